@@ -1,0 +1,1 @@
+#include "anim_editor/anim_editor.h"

@@ -1,0 +1,4 @@
+// Animation editor.
+#pragma once
+
+#include "platform/platform.h"

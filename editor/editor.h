@@ -1,0 +1,4 @@
+// Editor shell and object model.
+#pragma once
+
+#include "platform/platform.h"

@@ -1,0 +1,4 @@
+// Project set, loaders, importers and exports.
+#pragma once
+
+#include "platform/platform.h"

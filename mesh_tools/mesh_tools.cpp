@@ -1,0 +1,1 @@
+#include "mesh_tools/mesh_tools.h"

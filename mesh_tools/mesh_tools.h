@@ -1,0 +1,4 @@
+// Mesh tools.
+#pragma once
+
+#include "platform/platform.h"

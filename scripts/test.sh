@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Set up, build and run every test: an optimised build, an AddressSanitizer +
+# UndefinedBehaviorSanitizer build, and the threaded platform tests under
+# ThreadSanitizer.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+jobs="$(nproc)"
+
+bash scripts/setup.sh build -DKINETOR_BENCH=ON
+ctest --test-dir build --output-on-failure -j"$jobs"
+
+bash scripts/setup.sh build-asan -DKINETOR_SANITIZE=address -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS=-O1
+ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  ctest --test-dir build-asan --output-on-failure -j"$jobs"
+
+KINETOR_TARGET=platform_tests bash scripts/setup.sh build-tsan -DKINETOR_SANITIZE=thread -DCMAKE_CXX_FLAGS=-O1
+TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build-tsan --output-on-failure -j"$jobs" -L platform

@@ -1,0 +1,72 @@
+#include "support/test_support.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <unistd.h>
+
+void TempDirTest::SetUp() {
+    char cwd[4096];
+    old_dir = getcwd(cwd, sizeof cwd) ? cwd : ".";
+    const char* tmp = std::getenv("TMPDIR");
+    std::string templ = std::string(tmp && *tmp ? tmp : "/tmp") + "/kinetor-test-XXXXXX";
+    std::vector<char> buf(templ.begin(), templ.end());
+    buf.push_back(0);
+    ASSERT_NE(mkdtemp(buf.data()), nullptr);
+    dir = buf.data();
+    ASSERT_EQ(chdir(dir.c_str()), 0);
+}
+
+void TempDirTest::TearDown() {
+    if (!old_dir.empty() && chdir(old_dir.c_str()) != 0) {}
+    if (!dir.empty()) {
+        std::string cmd = "rm -rf '" + dir + "'";
+        if (std::system(cmd.c_str()) != 0) {}
+    }
+}
+
+std::vector<uint8_t> read_bytes(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    return std::vector<uint8_t>((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+}
+
+void write_bytes(const std::string& path, const std::vector<uint8_t>& bytes) {
+    std::ofstream f(path, std::ios::binary);
+    f.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+void write_text(const std::string& path, const std::string& text) {
+    std::ofstream f(path, std::ios::binary);
+    f << text;
+}
+
+::testing::AssertionResult matches_golden(const std::string& name, const uint8_t* pixels,
+                                          int width, int height, int stride) {
+    std::string file = std::string(KINETOR_GOLDEN_DIR) + "/" + name + ".pgm";
+    std::vector<uint8_t> img;
+    img.reserve(size_t(width) * height);
+    for (int y = 0; y < height; y++) img.insert(img.end(), pixels + size_t(y) * stride, pixels + size_t(y) * stride + width);
+    const char* upd = std::getenv("UPDATE_GOLDENS");
+    if (upd && std::string(upd) == "1") {
+        std::ofstream f(file, std::ios::binary);
+        f << "P5\n" << width << " " << height << "\n255\n";
+        f.write(reinterpret_cast<const char*>(img.data()), std::streamsize(img.size()));
+        return ::testing::AssertionSuccess() << "golden rewritten";
+    }
+    std::ifstream f(file, std::ios::binary);
+    if (!f) return ::testing::AssertionFailure() << "no golden " << file << " (run with UPDATE_GOLDENS=1)";
+    std::string magic; int w = 0, h = 0, maxv = 0;
+    f >> magic >> w >> h >> maxv;
+    f.get();
+    if (magic != "P5" || w != width || h != height || maxv != 255)
+        return ::testing::AssertionFailure() << "golden " << file << " has another size";
+    std::vector<uint8_t> want(size_t(w) * h);
+    f.read(reinterpret_cast<char*>(want.data()), std::streamsize(want.size()));
+    for (size_t i = 0; i < want.size(); i++)
+        if (want[i] != img[i])
+            return ::testing::AssertionFailure() << "golden " << name << " differs first at x=" << i % w
+                                                 << " y=" << i / w << ": want " << int(want[i]) << " got " << int(img[i]);
+    return ::testing::AssertionSuccess();
+}

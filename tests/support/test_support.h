@@ -1,0 +1,28 @@
+// Shared test support: temporary working directories and golden images.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// A fresh working directory per test; the old one is restored afterwards.
+class TempDirTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    std::string dir;      // absolute path of the temporary directory
+    std::string old_dir;
+    std::string path(const std::string& name) const { return dir + "/" + name; }
+};
+
+// Whole-file helpers for tests.
+std::vector<uint8_t> read_bytes(const std::string& path);
+void write_bytes(const std::string& path, const std::vector<uint8_t>& bytes);
+void write_text(const std::string& path, const std::string& text);
+
+// Compares an 8-bit image with tests/golden/<name>.pgm (binary PGM).
+// UPDATE_GOLDENS=1 rewrites the golden file instead.
+::testing::AssertionResult matches_golden(const std::string& name, const uint8_t* pixels,
+                                          int width, int height, int stride);

@@ -1,0 +1,4 @@
+// Textures and images.
+#pragma once
+
+#include "platform/platform.h"

@@ -1,0 +1,4 @@
+// WAD builder.
+#pragma once
+
+#include "platform/platform.h"

@@ -1,0 +1,1 @@
+#include "winsys/winsys.h"
