@@ -1,4 +1,8 @@
-// 3D system: fixed-point maths, matrix stack, projection, shading, draw list, rasteriser, face types.
+// 3D system: a software renderer on 14-bit fixed point.
 #pragma once
 
 #include "platform/platform.h"
+#include "render3d/fixed_math.h"
+#include "render3d/projection.h"
+#include "render3d/draw_list.h"
+#include "render3d/face_types.h"

@@ -1,4 +1,11 @@
-// Window system: screen, primitives, font, events, gadgets, requesters, menus, command panel, files.
+// Window system: the program's own GUI toolkit on the 8-bit screen surface.
 #pragma once
 
 #include "platform/platform.h"
+#include "winsys/screen.h"
+#include "winsys/events.h"
+#include "winsys/gadgets.h"
+#include "winsys/requesters.h"
+#include "winsys/menus.h"
+#include "winsys/files.h"
+#include "winsys/file_selector.h"
