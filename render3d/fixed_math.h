@@ -43,8 +43,8 @@ sint32 fixed_atan2(sint32 x, sint32 y);
 sint32 int_sqrt(sint32 n);
 
 // --- Matrix stack -------------------------------------------------------------
-// The stack lives in render_context.h; current_matrix() there is the top slot,
-// on which every transform below acts.
+// The stack lives in render_context.h (included with projection.h);
+// current_matrix() there is the top slot, on which every transform acts.
 
 // Empties the stack and builds slot 0 and the camera matrix from p.
 void set_camera(const POSITION_3D& p);
@@ -70,5 +70,3 @@ sint32 translate_rel(sint32 x, sint32 y, sint32 z);
 void translate_abs(sint32 x, sint32 y, sint32 z);
 // The x, y, z angles that rebuild the current rotation through rotate_yxz.
 void get_matrix_angles(sint16 out[3]);
-
-#include "render3d/render_context.h"

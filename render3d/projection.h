@@ -79,8 +79,6 @@ sint32 focal_length_for(sint32 width, sint32 fov);
 // call after set_camera.
 void set_light_direction(sint16 a, sint16 b);
 
-// Draws one compiled mesh under the current matrix into the draw list.
-void print_mesh(const sint16* mesh);
 // position: the mesh's flags word. Fills view_vertices 0..N-1 and returns the
 // position of the normal count, or nullptr when the mesh is rejected (every
 // vertex outside one edge, no vertices, or more than the table holds).
@@ -88,8 +86,14 @@ const sint16* project_vertices_clipped(const sint16* position);
 // position: the normal count. Fills the shades of the mesh's vertices and
 // returns the position of the face count.
 const sint16* shade_mesh_vertices(const sint16* position);
-// Sets the used word of a vertex tag (face handlers); out of range is ignored.
+// Vertex tags of the mesh being drawn (while vertex_numbers is set):
+// start_vertex_tags(normal count) makes |M| unused tags (at most 255) from the
+// projected vertices; the face handlers mark the vertices of the faces they
+// keep; keep_vertex_tags appends the marked ones to tag_list (at most 1024).
+void start_vertex_tags(sint32 normal_count);
+// Sets the used word of a vertex tag; a vertex past the tags is ignored.
 void mark_vertex_tag(sint32 vertex);
+void keep_vertex_tags();
 
 // Rebuilds LIGHT_TABLE and SHADE_TABLE toward the target colour (6-bit
 // components) from a 768-byte palette.
