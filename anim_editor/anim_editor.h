@@ -2,3 +2,4 @@
 #pragma once
 
 #include "platform/platform.h"
+#include "anim_editor/name_lists.h"

@@ -2,3 +2,4 @@
 #pragma once
 
 #include "platform/platform.h"
+#include "files/project_set.h"

@@ -1,0 +1,49 @@
+// The lo-res view: the model over the whole screen with one small menu.
+#include "editor/shell.h"
+#include "winsys/winsys.h"
+
+void print_objects();
+
+namespace {
+SCREEN* reopen_screen() {
+    close_scrn(current_screen);
+    SCREEN* screen = open_screen(EDITOR_SCREEN_MODE, " ");
+    if (!screen) my_exit(1);
+    return screen;
+}
+}  // namespace
+
+void view_lo_res() {
+    SCREEN* screen = reopen_screen();
+    lores_done = 0;
+    setup_loresstuff(screen);
+    refresh_screen(screen);
+    show_pointer();
+    print_objects();
+    // Held buttons do nothing here and there is no idle work. A key may start
+    // the animation editor, which leaves the hi-res screen behind it: that
+    // ends this loop too.
+    while (!lores_done && display_mode == DISPLAY_LORES) {
+        EVENT* event = wait_event();
+        if ((event->event_class & (EVENT_MENU | EVENT_GADGET | EVENT_TEXT_END)) && event->handler)
+            event->handler(event);
+        if (event->event_class & EVENT_KEY) dispatch_key(key_table, read_qualifiers(), event->scan_code);
+    }
+    screen = reopen_screen();
+    setup_hiresstuff(screen);
+    refresh_screen(screen);
+    show_pointer();
+    print_objects();
+}
+
+int view_lo_res(void*) {
+    view_lo_res();
+    return 0;
+}
+
+void end_view_lo_res() { lores_done = 1; }
+
+int end_view_lo_res(void*) {
+    end_view_lo_res();
+    return 0;
+}

@@ -1,0 +1,378 @@
+// The main editor screen and the lo-res view: regions, menus, the command
+// panel and the gadget list, installed by setup_hiresstuff/setup_loresstuff.
+#include "editor/screen_layout.h"
+
+#include "editor/gadget_images.h"
+#include "editor/object_list.h"
+#include "editor/palette.h"
+#include "editor/shell.h"
+#include "editor/view3d.h"
+#include "render3d/render3d.h"
+
+SCREEN_REGIONS screen_regions;
+
+namespace {
+enum : uint8 { ALT = 8, CTRL = 4 };
+
+// DirectInput scan codes of the shortcut keys.
+enum : uint8 {
+    K_1 = 0x02, K_2, K_3, K_4, K_5, K_6, K_7, K_8, K_9, K_0,
+    K_TAB = 0x0F, K_Q = 0x10, K_W = 0x11, K_T = 0x14, K_Y = 0x15, K_I = 0x17, K_O = 0x18,
+    K_P = 0x19, K_A = 0x1E, K_S = 0x1F, K_G = 0x22, K_K = 0x25, K_L = 0x26, K_V = 0x2F,
+    K_B = 0x30, K_M = 0x32
+};
+
+struct ITEM_ROW {
+    const char* text;
+    uint8 mask;
+    uint8 scan;
+    HANDLER handler;  // null: a separator
+};
+
+struct ENTRY_ROW {
+    const char* text;
+    HANDLER handler;
+};
+
+// Commands still on the placeholder name the routine that replaces it.
+const ITEM_ROW main_rows[MAIN_ITEMS] = {
+    {"HELP ME !!", CTRL, K_B, show_about},
+    {"LO-RES VIEW", ALT, K_V, view_lo_res},
+    {"LOAD PROJECT", ALT, K_L, not_available_yet},     // load_prk_set
+    {"WIRE ONLY", ALT, K_W, not_available_yet},        // toggle_wire_only
+    {"WIRE", CTRL, K_W, not_available_yet},            // toggle_wire
+    {"GRID", ALT, K_G, not_available_yet},             // toggle_grid
+    {"BLOCK", ALT, K_B, not_available_yet},            // toggle_block
+    {"ORIGIN", ALT, K_O, not_available_yet},           // toggle_origin
+    {"PIVOT POINTS", CTRL, K_P, not_available_yet},    // toggle_pivot_points
+    {"SAVE PROJECT", ALT, K_S, not_available_yet},     // save_prk_set
+    {"OVERLAY PRK", CTRL, K_K, not_available_yet},     // overlay_prk_set
+    {"ANIM EDITOR", ALT, K_TAB, not_available_yet},    // run_anim_editor
+    {"QUIT", ALT, K_Q, quit_program},
+    {" ", 0, 0, nullptr},
+};
+
+const ITEM_ROW load_rows[LOAD_ITEMS] = {
+    {"3DS *.ASC", CTRL, K_L, not_available_yet},       // import_asc
+    {"SG *.OBJ", CTRL, K_S, not_available_yet},        // import_obj
+    {"PALETTE", ALT, K_P, not_available_yet},          // overlay_palette
+    {"MESH *.PDM", ALT, K_M, not_available_yet},       // load_pdm
+    {"MESH OVERLAY", CTRL, K_M, not_available_yet},    // overlay_pdm
+    {"ANIM *.PDA", ALT, K_A, not_available_yet},       // load_pda
+    {"ANIM OVERLAY", ALT, K_I, not_available_yet},     // overlay_pda
+    {"TEXTURES", ALT, K_T, not_available_yet},         // load_textures
+    {"TEXT SETTINGS", CTRL, K_T, not_available_yet},   // ask_tile_size
+    {"APPEND TEXTURES", ALT, K_Y, not_available_yet},  // append_texture_page
+    {"IMPORT ANIMS", 0, 0, not_available_yet},         // import_prk_anims
+    {" ", 0, 0, nullptr},
+};
+
+const ITEM_ROW other_rows[OTHER_ITEMS] = {
+    {"SAVE ANIMS", ALT, K_1, not_available_yet},          // save_anim_prog
+    {"SAVE MESHES", ALT, K_2, not_available_yet},         // save_mesh_files
+    {"SAVE BONES", ALT, K_3, not_available_yet},          // save_bones_prog
+    {"LOAD VESK", 0, 0, not_available_yet},               // load_interpolation
+    {"SAVE VESK", 0, 0, not_available_yet},               // save_interpolation
+    {"------------", 0, 0, nullptr},
+    {"SAVE RAW TEXTURE", ALT, K_4, not_available_yet},    // save_raw_tpage
+    {"SAVE TEXTURE INFO", ALT, K_5, not_available_yet},   // save_texture_info
+    {"SAVE RAW PALETTE", ALT, K_6, not_available_yet},    // save_palette_raw
+    {"---------------", 0, 0, nullptr},
+    {"---------------", 0, 0, nullptr},
+    {"EDIT WAD SCRIPT", ALT, K_7, not_available_yet},     // make_wad
+    {"---------------", 0, 0, nullptr},
+    {"MERGE DEFAULT WAD", 0, 0, not_available_yet},       // merge_default_wad
+    {"---------------", 0, 0, nullptr},
+    {"---------------", 0, 0, nullptr},
+    {"SAVE GLOBAL MESH", ALT, K_8, not_available_yet},    // save_merged_mesh
+    {"SAVE ANIM POINTS", ALT, K_9, not_available_yet},    // save_point_anim
+    {"SAVE LIT ANIM PT", ALT, K_0, not_available_yet},    // save_lit_point_anim
+};
+
+const ITEM_ROW lores_rows[LORES_ITEMS] = {
+    {"EDIT", ALT, K_V, end_view_lo_res},
+    {"LOAD PDM", ALT, K_M, not_available_yet},  // load_pdm
+    {"LOAD PDA", ALT, K_A, not_available_yet},  // load_pda
+    {"LOAD PRJ", CTRL, K_L, not_available_yet}, // load_prk_set
+};
+
+const ENTRY_ROW output_rows[OUTPUT_ENTRIES] = {
+    {"FLATLIT ALL", not_available_yet},   // flatlit_all_faces
+    {"TMAP ALL", not_available_yet},      // tmap_all_faces
+    {"TRANS ALL", not_available_yet},     // trans_all_faces
+    {"UNTRANS ALL", not_available_yet},   // untrans_all_faces
+    {"---------", nullptr},
+    {"EMAP", not_available_yet},          // toggle_env_paint
+    {"EMAP ALL", not_available_yet},      // env_all_faces
+    {"UNEMAP ALL", not_available_yet},    // unenv_all_faces
+    {"EMAP LEV+", not_available_yet},     // env_level_up
+    {"EMAP LEV-", not_available_yet},     // env_level_down
+    {"EMAP APPLY", not_available_yet},    // apply_env_level
+    {"---------", nullptr},
+    {"TRANS", not_available_yet},         // toggle_trans_paint
+    {"----------", nullptr},
+    {"FACETYPE?", not_available_yet},     // face_info_mode
+    {"----------", nullptr},
+    {"TEXTURE", not_available_yet},       // texture_select_mode_on
+    {"EDIT", not_available_yet},          // texture_paint_mode_on
+    {"BRUSH 1x1", not_available_yet},     // brush_1x1
+    {"BRUSH 2x2", not_available_yet},     // brush_2x2
+    {"BRUSH 3x3", not_available_yet},     // brush_3x3
+    {"BRUSH 4x4", not_available_yet},     // brush_4x4
+    {"TO BUF", not_available_yet},        // copy_tmap_to_buffer
+    {"FROM BUF", not_available_yet},      // paste_tmap_from_buffer
+    {"CLEAR TMAP", not_available_yet},    // clear_texture_map
+    {"SNAPSHOT", not_available_yet},      // snapshot_to_pcx
+};
+
+const ENTRY_ROW quad_rows[QUAD_ENTRIES] = {
+    {"QUAD ON", not_available_yet},       // manual_quadify_on
+    {"HIDE QUADS", not_available_yet},    // hide_quad_marks
+    {"SHOW QUADS", not_available_yet},    // show_quad_marks
+    {"JOIN EM", not_available_yet},       // join_picked_polys
+    {"----------", nullptr},
+    {"0.1 DEGREE", not_available_yet},    // quadify_0_1
+    {"0.2 DEGREE", not_available_yet},    // quadify_0_2
+    {"0.5 DEGREE", not_available_yet},    // quadify_0_5
+    {"1.0 DEGREE", not_available_yet},    // quadify_1_0
+    {"2.0 DEGREE", not_available_yet},    // quadify_2_0
+    {"3.0 DEGREE", not_available_yet},    // quadify_3_0
+    {"4.0 DEGREE", not_available_yet},    // quadify_4_0
+    {"5.0 DEGREE", not_available_yet},    // quadify_5_0
+    {"6.0 DEGREE", not_available_yet},    // quadify_6_0
+    {"7.0 DEGREE", not_available_yet},    // quadify_7_0
+    {"8.0 DEGREE", not_available_yet},    // quadify_8_0
+    {"9.0 DEGREE", not_available_yet},    // quadify_9_0
+    {"10.0 DEGREE", not_available_yet},   // quadify_10_0
+};
+
+const ENTRY_ROW misc_rows[MISC_ENTRIES] = {
+    {"DEL ANIM", not_available_yet},      // delete_anim
+    {"DEL ANIM ALL", not_available_yet},  // delete_all_anims
+    {"DEL NODE", not_available_yet},      // delete_unselected
+    {"---------", nullptr},
+    {"SCALE UP", not_available_yet},      // double_scale
+    {"SCALE DOWN", not_available_yet},    // halve_scale
+    {"SCALE MAN", not_available_yet},     // ask_scale
+    {"---------", nullptr},
+    {"RESET CAM", not_available_yet},     // reset_camera
+    {"GEN DEPTHQ", not_available_yet},    // gen_depth_cue
+    {"---------", nullptr},
+    {"LIT UP", not_available_yet},        // shade_up
+    {"LIT DOWN", not_available_yet},      // shade_down
+    {"--------", nullptr},
+    {"MOVE ORG X", not_available_yet},    // offset_anims_x
+    {"MOVE ORG Y", not_available_yet},    // offset_anims_y
+    {"MOVE ORG Z", not_available_yet},    // offset_anims_z
+};
+
+const ENTRY_ROW flags_rows[FLAGS_ENTRIES] = {
+    {"SUBDIVIDE", not_available_yet},     // toggle_subdivide
+    {"COLLIDE", not_available_yet},       // toggle_static_collision
+};
+
+const ENTRY_ROW bounds_rows[BOUNDS_ENTRIES] = {
+    {"  BOUND BOX", not_available_yet},   // show_bound_box
+    {"---------", nullptr},
+    {"  SPHERES ", not_available_yet},    // show_spheres
+    {"RADIUS UP", not_available_yet},     // grow_radius
+    {"RADIUS DOWN", not_available_yet},   // shrink_radius
+    {"RADIUS MAN", not_available_yet},    // ask_radius
+    {"NO RADIUS", not_available_yet},     // clear_radius
+    {"---------", nullptr},
+    {"  BOXES", not_available_yet},       // show_boxes
+    {"DEFAULT", not_available_yet},       // reset_collide_bounds
+    {"NEXT SIDE", not_available_yet},     // next_box_side
+    {"MOVE IN", not_available_yet},       // move_box_side_in
+    {"MOVE OUT", not_available_yet},      // move_box_side_out
+    {"REMOVE", not_available_yet},        // remove_collide_bounds
+};
+
+const ENTRY_ROW offset_rows[OFFSET_ENTRIES] = {
+    {"GET MESH", not_available_yet},      // reset_mesh_offset
+    {"NEXT SIDE", not_available_yet},     // next_offset_side
+    {"MOVE IN", not_available_yet},       // move_offset_side_in
+    {"MOVE OUT", not_available_yet},      // move_offset_side_out
+};
+
+template <int N>
+void fill_items(MENU_ITEM (&items)[N], const ITEM_ROW (&rows)[N]) {
+    for (int i = 0; i < N; i++) {
+        items[i] = MENU_ITEM{};
+        items[i].next = i + 1 < N ? &items[i + 1] : nullptr;
+        items[i].text = rows[i].text;
+        items[i].handler = rows[i].handler;
+        items[i].qualifier_mask = rows[i].mask;
+        items[i].scan_code = rows[i].scan;
+    }
+}
+
+void fill_menu(MENU& menu, MENU* next, const char* title, int x, int width, int height,
+               MENU_ITEM* items, uint8 pen, uint8 background, uint8 highlight) {
+    menu = MENU{};
+    menu.next = next;
+    menu.pen = pen, menu.background = background, menu.highlight = highlight;
+    menu.title = title;
+    menu.x = sint16(x), menu.y = 0;
+    menu.width = sint16(width), menu.height = sint16(height);
+    menu.items = items;
+}
+
+template <int N>
+void fill_page(PANEL_TITLE& title, const char* text, PANEL_ENTRY (&entries)[N],
+               const ENTRY_ROW (&rows)[N]) {
+    for (int i = 0; i < N; i++) {
+        entries[i] = PANEL_ENTRY{};
+        entries[i].text = rows[i].text;
+        entries[i].handler = rows[i].handler;
+        entries[i].flags = 0;
+    }
+    title = PANEL_TITLE{};
+    title.text = text;
+    title.selected_entry = 0;
+    title.entry_count = N;
+    title.entries = entries;
+}
+
+void empty_page(PANEL_TITLE& title) {
+    title = PANEL_TITLE{};
+    title.text = " ";
+}
+
+GADGET slider(int left, int top, int width, int height, bool horizontal, sint32 total,
+              sint32 visible, sint32 first, HANDLER handler) {
+    GADGET g{};
+    g.flags = GADGET_SLIDER | (horizontal ? GADGET_HORIZ : 0);
+    g.left = sint16(left), g.top = sint16(top), g.width = sint16(width), g.height = sint16(height);
+    g.total = total, g.visible = visible, g.slider_top = first;
+    g.handler = handler;
+    g.border_pen = 1, g.knob_pen = 0;
+    return g;
+}
+
+// Image buttons draw only their images and repeat every 6 frames while held.
+GADGET image_button(int left, int top, const IMAGE& image, HANDLER handler,
+                    const IMAGE* alternate = nullptr, bool toggle = false) {
+    GADGET g{};
+    g.flags = GADGET_IMAGE | GADGET_REPEAT | (toggle ? GADGET_TOGGLE : 0);
+    g.left = sint16(left), g.top = sint16(top);
+    g.width = image.width, g.height = image.height;
+    g.image = &image;
+    g.alt_image = alternate;
+    g.handler = handler;
+    return g;
+}
+
+void build(MAIN_LAYOUT& l) {
+    fill_items(l.main_items, main_rows);
+    fill_items(l.load_items, load_rows);
+    fill_items(l.other_items, other_rows);
+    fill_items(l.lores_items, lores_rows);
+    fill_menu(l.main_menu, &l.load_menu, "MAIN", 0, 84, 136, l.main_items, 1, 0, 2);
+    fill_menu(l.load_menu, &l.other_menu, "LOAD", 90, 100, 128, l.load_items, 1, 0, 2);
+    fill_menu(l.other_menu, nullptr, "OTHER", 212, 108, 180, l.other_items, 1, 0, 2);
+    fill_menu(l.lores_menu, nullptr, "MENU", 0, 48, 64, l.lores_items, 0, 1, 2);
+
+    empty_page(l.titles[0]);
+    fill_page(l.titles[1], "OUTPUT", l.output, output_rows);
+    fill_page(l.titles[2], "QUAD", l.quad, quad_rows);
+    fill_page(l.titles[3], "MISC", l.misc, misc_rows);
+    fill_page(l.titles[4], "FLAGS", l.flags, flags_rows);
+    fill_page(l.titles[5], "BOUNDS", l.bounds, bounds_rows);
+    fill_page(l.titles[6], "OFFSET", l.offset, offset_rows);
+    empty_page(l.titles[7]);
+    empty_page(l.titles[8]);
+
+    const GADGET_IMAGES& im = gadget_images();
+    HANDLER na = not_available_yet;
+    GADGET* g = l.gadgets;
+    g[G_LIGHT_SLIDER_A] = slider(0, 508, 472, 8, true, 65536, 1820, 32768, na);  // on_light_slider_a
+    g[G_LIGHT_SLIDER_B] = slider(474, 10, 8, 496, false, 32768, 1820, 16384, na);  // on_light_slider_b
+    g[G_TEXTURE_SLIDER] = slider(936, 20, 10, 512, false, 65536, 910, 0, na);  // refresh_texture_view
+    g[G_LIST_SLIDER] = slider(494, 40, 8, 466, false, 15, 5, 0, na);  // redraw_list_panel
+    g[G_ZOOM_SLIDER] = slider(675, 10, 256, 10, true, 64, 64, 0, na);  // redraw_texture_zoom
+    g[G_PAGE_UP] = image_button(936, 12, im.page_up, na);        // scroll_texture_page_up
+    g[G_PAGE_DOWN] = image_button(936, 533, im.page_down, na);   // scroll_texture_page_down
+    g[G_LIST_SWAP] = image_button(495, 30, im.list_swap, na);    // swap_list_panel
+    g[G_FOV_UP] = image_button(330, 638, im.step_up, na);        // fov_up
+    g[G_FOV_DOWN] = image_button(300, 638, im.step_down, na);    // fov_down
+    g[G_CAM_UP] = image_button(330, 658, im.step_up, na);        // cam_distance_up
+    g[G_CAM_DOWN] = image_button(300, 658, im.step_down, na);    // cam_distance_down
+    g[G_FIT_VIEW] = image_button(350, 642, im.fit_view, na);     // fit_view
+    g[G_ALL_ON] = image_button(512, 10, im.all_on, na);          // all_objects_on
+    g[G_ALL_OFF] = image_button(534, 10, im.all_off, na);        // all_objects_off
+    g[G_INTERP] = image_button(494, 10, im.interp_off, na, &im.interp_on, true);  // toggle_interp_preview
+    g[G_FIRST_FRAME] = image_button(380, 642, im.first_frame, na);  // first_anim_frame
+    g[G_PING_PONG] = image_button(400, 642, im.ping_pong, na);      // play_anim_pingpong
+    g[G_PLAY] = image_button(420, 642, im.play, na);                // play_anim
+    g[G_LOOP] = image_button(440, 642, im.loop, na);                // play_anim_loop
+    g[G_LAST_FRAME] = image_button(460, 642, im.last_frame, na);    // last_anim_frame
+    g[G_DOUBLE_SIDED] = image_button(490, 652, im.double_sided, na, nullptr, true);  // toggle_double_sided
+    g[G_WINDOWED] = image_button(490, 634, im.windowed, na, nullptr, true);  // toggle_windowed_textures
+    for (int i = 0; i + 1 < MAIN_GADGETS; i++) g[i].next = &g[i + 1];
+    g[MAIN_GADGETS - 1].next = nullptr;
+}
+
+MAIN_LAYOUT* layout_instance() {
+    static MAIN_LAYOUT* instance = [] {
+        static MAIN_LAYOUT l;
+        build(l);
+        return &l;
+    }();
+    return instance;
+}
+
+void set_regions(int screen_width) {
+    const int right = screen_width - 352;
+    screen_regions = SCREEN_REGIONS{
+        {360, 0, 200, 10},   {0, 10, 472, 496},         {504, 30, 130, 476},
+        {32, 531, 199, 200}, {right, 24, 256, 512},     {right, 546, 220, 66},
+        {right, 670, 256, 64}, {screen_width - 64, 0, 64, 380}, {0, 756, screen_width - 1, 10}};
+    view_x = screen_regions.view.x, view_y = screen_regions.view.y;
+    view_width = screen_regions.view.width, view_height = screen_regions.view.height;
+    object_list.x = screen_regions.list.x, object_list.y = screen_regions.list.y;
+    object_list.width = screen_regions.list.width, object_list.height = screen_regions.list.height;
+    palette_state.grid_x = screen_regions.palette_grid.x;
+    palette_state.grid_y = screen_regions.palette_grid.y;
+}
+}  // namespace
+
+MAIN_LAYOUT& main_layout() { return *layout_instance(); }
+
+GADGET& main_list_slider() { return main_layout().gadgets[G_LIST_SLIDER]; }
+
+void reset_main_layout() { build(main_layout()); }
+
+void setup_hiresstuff(SCREEN* screen) {
+    if (!screen) return;
+    MAIN_LAYOUT& l = main_layout();
+    display_mode = DISPLAY_HIRES;
+    set_regions(screen->width);
+    GADGET& list_slider = l.gadgets[G_LIST_SLIDER];
+    list_slider.left = 494, list_slider.top = 40, list_slider.width = 8, list_slider.height = 466;
+    set_viewport(0, 10, 472, 496, 32, 30000, field_of_view, screen->width, screen->pixels);
+    fill_rect(0, 0, screen->width, screen->height, 0);
+    set_palette();
+    set_menus(&l.main_menu);
+    set_command_panel(l.titles, screen->width - 64, 0, 64, 380, 1, 2, PANEL_TITLES, 3);
+    set_screen_gadgets(l.gadgets);
+    draw_palette_grid();
+    show_fov();
+    show_cam_distance();
+    show_list_panel();
+    editor_state = 0;
+    text_pen = 1;
+    print_fmt(1, 1, "MAIN");
+    print_fmt(91, 1, "LOAD");
+    print_fmt(213, 1, "OTHER");
+    refresh_screen(screen);
+}
+
+void setup_loresstuff(SCREEN* screen) {
+    if (!screen) return;
+    view_x = 0, view_y = 0, view_width = 1024, view_height = 768;
+    set_viewport(0, 0, 1024, 768, 32, 30000, field_of_view, screen->width, screen->pixels);
+    set_palette();
+    set_menus(&main_layout().lores_menu);
+    display_mode = DISPLAY_LORES;
+}

@@ -1,0 +1,33 @@
+// The click table: the handlers of held buttons per editor state.
+#include "editor/shell.h"
+
+// Only the states 0, 4, 6, 7, 9, 13 and 17 are ever entered; the rest stay
+// empty. Rows still on the placeholder name the commands that replace it.
+STATE_HANDLERS state_table[STATE_TABLE_ROWS] = {
+    {not_available_yet, not_available_yet},  // 0  view_left_click, view_right_click
+    {nullptr, nullptr},
+    {nullptr, nullptr},
+    {nullptr, nullptr},
+    {not_available_yet, not_available_yet},  // 4  pick_first_poly, pick_second_poly
+    {nullptr, nullptr},
+    {not_available_yet, not_available_yet},  // 6  texture_state_lmb, rotate_face_texture
+    {not_available_yet, not_available_yet},  // 7  texture_state_click (both)
+    {nullptr, nullptr},
+    {not_available_yet, not_available_yet},  // 9  texture_paint_click (both)
+    {nullptr, nullptr},
+    {nullptr, nullptr},
+    {nullptr, nullptr},
+    {not_available_yet, not_available_yet},  // 13 pick_left_from_screen, pick_right_from_screen
+    {nullptr, nullptr},
+    {nullptr, nullptr},
+    {nullptr, nullptr},
+    {not_available_yet, not_available_yet},  // 17 show_face_type, show_face_type_r
+    {nullptr, nullptr},
+    {nullptr, nullptr},
+    {nullptr, nullptr},
+};
+
+const STATE_HANDLERS* state_row(sint32 state) {
+    if (state < 0 || state >= STATE_TABLE_ROWS) return nullptr;
+    return &state_table[state];
+}

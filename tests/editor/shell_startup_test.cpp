@@ -1,0 +1,139 @@
+#include <regex>
+
+#include "editor/shell_fixture.h"
+
+namespace {
+
+const char* const start_lines[] = {
+    "letsgo", "init_time_features", "init_system", "init_palette", "init_object_info",
+    "init_animation_info", "def_pointer", "setup_hiresstuff", "ReadSoundH", "ReadEffectH"};
+const char* const stop_lines[] = {"close_scrn", "Freeing up mem!", "my_exit", "exit(status)"};
+
+void expect_whole_log(const std::vector<std::string>& log) {
+    ASSERT_EQ(log.size(), 2u + 10u + 4u);
+    EXPECT_TRUE(std::regex_match(log[0], std::regex(
+        "(Sun|Mon|Tue|Wed|Thu|Fri|Sat) (Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) "
+        "[ 123][0-9] [0-2][0-9]:[0-5][0-9]:[0-6][0-9] [0-9]{4}")))
+        << log[0];
+    EXPECT_EQ(log[1], "");
+    for (int i = 0; i < 10; i++) EXPECT_EQ(log[2 + i], start_lines[i]);
+    for (int i = 0; i < 4; i++) EXPECT_EQ(log[12 + i], stop_lines[i]);
+}
+
+int run_letsgo(std::vector<std::string> args) {
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(&a[0]);
+    argv.push_back(nullptr);
+    return letsgo(int(args.size()), argv.data());
+}
+
+using ShellStart = EditorTest;
+
+TEST_F(ShellStart, EscapeThenReturnQuitsWithTheWholeLog) {
+    write_text(path("kinetor.log"), "left over from an earlier run\n");
+    headless_script_key(SC_ESCAPE);
+    headless_script_idle(2);
+    headless_script_key(SC_RETURN);
+    headless_script_idle(3);
+    EXPECT_EQ(run_letsgo({"kinetor"}), 0);
+    expect_whole_log(file_lines(path("kinetor.log")));
+    EXPECT_EQ(headless_close_requests(), 1);
+    EXPECT_EQ(current_screen, nullptr);
+    ASSERT_FALSE(box_log().empty());
+    EXPECT_EQ(box_log().back(), "Do You Really Want To Quit?");
+}
+
+TEST_F(ShellStart, CancelledQuestionKeepsTheEditorRunning) {
+    headless_script_key(SC_ESCAPE);
+    headless_script_idle(2);
+    headless_script_key(SC_ESCAPE);  // answers the question with Cancel
+    headless_script_idle(3);
+    headless_script_key(SC_ESCAPE);
+    headless_script_idle(2);
+    headless_script_key(SC_RETURN);
+    headless_script_idle(3);
+    EXPECT_EQ(run_letsgo({"kinetor"}), 0);
+    expect_whole_log(file_lines(path("kinetor.log")));
+    EXPECT_EQ(headless_close_requests(), 1);
+    int questions = 0;
+    for (const std::string& text : box_log()) questions += text == "Do You Really Want To Quit?";
+    EXPECT_EQ(questions, 2);
+}
+
+TEST_F(ShellStart, AfterTheCloseTheEditorThreadDoesNoMoreWork) {
+    // Input left over after the quit must not be polled: letsgo returns
+    // instead of looping on without a screen.
+    headless_script_key(SC_ESCAPE);
+    headless_script_idle(2);
+    headless_script_key(SC_RETURN);
+    headless_script_idle(3);
+    headless_script_key(SC_ESCAPE);
+    headless_script_idle(20);
+    EXPECT_EQ(run_letsgo({"kinetor"}), 0);
+    EXPECT_GT(headless_script_remaining(), 10u);
+    EXPECT_EQ(headless_close_requests(), 1);
+}
+
+TEST_F(ShellStart, TwoArgumentsStartTheInteractiveEditor) {
+    headless_script_key(SC_ESCAPE);
+    headless_script_idle(2);
+    headless_script_key(SC_RETURN);
+    headless_script_idle(3);
+    EXPECT_EQ(run_letsgo({"kinetor", "a.was", "b.was"}), 0);
+    EXPECT_EQ(batch_mode, 0);
+    EXPECT_EQ(box_log().back(), "Do You Really Want To Quit?");
+}
+
+TEST_F(ShellStart, BatchStartBuildsWithoutTheQuestionAndFails) {
+    box_script_answer(1);  // Okay on the build's message
+    EXPECT_EQ(run_letsgo({"kinetor", "levels/game.was"}), 1);
+    EXPECT_EQ(batch_mode, 1);
+    EXPECT_STREQ(path_buffer, "levels/game.was");
+    for (const std::string& text : box_log()) EXPECT_NE(text, "Do You Really Want To Quit?");
+    std::vector<std::string> log = file_lines(path("kinetor.log"));
+    ASSERT_GE(log.size(), 4u);
+    EXPECT_EQ(std::vector<std::string>(log.end() - 4, log.end()),
+              std::vector<std::string>(stop_lines, stop_lines + 4));
+    EXPECT_EQ(headless_close_requests(), 1);
+}
+
+TEST_F(ShellStart, UnattendedBatchAnswersItsBoxesAtOnce) {
+    headless_set_unattended(true);
+    EXPECT_EQ(run_letsgo({"kinetor", "game.was"}), 1);
+    EXPECT_EQ(headless_close_requests(), 1);
+}
+
+TEST_F(ShellStart, OverlongBatchPathIsRefusedWithExitOne) {
+    box_script_answer(1);
+    std::string long_path(PATH_CAPACITY, 'w');
+    EXPECT_EQ(run_letsgo({"kinetor", long_path}), 1);
+    EXPECT_STREQ(path_buffer, "");
+    ASSERT_FALSE(box_log().empty());
+    EXPECT_NE(box_log().front().find("too long"), std::string::npos);
+    // A path of the longest allowed length is taken.
+    editor_fresh_state();
+    box_script_answer(1);
+    std::string longest(PATH_CAPACITY - 1, 'w');
+    EXPECT_EQ(run_letsgo({"kinetor", longest}), 1);
+    EXPECT_EQ(std::string(path_buffer), longest);
+}
+
+TEST_F(ShellStart, ProjectModeSilencesTheLog) {
+    write_log("one");
+    project_mode = 1;
+    write_log("two");
+    project_mode = 0;
+    write_log("three");
+    EXPECT_EQ(file_lines(path("kinetor.log")), (std::vector<std::string>{"one", "three"}));
+}
+
+TEST_F(ShellStart, AsctimeFormPadsTheDay) {
+    std::tm t{};
+    t.tm_year = 99, t.tm_mon = 9, t.tm_mday = 8, t.tm_hour = 7, t.tm_min = 6, t.tm_sec = 5;
+    t.tm_isdst = -1;
+    char text[ASCTIME_SIZE];
+    format_asctime(text, std::mktime(&t));
+    EXPECT_STREQ(text, "Fri Oct  8 07:06:05 1999\n");
+}
+
+}  // namespace
