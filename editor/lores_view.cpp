@@ -25,9 +25,10 @@ void view_lo_res() {
     // ends this loop too.
     while (!lores_done && display_mode == DISPLAY_LORES) {
         EVENT* event = wait_event();
-        if ((event->event_class & (EVENT_MENU | EVENT_GADGET | EVENT_TEXT_END)) && event->handler)
-            event->handler(event);
-        if (event->event_class & EVENT_KEY) dispatch_key(key_table, read_qualifiers(), event->scan_code);
+        const uint32 found = event->event_class;
+        const uint8 scan = event->scan_code;
+        if ((found & (EVENT_MENU | EVENT_GADGET | EVENT_TEXT_END)) && event->handler) event->handler(event);
+        if (found & EVENT_KEY) dispatch_key(key_table, read_qualifiers(), scan);
     }
     screen = reopen_screen();
     setup_hiresstuff(screen);

@@ -76,15 +76,19 @@ bool main_loop_pass() {
         idle_pause();
         return false;
     }
-    if ((event->event_class & (EVENT_MENU | EVENT_GADGET | EVENT_TEXT_END)) && event->handler)
+    // A handler may run a nested loop (lo-res view, requesters) that refills
+    // the one event record: the rest of this pass works on what it found.
+    const uint32 found = event->event_class;
+    const uint8 scan = event->scan_code;
+    if ((found & (EVENT_MENU | EVENT_GADGET | EVENT_TEXT_END)) && event->handler)
         event->handler(event);
-    if (event->event_class & EVENT_KEY) dispatch_key(key_table, read_qualifiers(), event->scan_code);
+    if (found & EVENT_KEY) dispatch_key(key_table, read_qualifiers(), scan);
     // The row is taken once, before the calls; a state outside the table has none.
     const STATE_HANDLERS* row = state_row(editor_state);
     if (row) {
         KEY_HANDLER left = row->left, right = row->right;
-        if ((event->event_class & EVENT_LEFT) && left) left();
-        if ((event->event_class & EVENT_RIGHT) && right) right();
+        if ((found & EVENT_LEFT) && left) left();
+        if ((found & EVENT_RIGHT) && right) right();
     }
     return true;
 }

@@ -14,14 +14,14 @@ struct REQUESTER;
 
 // --- Editor settings -------------------------------------------------------
 struct EDITOR_SETTINGS {
-    sint32 display_mode;        // 4 the hi-res editor screen, 0 the lo-res view
-    sint32 editor_state;        // row of the state table for held buttons
-    sint32 batch_mode;          // 1 while a WAD is built from the command line
-    char path_buffer[PATH_CAPACITY];  // the editor's one current file path
-    sint32 project_mode;        // set while a project is saved or loaded: the log is silent
-    uint8 anim_editor_active;   // set while the animation editor's screen runs
-    sint32 view_x, view_y, view_width, view_height;
-    uint8 view_colour;
+    sint32 display_mode = 4;        // 4 the hi-res editor screen, 0 the lo-res view
+    sint32 editor_state = 0;        // row of the state table for held buttons
+    sint32 batch_mode = 0;          // 1 while a WAD is built from the command line
+    char path_buffer[PATH_CAPACITY] = {};  // the editor's one current file path
+    sint32 project_mode = 0;        // set while a project is saved or loaded: the log is silent
+    uint8 anim_editor_active = 0;   // set while the animation editor's screen runs
+    sint32 view_x = 0, view_y = 10, view_width = 472, view_height = 496;
+    uint8 view_colour = 3;
 };
 extern EDITOR_SETTINGS editor_settings;
 void reset_editor_settings();
@@ -72,14 +72,14 @@ const STATE_HANDLERS* state_row(sint32 state);
 enum { NUMBER_BUFFER_SIZE = 32 };
 
 struct EDITOR_SHELL {
-    uint64_t autosave_stamp;    // clock (ms) of the last autosave
-    uint64_t clock_stamp;       // clock (ms) of the last clock-box redraw
-    sint32 lores_done;          // ends the lo-res view loop
-    char number_text[NUMBER_BUFFER_SIZE];
-    sint32 number_result;       // 0 open, 1 Okay, 2 Cancel
-    sint32 entered_number;
+    uint64_t autosave_stamp = 0;    // clock (ms) of the last autosave
+    uint64_t clock_stamp = 0;       // clock (ms) of the last clock-box redraw
+    sint32 lores_done = 0;          // ends the lo-res view loop
+    char number_text[NUMBER_BUFFER_SIZE] = {};
+    sint32 number_result = 0;       // 0 open, 1 Okay, 2 Cancel
+    sint32 entered_number = 0;
     // Local time for the log's date line and the clock box; tests may fix it.
-    std::time_t (*wall_clock)();
+    std::time_t (*wall_clock)() = nullptr;
 };
 extern EDITOR_SHELL editor_shell;
 void reset_editor_shell();
