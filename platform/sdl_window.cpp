@@ -65,8 +65,9 @@ static void wake_for_present() {
     SDL_PushEvent(&e);
 }
 
-// Asks the window thread to close; false when there is no window to ask.
-static bool request_close(std::unique_lock<std::mutex>& hold) {
+// Asks the window thread to close (sdl.lock held); false when there is no
+// window to ask or it has closed already.
+static bool request_close() {
     if (!sdl.alive || sdl.close_handled) return false;
     if (!sdl.close_requested) {
         sdl.close_requested = true;
@@ -75,7 +76,6 @@ static bool request_close(std::unique_lock<std::mutex>& hold) {
         e.type = sdl.close_event;
         SDL_PushEvent(&e);
     }
-    (void)hold;
     return true;
 }
 
@@ -89,7 +89,7 @@ void close_main_window() {
         return;
     }
     std::unique_lock<std::mutex> hold(sdl.lock);
-    if (!request_close(hold)) return;
+    if (!request_close()) return;
     sdl.close_done.wait(hold, [] { return sdl.close_handled; });
 }
 
@@ -212,6 +212,15 @@ static void present_window(bool everything) {
     SDL_RenderPresent(sdl.renderer);
 }
 
+int set_display_mode(int width, int height) {
+    if (!sdl.window) return 0;
+    SDL_DisplayMode want = {0, width, height, 0, nullptr}, got;
+    int display = SDL_GetWindowDisplayIndex(sdl.window);
+    if (display < 0 || !SDL_GetClosestDisplayMode(display, &want, &got)) return 0;
+    if (got.w != width || got.h != height) return 0;
+    return SDL_SetWindowDisplayMode(sdl.window, &got) == 0;
+}
+
 void sdl_toggle_full_screen() {
     shell.full_screen ^= 1;
     if (shell.full_screen) {
@@ -219,6 +228,7 @@ void sdl_toggle_full_screen() {
         SDL_GetWindowPosition(sdl.window, &x, &y);
         SDL_GetWindowSize(sdl.window, &w, &h);
         shell.saved_window_rect = RECT32{x, y, x + w, y + h};
+        set_display_mode(CLIENT_WIDTH, CLIENT_HEIGHT);  // its result does not matter
         SDL_SetWindowFullscreen(sdl.window, SDL_WINDOW_FULLSCREEN_DESKTOP);
     } else {
         const RECT32& r = shell.saved_window_rect;
@@ -263,7 +273,7 @@ static void button_event(const SDL_MouseButtonEvent& button) {
     SDL_CaptureMouse(bits ? SDL_TRUE : SDL_FALSE);
 }
 
-void sdl_handle_event(const SDL_Event& e) {
+void window_proc(const SDL_Event& e) {
     if (e.type == sdl.wake_event && sdl.wake_event) {
         present_window(false);
         return;
@@ -300,14 +310,14 @@ void sdl_handle_event(const SDL_Event& e) {
     }
 }
 
-bool sdl_pump_step() {
+bool process_message() {
     if (sdl.closing != CLOSE_NONE) return false;
     sint64 wait_ns = sdl.next_tick_ns - steady_ns();
     int timeout_ms = wait_ns <= 0 ? 0 : int((wait_ns + 999999) / 1000000);
     SDL_Event e;
     if (SDL_WaitEventTimeout(&e, timeout_ms)) {
-        sdl_handle_event(e);
-        while (sdl.closing == CLOSE_NONE && SDL_PollEvent(&e)) sdl_handle_event(e);
+        window_proc(e);
+        while (sdl.closing == CLOSE_NONE && SDL_PollEvent(&e)) window_proc(e);
     }
     sint64 now = steady_ns();
     if (now >= sdl.next_tick_ns) {
@@ -343,8 +353,8 @@ void sdl_close_window() {
 static void run_editor(int argc, char** argv, EDITOR_ENTRY entry) {
     sdl.editor_status.store(entry(argc, argv));
     // An editor that ends without closing the window still ends the program.
-    std::unique_lock<std::mutex> hold(sdl.lock);
-    request_close(hold);
+    std::lock_guard<std::mutex> hold(sdl.lock);
+    request_close();
 }
 
 [[noreturn]] static void end_process(int status) {
@@ -356,7 +366,7 @@ static void run_editor(int argc, char** argv, EDITOR_ENTRY entry) {
     if (!sdl_open_window(argc == 2)) end_process(1);
     init_frame_clock();
     sdl.editor = new std::thread(run_editor, argc, argv, entry);
-    while (sdl_pump_step()) {}
+    while (process_message()) {}
     if (sdl_closed_from_frame()) {
         // The editor is still running: nothing of it is waited for.
         sdl_close_window();

@@ -13,11 +13,14 @@
 bool sdl_open_window(bool batch);
 // One pass of the pump: waits for an event at most until the next 5 ms tick,
 // handles every waiting event, then the tick. False once the window is closing.
-bool sdl_pump_step();
+bool process_message();
 // Event translation: keys, pointer, buttons, window events, wake-ups.
-void sdl_handle_event(const SDL_Event& event);
+void window_proc(const SDL_Event& event);
 // Alt+Enter: desktop full screen with the client area scaled, or back.
 void sdl_toggle_full_screen();
+// 1 when the display offers a width x height mode (kept for the window), else 0.
+// Full screen scales the client area over the desktop either way.
+int set_display_mode(int width, int height);
 // True when the close came from the window frame (not from close_main_window).
 bool sdl_closed_from_frame();
 // Clean-up: leave full screen, drawing objects, window, SDL.

@@ -61,7 +61,7 @@ protected:
     }
     // Everything pushed so far is handled after a few passes.
     static void pump(int passes = 3) {
-        for (int i = 0; i < passes; i++) ASSERT_TRUE(sdl_pump_step());
+        for (int i = 0; i < passes; i++) ASSERT_TRUE(process_message());
     }
     static std::vector<int> drain() {
         std::vector<int> codes;
@@ -185,28 +185,41 @@ TEST_F(SdlWindow, BlitIsShownByTheWindowThreadAndTheTickRuns) {
 
     int before = colour_counter.load();
     auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(40);
-    while (std::chrono::steady_clock::now() < until) ASSERT_TRUE(sdl_pump_step());
+    while (std::chrono::steady_clock::now() < until) ASSERT_TRUE(process_message());
     EXPECT_NE(colour_counter.load(), before);
 }
 
-TEST_F(SdlWindow, CloseFromTheEditorThreadWaitsForTheWindowThread) {
+TEST_F(SdlWindow, EditorThreadPresentsAndClosesWhileTheWindowThreadPumps) {
+    uint8* pixels = create_screen_dib(1024, 768);
+    ASSERT_NE(pixels, nullptr);
     std::atomic<bool> returned{false};
     std::thread editor([&] {
+        uint8 palette[768] = {};
+        palette[3] = 63;
+        for (int i = 0; i < 200; i++) {
+            pixels[(i % 768) * 1024 + i] = 1;
+            blit_rect(i, i % 768, 1, 1, palette);
+            if (i % 20 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
         close_main_window();
         returned.store(true);
     });
     int passes = 0;
-    while (sdl_pump_step()) ASSERT_LT(++passes, 2000);
+    while (process_message()) ASSERT_LT(++passes, 2000);
     editor.join();
     EXPECT_TRUE(returned.load());
     EXPECT_FALSE(sdl_closed_from_frame());
-    EXPECT_FALSE(sdl_pump_step());
+    SDL_Rect spot = {199, 199, 1, 1};
+    Uint32 shown = 0;
+    ASSERT_EQ(SDL_RenderReadPixels(sdl_renderer(), &spot, SDL_PIXELFORMAT_RGB888, &shown, 4), 0);
+    EXPECT_EQ(shown & 0xFFFFFF, 0xFC0000u);  // the last presentation reached the window
+    EXPECT_FALSE(process_message());
 }
 
 TEST_F(SdlWindow, CloseFromTheFrame) {
     window_event(SDL_WINDOWEVENT_CLOSE);
     int passes = 0;
-    while (sdl_pump_step()) ASSERT_LT(++passes, 100);
+    while (process_message()) ASSERT_LT(++passes, 100);
     EXPECT_TRUE(sdl_closed_from_frame());
 }
 
