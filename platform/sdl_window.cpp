@@ -101,13 +101,7 @@ static void mark_close_handled() {
 
 static void start_up_failure(const char* text) {
     platform_message_box(text);
-    if (sdl.texture) SDL_DestroyTexture(sdl.texture);
-    if (sdl.renderer) SDL_DestroyRenderer(sdl.renderer);
-    if (sdl.window) SDL_DestroyWindow(sdl.window);
-    sdl.texture = nullptr;
-    sdl.renderer = nullptr;
-    sdl.window = nullptr;
-    SDL_Quit();
+    sdl_close_window();
 }
 
 static bool driver_is(const char* name) {
