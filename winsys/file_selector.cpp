@@ -144,8 +144,8 @@ static void fill_selector_rows() {
         row.fill_pen = SEL_ROW_PEN;
         if (i >= 0 && i < sint64(st.entries.size())) {
             const SELECTOR_ENTRY& e = st.entries[size_t(i)];
-            fit_text(st.row_text[k], sizeof st.row_text[k], e.folder ? e.name + "/" : e.name, SEL_ROW_WIDTH - 4,
-                     false);
+            std::string shown = e.name == ".." ? "../  (parent folder)" : e.folder ? e.name + "/" : e.name;
+            fit_text(st.row_text[k], sizeof st.row_text[k], shown, SEL_ROW_WIDTH - 4, false);
             if (i == st.selected) row.fill_pen = SEL_PICKED_PEN;
         } else {
             st.row_text[k][0] = 0;

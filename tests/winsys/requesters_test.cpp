@@ -328,6 +328,14 @@ TEST_F(ListTest, CountIsClampedToTheItems) {
     click_okay();
     EXPECT_EQ(list_request("PICK", 50), 2);
     EXPECT_STREQ(requester_state.row_text[2], "");
+    // A caller showing fewer than it added: the rest are blank and unpickable.
+    add_list_item("three", 3);
+    click_row(2);
+    click_okay();
+    click_row(0);
+    click_okay();
+    EXPECT_EQ(list_request("PICK", 2), 1);
+    EXPECT_STREQ(requester_state.row_text[2], "");
 }
 
 TEST_F(ListTest, ArrowsPageAndTheTopIsKeptAndClamped) {

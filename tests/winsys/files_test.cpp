@@ -1,0 +1,283 @@
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <string>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "support/winsys_support.h"
+
+namespace {
+
+// Every error box answered at once; its text is in box_log().
+class FileTest : public ScreenFileTest {
+protected:
+    void SetUp() override {
+        ScreenFileTest::SetUp();
+        for (int i = 0; i < 64; i++) box_script_answer(1);
+    }
+    std::string last_box() const { return box_log().empty() ? std::string() : box_log().back(); }
+    std::vector<std::string> folder_names() const {
+        std::vector<std::string> names;
+        DIR* d = opendir(dir.c_str());
+        while (dirent* e = d ? readdir(d) : nullptr)
+            if (std::strcmp(e->d_name, ".") && std::strcmp(e->d_name, "..")) names.push_back(e->d_name);
+        if (d) closedir(d);
+        return names;
+    }
+};
+
+std::vector<uint8> bytes_of(const std::string& s) { return std::vector<uint8>(s.begin(), s.end()); }
+
+}  // namespace
+
+TEST_F(FileTest, LoadReadsTheWholeFileAndSetsTheSize) {
+    write_text(path("m.pdm"), "PDM Mesh File.\n");
+    last_io_size = -1;
+    uint8* data = load_file(path("m.pdm").c_str());
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(std::memcmp(data, "PDM Mesh File.\n", 15), 0);
+    EXPECT_EQ(last_io_size, 15);
+    std::free(data);
+    EXPECT_TRUE(box_log().empty());
+}
+
+TEST_F(FileTest, LoadFailuresShowOneBoxAndKeepTheSize) {
+    write_text(path("empty"), "");
+    ::mkdir(path("folder").c_str(), 0700);
+    struct Case { std::string file; const char* error; } cases[] = {
+        {path("missing.pdm"), "No such file or directory"},
+        {path("empty"), "Unknown error"},
+        {path("folder"), "Is a directory"},
+        {path("missing/x.pdm"), "No such file or directory"},
+    };
+    for (const Case& c : cases) {
+        clear_box_log();
+        last_io_size = 77;
+        errno = ENOSPC;  // a stale error must not leak into the box
+        EXPECT_EQ(load_file(c.file.c_str()), nullptr);
+        ASSERT_EQ(box_log().size(), 1u) << c.file;
+        EXPECT_EQ(last_box(), std::string("  ") + c.error + "\n" + c.file);
+        EXPECT_EQ(last_io_size, 77);
+    }
+}
+
+TEST_F(FileTest, ReadOnlyFileLoads) {
+    write_text(path("ro.txt"), "read me");
+    ASSERT_EQ(::chmod(path("ro.txt").c_str(), 0444), 0);
+    uint8* data = load_file(path("ro.txt").c_str());
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(last_io_size, 7);
+    std::free(data);
+}
+
+TEST_F(FileTest, CallersBufferIsUsedAndATooSmallOneIsRefused) {
+    write_text(path("ten"), "0123456789");
+    uint8 buffer[16];
+    std::memset(buffer, 0xAA, sizeof buffer);
+    EXPECT_EQ(load_file(path("ten").c_str(), buffer, 9), nullptr);
+    EXPECT_EQ(last_box(), "  File too large\n" + path("ten"));
+    for (uint8 b : buffer) EXPECT_EQ(b, 0xAA);
+    EXPECT_EQ(load_file(path("ten").c_str(), buffer, 10), buffer);
+    EXPECT_EQ(std::memcmp(buffer, "0123456789", 10), 0);
+    EXPECT_EQ(buffer[10], 0xAA);
+}
+
+TEST_F(FileTest, MissingNameFallsBackToACaseInsensitiveMatch) {
+    write_text(path("Mesh.PDM"), "abc");
+    ::mkdir(path("Sub").c_str(), 0700);
+    write_text(path("Sub/Inner.Txt"), "x");
+    EXPECT_EQ(resolve_path_case(path("Mesh.PDM").c_str()), path("Mesh.PDM"));
+    EXPECT_EQ(resolve_path_case(path("mesh.pdm").c_str()), path("Mesh.PDM"));
+    EXPECT_EQ(resolve_path_case(path("Sub/inner.txt").c_str()), path("Sub/Inner.Txt"));
+    EXPECT_EQ(resolve_path_case(path("nothing.pdm").c_str()), path("nothing.pdm"));
+    EXPECT_EQ(resolve_path_case("MESH.pdm"), "Mesh.PDM");  // relative, in the working folder
+    uint8* data = load_file(path("MESH.pdm").c_str());
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(last_io_size, 3);
+    std::free(data);
+}
+
+TEST_F(FileTest, SaveIntoAMissingFolderFailsThenAGoodSaveWorks) {
+    std::string bad = path("nofolder/out.prk");
+    last_io_size = 5;
+    EXPECT_EQ(save_file(bad.c_str(), "data", 4), 0);
+    EXPECT_EQ(last_box(), "  No such file or directory\n" + bad);
+    EXPECT_EQ(last_io_size, 5);
+    EXPECT_EQ(save_file(path("out.prk").c_str(), "data", 4), 4);
+    EXPECT_EQ(last_io_size, 4);
+    EXPECT_EQ(read_bytes(path("out.prk")), bytes_of("data"));
+    EXPECT_EQ(folder_names(), std::vector<std::string>{"out.prk"});  // no temporary left
+}
+
+TEST_F(FileTest, SaveReplacesAnOldFileAndKeepsItsMode) {
+    write_text(path("p.inf"), "old contents that are longer");
+    ASSERT_EQ(::chmod(path("p.inf").c_str(), 0640), 0);
+    EXPECT_EQ(save_file(path("p.inf").c_str(), "new", 3), 3);
+    EXPECT_EQ(read_bytes(path("p.inf")), bytes_of("new"));
+    struct stat st;
+    ASSERT_EQ(::stat(path("p.inf").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+}
+
+TEST_F(FileTest, FailedWriteLeavesTheOldFileWhole) {
+    std::vector<uint8> old(100);
+    for (size_t i = 0; i < old.size(); i++) old[i] = uint8(i * 3);
+    write_bytes(path("keep.prk"), old);
+    // A file size limit makes the write fail part way.
+    struct rlimit saved;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    void (*old_handler)(int) = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = saved;
+    small.rlim_cur = 1000;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    std::vector<uint8> big(5000, 0x55);
+    sint32 result = save_file(path("keep.prk").c_str(), big.data(), big.size());
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, old_handler);
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(last_box(), "  File too large\n" + path("keep.prk"));
+    EXPECT_EQ(read_bytes(path("keep.prk")), old);
+    EXPECT_EQ(folder_names(), std::vector<std::string>{"keep.prk"});
+}
+
+TEST_F(FileTest, FilesOver2GiBAreRefused) {
+    // A sparse file: nothing is allocated or read.
+    {
+        FILE* f = std::fopen(path("huge").c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        ASSERT_EQ(ftruncate(fileno(f), off_t(3) << 30), 0);
+        std::fclose(f);
+    }
+    EXPECT_EQ(load_file(path("huge").c_str()), nullptr);
+    EXPECT_EQ(last_box(), "  File too large\n" + path("huge"));
+    uint8 one = 0;
+    EXPECT_EQ(save_file(path("out").c_str(), &one, size_t(3) << 30), 0);
+    EXPECT_EQ(last_box(), "  File too large\n" + path("out"));
+    EXPECT_EQ(access(path("out").c_str(), F_OK), -1);
+}
+
+TEST_F(FileTest, SaveIntoAReadOnlyFolderIsRefused) {
+    if (geteuid() == 0) GTEST_SKIP() << "root writes anywhere";
+    ::mkdir(path("ro").c_str(), 0500);
+    EXPECT_EQ(save_file(path("ro/x.prk").c_str(), "x", 1), 0);
+    EXPECT_EQ(last_box(), "  Permission denied\n" + path("ro/x.prk"));
+    ::chmod(path("ro").c_str(), 0700);
+}
+
+TEST_F(FileTest, ErrorBoxTexts) {
+    struct Case { int error; const char* box; } cases[] = {
+        {0, "  Unknown error\nf.x"},
+        {ENOENT, "  No such file or directory\nf.x"},
+        {EACCES, "  Permission denied\nf.x"},
+        {EINTR, "  interrupt\nf.x"},
+        {ENAMETOOLONG, "  Name too long\nf.x"},
+        {ENOTEMPTY, "  Directory not empty\nf.x"},
+        {EPERM, "  Not owner\nf.x"},
+        {EOVERFLOW, " Unknown Error!! \nf.x"},
+    };
+    for (const Case& c : cases) {
+        errno = c.error;
+        show_file_error("f.x");
+        EXPECT_EQ(last_box(), c.box);
+    }
+    // A path longer than any box still formats with a bound.
+    std::string long_path(3000, 'p');
+    errno = ENOENT;
+    show_file_error(long_path.c_str());
+    EXPECT_LT(last_box().size(), size_t(PATH_CAPACITY + 64));
+    EXPECT_EQ(last_box().compare(0, 28, "  No such file or directory\n"), 0);
+}
+
+TEST(FileNames, MakeFileNameJoinsAndRefusesTruncation) {
+    char out[12];
+    std::memset(out, '#', sizeof out);
+    EXPECT_EQ(make_file_name(out, "base", "PRK", sizeof out), 1);
+    EXPECT_STREQ(out, "base.PRK");
+    EXPECT_EQ(make_file_name(out, "1234567", "PRK", sizeof out), 1);  // exactly fits
+    EXPECT_STREQ(out, "1234567.PRK");
+    EXPECT_EQ(make_file_name(out, "12345678", "PRK", sizeof out), 0);
+    EXPECT_STREQ(out, "1234567.PRK");  // unchanged
+    char path[PATH_CAPACITY];
+    EXPECT_EQ(make_file_name(path, "*", "PDM"), 1);
+    EXPECT_STREQ(path, "*.PDM");
+    EXPECT_EQ(make_file_name(path, path, "BAK"), 1);  // in place
+    EXPECT_STREQ(path, "*.PDM.BAK");
+}
+
+TEST(Alloc, ZeroFills) {
+    for (size_t size : {size_t(1), size_t(100), size_t(1) << 20}) {
+        uint8* p = static_cast<uint8*>(Alloc(size));
+        ASSERT_NE(p, nullptr);
+        for (size_t i = 0; i < size; i++) ASSERT_EQ(p[i], 0) << i;
+        std::free(p);
+    }
+}
+
+// --- Spare block -------------------------------------------------------------------
+
+namespace {
+
+class SpareBlock : public ::testing::Test {
+protected:
+    void SetUp() override { reset_files_state(); }
+    void TearDown() override { reset_files_state(); }
+    void fill_fields() {
+        for (int i = 0; i < SPARE_TEXT_SIZE; i++) files_state.spare_text[i] = uint8(i + 1);
+        for (int i = 0; i < SPARE_TABLE_SIZE; i++) files_state.spare_table[i] = uint8(i * 7 + 3);
+        files_state.spare_value = -123456789;
+    }
+};
+
+}  // namespace
+
+TEST_F(SpareBlock, LayoutAndRoundTrip) {
+    fill_fields();
+    std::vector<uint8> block(FDLG_SIZE + 8, 0xEE);
+    EXPECT_EQ(store_spare_block(block.data()), 2968);
+    EXPECT_EQ(std::memcmp(block.data(), "FDLG", 4), 0);
+    EXPECT_EQ(block[4], 1);                       // spare_text at 4
+    EXPECT_EQ(block[83], 80);
+    EXPECT_EQ(block[84], 3);                      // spare_table at 84
+    EXPECT_EQ(block[84 + 2879], uint8(2879 * 7 + 3));
+    uint32 v = uint32(block[2964]) | uint32(block[2965]) << 8 | uint32(block[2966]) << 16 | uint32(block[2967]) << 24;
+    EXPECT_EQ(sint32(v), -123456789);             // spare_value at 2964, little-endian
+    EXPECT_EQ(block[2968], 0xEE);                 // nothing past the block
+
+    reset_files_state();
+    EXPECT_EQ(fetch_spare_block(block.data(), block.size()), block.data() + FDLG_SIZE);
+    std::vector<uint8> again(FDLG_SIZE);
+    store_spare_block(again.data());
+    EXPECT_TRUE(std::equal(again.begin(), again.end(), block.begin()));
+
+    ByteWriter w;
+    store_spare_block(w);
+    ASSERT_EQ(w.size(), size_t(FDLG_SIZE));
+    EXPECT_TRUE(std::equal(w.buf.begin(), w.buf.end(), block.begin()));
+}
+
+TEST_F(SpareBlock, WrongTagOrShortSourceIsNoBlock) {
+    fill_fields();
+    std::vector<uint8> block(FDLG_SIZE);
+    store_spare_block(block.data());
+    reset_files_state();
+    std::vector<uint8> wrong = block;
+    wrong[3] = 'X';
+    EXPECT_EQ(fetch_spare_block(wrong.data(), wrong.size()), wrong.data());
+    EXPECT_EQ(fetch_spare_block(block.data(), FDLG_SIZE - 1), block.data());
+    EXPECT_EQ(files_state.spare_value, 0);
+    EXPECT_EQ(files_state.spare_text[0], 0);
+
+    ByteReader r(block.data(), FDLG_SIZE - 1);
+    EXPECT_FALSE(fetch_spare_block(r));
+    EXPECT_EQ(r.pos, 0u);
+    EXPECT_TRUE(r.ok());
+    ByteReader whole(block.data(), block.size());
+    EXPECT_TRUE(fetch_spare_block(whole));
+    EXPECT_EQ(whole.pos, size_t(FDLG_SIZE));
+    EXPECT_EQ(files_state.spare_value, -123456789);
+}
