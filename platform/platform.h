@@ -104,25 +104,46 @@ uint64_t elapsed_ms();
 void idle_pause();
 
 // --- Surface and presentation --------------------------------------------
-// The surface pixels belong to the shell; a new call replaces the old ones.
+// Editor thread only. The surface pixels belong to the shell (zero-filled,
+// width * height bytes, rows top-down); a new call replaces the old ones.
+// Sizes outside 1..SURFACE_MAX_* give nullptr. The colour table is black
+// until the first palette arrives. Both may be called with presentation_lock()
+// held (the window thread never reads the surface itself).
 uint8* create_screen_dib(int width, int height);
 void release_screen_dib();
-// Colour table from a 768-byte 6-bit palette (components times 4).
+// Colour table from a 768-byte 6-bit palette (components times 4); a null
+// palette keeps the table in force.
 void set_dib_colours(const uint8* palette);
+// New colour table, then the whole window repainted (black outside the surface).
 void upload_palette(const uint8* palette);
+// Colour table from the palette, then the surface (or the rectangle, clipped to
+// the surface and the 1024x768 client area) converted into the window image
+// and shown by the window thread. These take presentation_lock() themselves:
+// never call them with it held.
 void blit_screen(const uint8* palette);
 void blit_rect(int x, int y, int width, int height, const uint8* palette);
 // Presentation lock: opening and closing the screen take it too.
 std::mutex& presentation_lock();
-// Window image read-back: 0x00RRGGBB of a client pixel.
+// Window image read-back: 0x00RRGGBB of a client pixel (0 outside the client).
 uint32 window_pixel(int x, int y);
 
 // --- File dialog and messages ----------------------------------------------
 // title, path (PATH_CAPACITY bytes, in and out) -> 1 chosen, 0 cancelled.
+// The provider gets a copy of the caller's path, pre-filled, and opens in
+// shell.remembered_folder; it answers 1 with the chosen path (at most 1023
+// characters, terminated) or 0. Anything else, or an empty path, counts as
+// cancelled.
 typedef int (*FILE_DIALOG_PROVIDER)(const char* title, char* path);
 void set_file_dialog_provider(FILE_DIALOG_PROVIDER provider);
+// A scripted answer (headless_dialog_answer/cancel) is taken first; else the
+// provider; else cancelled. On 1 the path holds the choice and the next
+// dialog opens in its folder; on 0 the path is unchanged. The current
+// directory is the same after the call as before.
 int open_file_dialog(const char* title, char* path);
-// Extension filter and description from a dialog title and pre-filled path.
+// Filter from a dialog title and pre-filled path: description = the title
+// after its first blank (all of it without one); extension = the text after
+// the last '.' of the path's last component, empty (all files) when there is
+// none or it is "*".
 void file_dialog_filter(const char* title, const char* path, std::string& description, std::string& extension);
 
 // Platform message box for start-up failures (stderr, and a box where possible).
@@ -130,20 +151,51 @@ void platform_message_box(const char* text);
 // True when nobody can answer a box (batch start without a display).
 bool platform_unattended();
 
+// Editor thread: asks the window thread to close the window and waits until
+// it has; the caller then unwinds and its entry returns the exit status, with
+// which the process ends. Headless: counts the request and returns.
 void close_main_window();
 
 // --- Headless backend ----------------------------------------------------
-// No SDL. The editor runs on the test's own thread; input comes from direct
-// calls or from a script consumed as the editor polls (read_mouse and
-// wait_frame each take one step). A script that runs out throws.
+// No SDL. The editor runs on the test's own thread.
+//
+// Direct input (headless_key_*, headless_pointer, headless_buttons) is applied
+// at once; key calls run the real snapshot (key_message).
+//
+// Scripted input is a queue of steps. Each read_mouse and each wait_frame
+// takes one step before it does its own work:
+//   key step      key_message(down) then key_message(up)
+//   pointer step  pointer moves (read_mouse then reports it)
+//   button step   button_bits set (a hold is n steps of bits and one of 0)
+//   idle step     nothing
+// headless_script_click(x, y, bits) = pointer step, 2 button steps, release:
+// four polls in all. pop_key never takes a step.
+// When the queue is empty a poll throws ScriptExhausted, but only if a step
+// was ever scripted since headless_start and throwing is on (the default), so
+// tests that use direct input only are never affected; it keeps throwing at
+// every later poll until headless_start or headless_script_throw_when_empty(false).
+//
+// Clocks are virtual: one nanosecond counter drives the frame clock and
+// elapsed_ms. wait_frame advances it by exactly one frame (16666666 ns);
+// headless_advance_ms advances it by ms. idle_pause does nothing.
+// colour_counter only changes through timer_tick or headless_set_colour_counter.
+//
+// Presentation: every blit_rect, blit_screen and upload_palette that shows
+// something logs its rectangle, clipped to the surface and the client area
+// (blit_screen and upload_palette log the whole surface); empty ones log
+// nothing. The window image is filled as in a real run (window_pixel).
 struct ScriptExhausted : std::runtime_error {
     ScriptExhausted() : std::runtime_error("headless input script ran out") {}
 };
 
 struct PRESENTED_RECT { int x, y, width, height; };
 
-void headless_start();                 // fresh state, headless backend active
+// Fresh shell state, empty surface and window image, empty script, answers and
+// log, clocks at 0, attended; headless backend active from now on.
+void headless_start();
 bool headless_active();
+// Back to the real clocks and no presentation log (state is kept).
+void headless_stop();
 // Direct input (applied now).
 void headless_key_down(uint8 scan);
 void headless_key_up(uint8 scan);
@@ -154,7 +206,7 @@ void headless_buttons(int bits);
 void headless_script_key(uint8 scan);          // press and release at one poll
 void headless_script_keys(const char* scans, int count);
 void headless_script_pointer(int x, int y);    // one poll
-void headless_script_hold(int bits, int polls);// buttons held for n polls, then released
+void headless_script_hold(int bits, int polls);// buttons held for n polls, then released at the next
 void headless_script_click(int x, int y, int bits = 1);  // move, hold 2 polls, release
 void headless_script_idle(int polls);          // nothing happens for n polls
 void headless_script_throw_when_empty(bool on); // default on
@@ -162,11 +214,14 @@ size_t headless_script_remaining();
 // Clocks.
 void headless_advance_ms(uint64_t ms);
 void headless_set_colour_counter(int value);
-// File dialog answers, in order; each consumed by one open_file_dialog.
+// File dialog answers, in order; each consumed by one open_file_dialog. A
+// chosen path of 1024 characters or more is refused (result 0, path unchanged).
 void headless_dialog_answer(const char* path);
 void headless_dialog_cancel();
+// Batch runs: platform_unattended() answers this (false after headless_start).
+void headless_set_unattended(bool on);
 // Presentation log and read-back.
 const std::vector<PRESENTED_RECT>& headless_presented();
 void headless_clear_presented();
-const uint8* headless_surface();
-int headless_close_requests();
+const uint8* headless_surface();      // the current surface pixels, or nullptr
+int headless_close_requests();        // close_main_window calls since the start

@@ -1,3 +1,55 @@
+// The program's own file selector, shown by the shell's open_file_dialog.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "platform/platform.h"
+#include "winsys/gadgets.h"
+#include "winsys/requesters.h"
+
+// Registers file_selector with the shell (the editor calls it at start-up).
+void register_file_selector();
+// title, path (PATH_CAPACITY bytes, in and out) -> 1 chosen, 0 cancelled.
+// Opens in the remembered folder and never changes the current directory.
+int file_selector(const char* title, char* path);
+
+enum { SELECTOR_ROWS = 20, SELECTOR_TEXT = 256 };
+
+enum { SELECTOR_RUNNING, SELECTOR_OKAY, SELECTOR_ROW, SELECTOR_CHOSEN, SELECTOR_CANCELLED };
+
+struct SELECTOR_ENTRY {
+    std::string name;
+    bool folder;
+};
+
+struct FILE_SELECTOR_STATE {
+    bool open;
+    std::string folder;             // absolute, as the user walked to it
+    std::string extension;          // empty: all files
+    std::vector<SELECTOR_ENTRY> entries;
+    int selected;                   // entry index, -1 none
+    bool folder_by_key;             // the keys moved onto a folder after the last typing
+    int action;
+    int action_row;
+    std::string chosen;
+    char name_text[FIELD_MAX_LENGTH];
+    char title_text[SELECTOR_TEXT];
+    char folder_text[SELECTOR_TEXT];
+    char type_text[SELECTOR_TEXT];
+    char row_text[SELECTOR_ROWS][SELECTOR_TEXT];
+    REQUESTER req;
+    GADGET title_bar, folder_line, rows[SELECTOR_ROWS], up, slider, down, name_field, okay, cancel;
+    GADGET_TEXT title_label, folder_label, row_labels[SELECTOR_ROWS], okay_label, cancel_label;
+    GADGET_TEXT name_caption, type_caption;
+    IMAGE up_image, down_image;
+    uint8 up_pixels[60], down_pixels[60];
+};
+extern FILE_SELECTOR_STATE file_selector_state;
+void reset_file_selector_state();
+
+// Helpers the selector is made of.
+std::string selector_normalise(const std::string& path);
+bool selector_extension_matches(const std::string& name, const std::string& extension);
+bool selector_read_folder(const std::string& folder, const std::string& extension,
+                          std::vector<SELECTOR_ENTRY>& out);

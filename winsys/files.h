@@ -1,3 +1,57 @@
+// Whole-file load and save, the file error box, Alloc, file names and
+// the spare block carried by project files.
 #pragma once
 
+#include <cstddef>
+#include <string>
+
+#include "platform/byte_io.h"
 #include "platform/platform.h"
+
+enum { FDLG_SIZE = 2968, SPARE_TEXT_SIZE = 80, SPARE_TABLE_SIZE = 2880 };
+
+struct FILES_STATE {
+    sint32 last_io_size;    // bytes of the last whole file loaded or saved
+    // spare block fields: only the project reader and writer touch them
+    uint8 spare_text[SPARE_TEXT_SIZE];
+    uint8 spare_table[SPARE_TABLE_SIZE];
+    sint32 spare_value;
+};
+extern FILES_STATE files_state;
+void reset_files_state();
+
+inline sint32& last_io_size = files_state.last_io_size;
+
+// Zero-filled memory, or null after an "Alloc() Failed" box. Release with free.
+void* Alloc(size_t size);
+
+// Asks for a file: 1 chosen (path filled), 0 cancelled. path holds PATH_CAPACITY bytes.
+int file_request(const char* title, char* path);
+// "name.extension" into destination (capacity bytes): 1, or 0 when it would
+// not fit (destination unchanged).
+int make_file_name(char* destination, const char* name, const char* extension,
+                   size_t capacity = PATH_CAPACITY);
+
+// The whole file, read-only. Without a buffer one is allocated (release with
+// free); with one, a file larger than capacity is refused. Null on failure,
+// after one error box.
+uint8* load_file(const char* path, void* buffer = nullptr, size_t capacity = 0);
+// size on success, 0 on failure (after one error box); the old file stays
+// whole when the write fails.
+sint32 save_file(const char* path, const void* data, size_t size);
+// The error box for errno and the path.
+void show_file_error(const char* path);
+// Text for an error number; null when the table does not list it.
+const char* file_error_text(int error);
+
+// The path as it exists: the exact name, else a case-insensitive match of
+// the last component in the same folder, else the path unchanged.
+std::string resolve_path_case(const char* path);
+
+// Spare block: 2968 bytes, tag "FDLG" first.
+int store_spare_block(uint8* destination);
+void store_spare_block(ByteWriter& out);
+// The position after the block when the source begins with a whole tagged
+// block, else the source unchanged (nothing read).
+const uint8* fetch_spare_block(const uint8* source, size_t remaining);
+bool fetch_spare_block(ByteReader& in);

@@ -1,0 +1,260 @@
+#include "winsys/files.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <vector>
+
+#include "winsys/requesters.h"
+
+FILES_STATE files_state;
+
+void reset_files_state() { files_state = FILES_STATE(); }
+
+// --- Alloc ---------------------------------------------------------------------
+
+void* Alloc(size_t size) {
+    void* p = std::calloc(size ? size : 1, 1);
+    if (!p) {
+        char text[64];
+        std::snprintf(text, sizeof text, "Alloc() Failed %llu bytes", static_cast<unsigned long long>(size));
+        system_request(text, 0, 0, 7);
+    }
+    return p;
+}
+
+// --- Names -------------------------------------------------------------------
+
+int file_request(const char* title, char* path) { return open_file_dialog(title, path); }
+
+int make_file_name(char* destination, const char* name, const char* extension, size_t capacity) {
+    if (!destination || capacity == 0) return 0;
+    std::string joined = std::string(name ? name : "") + "." + (extension ? extension : "");
+    if (joined.size() >= capacity) return 0;
+    std::memcpy(destination, joined.c_str(), joined.size() + 1);
+    return 1;
+}
+
+// --- Error box -----------------------------------------------------------------
+
+struct FILE_ERROR { int error; const char* text; };
+
+static const FILE_ERROR file_errors[] = {
+    {ENOENT, "No such file or directory"}, {E2BIG, "Arg list too big"},
+    {ENOEXEC, "Exec format error"}, {EBADF, "Bad file number"},
+    {ENOMEM, "Not enough memory"}, {EACCES, "Permission denied"},
+    {EEXIST, "File exists"}, {EXDEV, "Cross-device link"},
+    {EINVAL, "Invalid argument"}, {ENFILE, "File table overflow"},
+    {EMFILE, "Too many open files"}, {ENOSPC, "No space left on device"},
+    {EDOM, "Argument too large"}, {ERANGE, "Result too large"},
+    {EDEADLK, "Resource deadlock would occur"}, {EINTR, "interrupt"},
+    {ECHILD, "Child does not exist"}, {EAGAIN, "Resource unavailable, try again"},
+    {EBUSY, "Device or resource busy"}, {EFBIG, "File too large"},
+    {EIO, "I/O error"}, {EISDIR, "Is a directory"},
+    {ENOTDIR, "Not a directory"}, {EMLINK, "Too many links"},
+    {ENOTBLK, "Block device required"}, {ENOTTY, "Not a character device"},
+    {ENXIO, "No such device or address"}, {EPERM, "Not owner"},
+    {EPIPE, "Broken pipe"}, {EROFS, "Read-only file system"},
+    {ESPIPE, "Illegal seek"}, {ESRCH, "No such process"},
+    {ETXTBSY, "Text file busy"}, {EFAULT, "Bad address"},
+    {ENAMETOOLONG, "Name too long"}, {ENODEV, "No such device"},
+    {ENOLCK, "No locks available in system"}, {ENOSYS, "Unknown system call"},
+    {ENOTEMPTY, "Directory not empty"},
+};
+enum { FILE_ERROR_COUNT = sizeof file_errors / sizeof file_errors[0] };
+
+const char* file_error_text(int error) {
+    if (error == 0) return "Unknown error";
+    for (int i = 0; i < FILE_ERROR_COUNT; i++)
+        if (file_errors[i].error == error) return file_errors[i].text;
+    return nullptr;
+}
+
+void show_file_error(const char* path) {
+    int error = errno;
+    const char* name = path ? path : "";
+    const char* text = file_error_text(error);
+    char box[PATH_CAPACITY + 64];
+    if (text)
+        std::snprintf(box, sizeof box, "  %s\n%s", text, name);
+    else
+        std::snprintf(box, sizeof box, " Unknown Error!! \n%s", name);
+    system_request(box, 0, 0, 7);
+}
+
+// --- Case fallback -----------------------------------------------------------------
+
+std::string resolve_path_case(const char* path) {
+    if (!path || !*path) return path ? path : "";
+    struct stat st;
+    if (lstat(path, &st) == 0) return path;
+    std::string full = path;
+    size_t slash = full.find_last_of('/');
+    std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : full.substr(0, slash));
+    std::string last = slash == std::string::npos ? full : full.substr(slash + 1);
+    if (last.empty()) return full;
+    DIR* d = opendir(folder.c_str());
+    if (!d) return full;
+    std::string best;
+    while (dirent* e = readdir(d)) {
+        if (strcasecmp(e->d_name, last.c_str()) != 0) continue;
+        // Several matches: take the smallest name so the choice does not
+        // depend on the directory's order.
+        if (best.empty() || std::strcmp(e->d_name, best.c_str()) < 0) best = e->d_name;
+    }
+    closedir(d);
+    if (best.empty()) return full;
+    return slash == std::string::npos ? best : full.substr(0, slash + 1) + best;
+}
+
+// --- Load and save -------------------------------------------------------------
+
+enum : sint64 { FILE_SIZE_LIMIT = 0x7fffffff };
+
+uint8* load_file(const char* path, void* buffer, size_t capacity) {
+    errno = 0;
+    if (!path) { errno = EINVAL; show_file_error(""); return nullptr; }
+    std::string real = resolve_path_case(path);
+    int fd = open(real.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) { show_file_error(path); return nullptr; }
+    struct stat st;
+    if (fstat(fd, &st) != 0) { show_file_error(path); close(fd); return nullptr; }
+    if (S_ISDIR(st.st_mode)) { errno = EISDIR; show_file_error(path); close(fd); return nullptr; }
+    sint64 size = st.st_size;
+    if (size <= 0) {
+        errno = 0;
+        show_file_error(path);
+        close(fd);
+        return nullptr;
+    }
+    if (size > FILE_SIZE_LIMIT || (buffer && uint64_t(size) > capacity)) {
+        errno = EFBIG;
+        show_file_error(path);
+        close(fd);
+        return nullptr;
+    }
+    uint8* data = static_cast<uint8*>(buffer);
+    bool allocated = false;
+    if (!data) {
+        data = static_cast<uint8*>(Alloc(size_t(size)));
+        if (!data) {
+            system_request("load_file(): Cant Alloc Buffer", 0, 0, 7);
+            close(fd);
+            return nullptr;
+        }
+        allocated = true;
+    }
+    sint64 got = 0;
+    errno = 0;
+    while (got < size) {
+        ssize_t n = read(fd, data + got, size_t(size - got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got += n;
+    }
+    if (got != size) {
+        show_file_error(path);
+        close(fd);
+        if (allocated) std::free(data);
+        return nullptr;
+    }
+    close(fd);
+    last_io_size = sint32(size);
+    return data;
+}
+
+static mode_t new_file_mode() {
+    mode_t mask = umask(0);
+    umask(mask);
+    return 0666 & ~mask;
+}
+
+sint32 save_file(const char* path, const void* data, size_t size) {
+    errno = 0;
+    if (!path || !*path) { errno = ENOENT; show_file_error(path); return 0; }
+    if (size > size_t(FILE_SIZE_LIMIT)) { errno = EFBIG; show_file_error(path); return 0; }
+    if (size && !data) { errno = EINVAL; show_file_error(path); return 0; }
+    // A link is replaced where it points, so the link itself stays.
+    std::string target = path;
+    struct stat st;
+    mode_t mode = new_file_mode();
+    if (lstat(path, &st) == 0 && S_ISLNK(st.st_mode)) {
+        char* real = realpath(path, nullptr);
+        if (real) { target = real; std::free(real); }
+    }
+    if (stat(target.c_str(), &st) == 0) {
+        if (S_ISDIR(st.st_mode)) { errno = EISDIR; show_file_error(path); return 0; }
+        mode = st.st_mode & 07777;
+    }
+    // The temporary file sits beside the target so the rename stays on one file system.
+    std::string temp = target + ".XXXXXX";
+    if (temp.size() >= PATH_MAX) { errno = ENAMETOOLONG; show_file_error(path); return 0; }
+    std::vector<char> name(temp.begin(), temp.end());
+    name.push_back(0);
+    int fd = mkostemp(name.data(), O_CLOEXEC);
+    if (fd < 0) { show_file_error(path); return 0; }
+    const uint8* bytes = static_cast<const uint8*>(data);
+    size_t done = 0;
+    bool ok = true;
+    while (done < size) {
+        ssize_t n = write(fd, bytes + done, size - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) { if (n == 0) errno = EIO; ok = false; break; }
+        done += size_t(n);
+    }
+    if (ok && fchmod(fd, mode) != 0) ok = false;
+    if (ok && fsync(fd) != 0) ok = false;
+    int saved_errno = errno;
+    if (close(fd) != 0 && ok) { ok = false; saved_errno = errno; }
+    if (ok && rename(name.data(), target.c_str()) != 0) { ok = false; saved_errno = errno; }
+    if (!ok) {
+        unlink(name.data());
+        errno = saved_errno;
+        show_file_error(path);
+        return 0;
+    }
+    last_io_size = sint32(size);
+    return sint32(size);
+}
+
+// --- Spare block -------------------------------------------------------------------
+
+static const uint8 fdlg_tag[4] = {'F', 'D', 'L', 'G'};
+
+void store_spare_block(ByteWriter& out) {
+    out.bytes(fdlg_tag, 4);
+    out.bytes(files_state.spare_text, SPARE_TEXT_SIZE);
+    out.bytes(files_state.spare_table, SPARE_TABLE_SIZE);
+    out.s32(files_state.spare_value);
+}
+
+int store_spare_block(uint8* destination) {
+    ByteWriter out;
+    store_spare_block(out);
+    std::memcpy(destination, out.data(), out.size());
+    return FDLG_SIZE;
+}
+
+bool fetch_spare_block(ByteReader& in) {
+    if (in.remaining() < size_t(FDLG_SIZE)) return false;
+    if (std::memcmp(in.data + in.pos, fdlg_tag, 4) != 0) return false;
+    in.skip(4);
+    in.bytes(files_state.spare_text, SPARE_TEXT_SIZE);
+    in.bytes(files_state.spare_table, SPARE_TABLE_SIZE);
+    files_state.spare_value = in.s32();
+    return true;
+}
+
+const uint8* fetch_spare_block(const uint8* source, size_t remaining) {
+    if (!source) return source;
+    ByteReader in(source, remaining);
+    return fetch_spare_block(in) ? source + FDLG_SIZE : source;
+}
