@@ -11,4 +11,3 @@
 #include "editor/build_object.h"
 #include "editor/status_line.h"
 #include "editor/view3d.h"
-#include "editor/request_box.h"

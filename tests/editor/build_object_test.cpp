@@ -142,7 +142,8 @@ TEST_F(BuildTest, FaceRecordsForEachRule) {
         SCOPED_TRACE(c.name);
         reset_object_model();
         reset_build_settings();
-        reset_request_log();
+        reset_requester_state();
+        for (int i = 0; i < c.boxes; i++) box_script_answer(0);  // each box answered with Cancel
         env_mode = c.env;
         wad_mode = c.wad;
         wire_flag = c.wire;
@@ -157,10 +158,8 @@ TEST_F(BuildTest, FaceRecordsForEachRule) {
         EXPECT_EQ(mesh_compiler.lines, c.lines);
         EXPECT_EQ(mesh_compiler.triangles, c.triangles);
         EXPECT_EQ(mesh_compiler.quads, c.quads);
-        EXPECT_EQ(request_log.count, c.boxes);
-        if (c.boxes) {
-            EXPECT_STREQ(request_log.last_text, "Illegal type!");
-        }
+        EXPECT_EQ(box_log(), std::vector<std::string>(size_t(c.boxes), "Illegal type!"));
+        EXPECT_TRUE(requester_state.box_answers.empty());
     }
 }
 
@@ -283,6 +282,7 @@ TEST(TextureRemap, WordsAndTableBounds) {
 
 TEST_F(BuildTest, FacesWithBadVertexNumbersAreLeftOutAndReportedOnce) {
     wire_flag = 1;
+    box_script_answer(0);
     EDIT_OBJECT& obj = make_object(0, KIND_LIGHT_SOURCED, SQUARE,
                                    {make_face(3, 10, 0, 0, 1, 2),
                                     make_face(4, 9, 3, 0, 1, 2, 4),     // vertex 4 of 4
@@ -293,7 +293,7 @@ TEST_F(BuildTest, FacesWithBadVertexNumbersAreLeftOutAndReportedOnce) {
     EXPECT_EQ(face_section(obj.mesh),
               (std::vector<int>{5, 1, 0, 1, 1, 1, 1, 2, 1, 1, 2, 0, 1, 76, 0, 1, 2, S, 1, 2, 3, 7}));
     EXPECT_EQ(mesh_compiler.bad_faces, 3);  // the quad, the triangle and the illegal face's wire lines
-    EXPECT_EQ(request_log.count, 1);
+    EXPECT_EQ(box_log(), std::vector<std::string>{"Illegal type!"});
     EXPECT_EQ(mesh_compiler.triangles, 1);
     EXPECT_EQ(mesh_compiler.quads, 0);
     EXPECT_EQ(mesh_compiler.lines, 1);
