@@ -5,7 +5,7 @@
 #include <exception>
 
 #include "editor/editor_settings.h"
-#include "editor/request_box.h"
+#include "winsys/requesters.h"
 #include "editor/status_line.h"
 #include "editor/view3d.h"
 
@@ -211,7 +211,7 @@ sint16* compile_textured_face(sint16* out, sint32 attribute, sint16 type,
         break;
     }
     default:
-        editor_request("Illegal type!", 0, 0, 3);
+        system_request("Illegal type!", 0, 0, 3);
         break;
     }
     return out;

@@ -11,7 +11,6 @@
 #include "editor/build_object.h"
 #include "editor/status_line.h"
 #include "editor/view3d.h"
-#include "editor/request_box.h"
 #include "editor/shell.h"
 #include "editor/palette.h"
 #include "editor/info_panel.h"

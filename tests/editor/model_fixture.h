@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "editor/editor.h"
+#include "winsys/requesters.h"
 
 struct V3 {
     double x, y, z;
@@ -49,7 +50,7 @@ protected:
         reset_mesh_compiler();
         reset_status_line();
         reset_view3d();
-        reset_request_log();
+        reset_requester_state();
         colour_counter.store(200);
     }
 };
