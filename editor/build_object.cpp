@@ -1,0 +1,388 @@
+#include "editor/build_object.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <exception>
+
+#include "editor/editor_settings.h"
+#include "winsys/requesters.h"
+#include "editor/status_line.h"
+#include "editor/view3d.h"
+
+MESH_COMPILER mesh_compiler;
+
+void reset_mesh_compiler() { mesh_compiler = MESH_COMPILER{}; }
+
+namespace {
+
+enum { MODE_NULL, MODE_NORMAL, MODE_SHADE, MODE_NONE };
+
+const double SHADE_K = 2361.3615;
+
+// One record: the type word and its words. Each adds to the record count.
+struct RecordWriter {
+    sint16*& out;
+    sint32& records;
+
+    void tri(int type, sint16 a, sint16 b, sint16 c, sint16 w1) {
+        *out++ = sint16(type); *out++ = a; *out++ = b; *out++ = c; *out++ = w1;
+        records++;
+        mesh_compiler.triangles++;
+    }
+    void tri(int type, sint16 a, sint16 b, sint16 c, sint16 w1, sint16 w2) {
+        *out++ = sint16(type); *out++ = a; *out++ = b; *out++ = c; *out++ = w1; *out++ = w2;
+        records++;
+        mesh_compiler.triangles++;
+    }
+    void quad(int type, sint16 a, sint16 b, sint16 c, sint16 d, sint16 w1) {
+        *out++ = sint16(type); *out++ = a; *out++ = b; *out++ = c; *out++ = d; *out++ = w1;
+        records++;
+        mesh_compiler.quads++;
+    }
+    void quad(int type, sint16 a, sint16 b, sint16 c, sint16 d, sint16 w1, sint16 w2) {
+        *out++ = sint16(type); *out++ = a; *out++ = b; *out++ = c; *out++ = d; *out++ = w1; *out++ = w2;
+        records++;
+        mesh_compiler.quads++;
+    }
+    void line(sint16 a, sint16 b, sint16 colour) {
+        *out++ = MESH_LINE; *out++ = a; *out++ = b; *out++ = colour;
+        records++;
+    }
+};
+
+sint32 remap_entry(const sint16* remap, sint32 index) {
+    // Entry 0 is never assigned, so an index past the table maps there.
+    return index >= 0 && index < TEXTURE_REMAP_SIZE ? remap[index] : 0;
+}
+
+sint16 snapshot() { return lo16(mesh_compiler.colour_snapshot); }
+
+// True when every vertex word of the records in [p, end) is below count.
+bool records_in_range(const sint16* p, const sint16* end, sint32 count) {
+    while (p < end) {
+        int type = *p;
+        int nv = mesh_record_vertices(type);
+        for (int i = 1; i <= nv; i++)
+            if (p[i] < 0 || p[i] >= count) return false;
+        p += 1 + mesh_record_words(type);
+    }
+    return true;
+}
+
+}  // namespace
+
+int mesh_record_words(int type) {
+    switch (type) {
+    case MESH_LINE: return 3;
+    case MESH_CYCLE3: return 4;
+    case MESH_CYCLE4: return 5;
+    case MESH_GTMAP3: case MESH_WGTMAP3: return 5;
+    case MESH_GTMAP4: case MESH_WGTMAP4: return 6;
+    default: return -1;
+    }
+}
+
+int mesh_record_vertices(int type) {
+    switch (type) {
+    case MESH_LINE: return 2;
+    case MESH_CYCLE3: case MESH_GTMAP3: case MESH_WGTMAP3: return 3;
+    case MESH_CYCLE4: case MESH_GTMAP4: case MESH_WGTMAP4: return 4;
+    default: return -1;
+    }
+}
+
+sint32 round_to_int(double x) {
+    if (x != x) return 0;
+    return x < 0 ? clamp_to_int32(x - 0.5) : clamp_to_int32(x + 0.5);
+}
+
+int get_subdivide_flag() { return build_settings.subdivide & 1; }
+
+sint16* write_mesh_header(sint16* out, int slot) {
+    bounding_sphere(slot);
+    const SPHERE_RESULT& s = model.sphere;
+    const double sf = model.scale_factor;
+    *out++ = lo16(round_to_int(s.x * sf));
+    *out++ = lo16(round_to_int(s.y * sf));
+    *out++ = lo16(round_to_int(s.z * sf));
+    double factor = (slot >= 0 && slot < MAX_OBJECTS) ? model.object_table[slot].radius_scale : 0.0;
+    *out++ = factor == 0.0 ? sint16(0) : lo16(round_to_int(s.radius * factor * sf + 1.0));
+    return out;
+}
+
+int is_single_tri_type(int type) {
+    return (type >= 2 && type <= 16 && type % 2 == 0) || (type >= 40 && type <= 52 && type % 2 == 0);
+}
+
+int is_single_quad_type(int type) {
+    return (type >= 3 && type <= 17 && type % 2 == 1) || (type >= 41 && type <= 53 && type % 2 == 1);
+}
+
+int is_double_tri_type(int type) {
+    return (type >= 18 && type <= 32 && type % 2 == 0) || (type >= 54 && type <= 66 && type % 2 == 0);
+}
+
+int is_double_quad_type(int type) {
+    return (type >= 19 && type <= 33 && type % 2 == 1) || (type >= 55 && type <= 67 && type % 2 == 1);
+}
+
+sint16 remap_tri_texture(sint16 word, const sint16* remap) {
+    if (!remap) return word;
+    sint32 w = uint16(word);
+    return lo16((w & 0xE000) | remap_entry(remap, w & 0x1FFF));
+}
+
+sint16 remap_back_tri_texture(sint16 word, const sint16* remap) {
+    static const sint32 back[8] = {5, 4, 7, 6, 1, 0, 3, 2};
+    sint32 w = uint16(word);
+    sint32 index = w & 0x1FFF;
+    if (remap) index = remap_entry(remap, index);
+    return lo16((back[(w >> 13) & 7] << 13) | index);
+}
+
+sint16 remap_quad_texture(sint16 word, const sint16* remap) {
+    if (!remap) return word;
+    sint32 w = word;
+    return w >= 0 ? lo16(remap_entry(remap, w)) : lo16(-remap_entry(remap, -w));
+}
+
+sint16 remap_back_quad_texture(sint16 word, const sint16* remap) {
+    sint32 w = word;
+    if (!remap) return lo16(-w);
+    return w >= 0 ? lo16(-remap_entry(remap, w)) : lo16(remap_entry(remap, -w));
+}
+
+// Outside WAD mode a marked quad is hidden or drawn in the cycling colour;
+// true when the mark decided the records.
+static bool quad_rule(RecordWriter& rec, sint32 attribute, bool double_sided,
+                      sint16 v0, sint16 v1, sint16 v2, sint16 v3) {
+    if (build_settings.wad_mode) return false;
+    if (attribute & 0x200) return true;
+    if (attribute & 0x100) {
+        rec.quad(MESH_CYCLE4, v0, v1, v2, v3, snapshot());
+        if (double_sided) rec.quad(MESH_CYCLE4, v1, v0, v3, v2, snapshot());
+        return true;
+    }
+    return false;
+}
+
+sint16* compile_textured_face(sint16* out, sint32 attribute, sint16 type,
+                              sint16 v0, sint16 v1, sint16 v2, sint16 v3,
+                              sint16 texture, const sint16* remap, sint32* record_counter) {
+    sint32 scratch = 0;
+    RecordWriter rec{out, record_counter ? *record_counter : scratch};
+    const bool wad = build_settings.wad_mode != 0;
+    const sint16 a = sint16(attribute & 0xFF & 0xFB);
+    switch (type) {
+    case 6: case 8:  // TMAP3, GTMAP3
+        rec.tri(MESH_GTMAP3, v0, v1, v2, remap_tri_texture(texture, remap), a);
+        break;
+    case 14: case 16:  // WTMAP3, WGTMAP3
+        rec.tri(wad ? MESH_GTMAP3 : MESH_WGTMAP3, v0, v1, v2, remap_tri_texture(texture, remap), a);
+        break;
+    case 22: case 24:  // DS_TMAP3, DS_GTMAP3
+        rec.tri(MESH_GTMAP3, v0, v1, v2, remap_tri_texture(texture, remap), a);
+        rec.tri(MESH_GTMAP3, v0, v2, v1, remap_back_tri_texture(texture, remap), a);
+        break;
+    case 30: case 32: {  // DS_WTMAP3, DS_WGTMAP3
+        int t = wad ? MESH_GTMAP3 : MESH_WGTMAP3;
+        rec.tri(t, v0, v1, v2, remap_tri_texture(texture, remap), a);
+        rec.tri(t, v0, v2, v1, remap_back_tri_texture(texture, remap), a);
+        break;
+    }
+    case 7: case 9:  // TMAP4, GTMAP4
+        if (quad_rule(rec, attribute, false, v0, v1, v2, v3)) break;
+        rec.quad(MESH_GTMAP4, v0, v1, v2, v3, remap_quad_texture(texture, remap), a);
+        break;
+    case 15: case 17:  // WTMAP4, WGTMAP4
+        if (quad_rule(rec, attribute, false, v0, v1, v2, v3)) break;
+        rec.quad(wad ? MESH_GTMAP4 : MESH_WGTMAP4, v0, v1, v2, v3, remap_quad_texture(texture, remap), a);
+        break;
+    case 23: case 25:  // DS_TMAP4, DS_GTMAP4
+        if (quad_rule(rec, attribute, true, v0, v1, v2, v3)) break;
+        rec.quad(MESH_GTMAP4, v0, v1, v2, v3, remap_quad_texture(texture, remap), a);
+        rec.quad(MESH_GTMAP4, v1, v0, v3, v2, remap_back_quad_texture(texture, remap), a);
+        break;
+    case 31: case 33: {  // DS_WTMAP4, DS_WGTMAP4
+        if (quad_rule(rec, attribute, true, v0, v1, v2, v3)) break;
+        int t = wad ? MESH_GTMAP4 : MESH_WGTMAP4;
+        rec.quad(t, v0, v1, v2, v3, remap_quad_texture(texture, remap), a);
+        rec.quad(t, v1, v0, v3, v2, remap_back_quad_texture(texture, remap), a);
+        break;
+    }
+    default:
+        system_request("Illegal type!", 0, 0, 3);
+        break;
+    }
+    return out;
+}
+
+// Records of one face; what its type, the object's mode and the settings ask for.
+static sint16* compile_face(sint16* out, const EDIT_FACE& f, int mode, const sint16* remap,
+                            sint32& records) {
+    RecordWriter rec{out, records};
+    const sint16 v0 = f.vertex[0], v1 = f.vertex[1], v2 = f.vertex[2], v3 = f.vertex[3];
+    const bool wad = build_settings.wad_mode != 0;
+
+    if (build_settings.wire_flag || build_settings.wire_only_flag) {
+        if (face_corners(f) == 3) {
+            rec.line(v0, v1, 1); rec.line(v1, v2, 1); rec.line(v2, v0, 1);
+        } else if (face_corners(f) == 4) {
+            rec.line(v0, v1, 1); rec.line(v1, v2, 1); rec.line(v2, v3, 1); rec.line(v3, v0, 1);
+        }
+        if (build_settings.wire_only_flag) return out;
+    }
+
+    const int type = f.type;
+    if (mode == MODE_NULL) {
+        if (wad) return out;
+        if (is_single_tri_type(type)) {
+            rec.tri(MESH_CYCLE3, v0, v1, v2, snapshot());
+        } else if (is_double_tri_type(type)) {
+            rec.tri(MESH_CYCLE3, v0, v1, v2, snapshot());
+            rec.tri(MESH_CYCLE3, v0, v2, v1, snapshot());
+        } else if (is_single_quad_type(type)) {
+            rec.quad(MESH_CYCLE4, v0, v1, v2, v3, snapshot());
+        } else if (is_double_quad_type(type)) {
+            rec.quad(MESH_CYCLE4, v0, v1, v2, v3, snapshot());
+            rec.quad(MESH_CYCLE4, v1, v0, v3, v2, snapshot());
+        }
+        return out;
+    }
+
+    switch (type) {
+    case 0: case 18: case 19: case 20: case 21: case 26: case 27:
+        break;
+    case 1:  // LINE
+        if (!wad) {
+            rec.line(v0, v1, f.colour);
+            mesh_compiler.lines++;
+        }
+        break;
+    case 2: case 4: case 10:  // FLAT3, GOURAUD3, FLATLIT3
+        if (!wad) rec.tri(MESH_CYCLE3, v0, v1, v2, snapshot());
+        break;
+    case 3: case 5: case 11:  // FLAT4, GOURAUD4, FLATLIT4
+        if (!wad) rec.quad(MESH_CYCLE4, v0, v1, v2, v3, snapshot());
+        break;
+    default: {
+        sint32 attribute = sint32(f.flags >> 4);
+        if (!build_settings.env_mode) attribute &= ~2;
+        out = compile_textured_face(out, attribute, f.type, v0, v1, v2, v3, f.colour, remap, &records);
+        break;
+    }
+    }
+    return out;
+}
+
+sint16* build_object(int slot, const sint16* remap) {
+    if (slot < 0 || slot >= MAX_OBJECTS) return nullptr;
+    EDIT_OBJECT& obj = model.object_table[slot];
+    if (!obj.used) return nullptr;
+
+    const sint32 nv = obj.vertex_count < 0 ? 0 : sint32(std::min<size_t>(size_t(obj.vertex_count), obj.vertices.size()));
+    const sint32 nf = obj.face_count < 0 ? 0 : sint32(std::min<size_t>(size_t(obj.face_count), obj.faces.size()));
+    char text[STATUS_TEXT_SIZE];
+    if (nv > MESH_MAX_VERTICES) {
+        obj.mesh.clear();
+        std::snprintf(text, sizeof text, "%s too big: %d vertices (at most %d)", obj.name, nv, MESH_MAX_VERTICES);
+        show_status(text);
+        return nullptr;
+    }
+
+    // Room for the largest mesh this object can give; kept for later compiles.
+    const size_t bound = size_t(MESH_HEADER_WORDS) + 3 * size_t(nv) + 1 + 3 * size_t(nv) + 1 +
+                         size_t(MESH_MAX_FACE_WORDS) * size_t(nf);
+    try {
+        obj.mesh.resize(bound);
+    } catch (const std::exception&) {
+        obj.mesh = MESH_BUFFER();
+        show_status("AllocFail in build_object()");
+        return nullptr;
+    }
+
+    int mode;
+    switch (obj.kind) {
+    case KIND_NULL: mode = MODE_NULL; break;
+    case KIND_LIGHT_SOURCED: case KIND_ENV_MAPPED: case KIND_TRANSPARENT: case KIND_TRANSPARENT_ENV:
+        mode = MODE_NORMAL; break;
+    case KIND_PRE_LIT: mode = MODE_SHADE; break;
+    default: mode = MODE_NONE; break;
+    }
+    mesh_compiler.colour_snapshot = colour_counter.load(std::memory_order_relaxed);
+
+    sint16* const start = obj.mesh.data();
+    sint16* out = write_mesh_header(start, slot);
+    *out++ = sint16(get_subdivide_flag());
+    *out++ = lo16(nv);
+    const double sf = model.scale_factor;
+    for (sint32 i = 0; i < nv; i++) {
+        const EDIT_VERTEX& v = obj.vertices[size_t(i)];
+        *out++ = lo16(round_to_int(v.x * sf));
+        *out++ = lo16(round_to_int(v.y * sf));
+        *out++ = lo16(round_to_int(v.z * sf));
+    }
+
+    if (mode == MODE_NORMAL) {
+        calc_vertex_normals(slot);
+        *out++ = lo16(nv);
+        for (sint32 i = 0; i < nv; i++) {
+            const EDIT_VERTEX& v = obj.vertices[size_t(i)];
+            *out++ = lo16(round_to_int(v.nx * double(MESH_NORMAL_ONE)));
+            *out++ = lo16(round_to_int(v.ny * double(MESH_NORMAL_ONE)));
+            *out++ = lo16(round_to_int(v.nz * double(MESH_NORMAL_ONE)));
+        }
+    } else if (mode == MODE_SHADE) {
+        *out++ = lo16(-nv);
+        const double f = build_settings.shade_intensity * 0.01;
+        for (sint32 i = 0; i < nv; i++) {
+            const EDIT_VERTEX& v = obj.vertices[size_t(i)];
+            sint32 shade = clamp_to_int32(f * v.ny * SHADE_K + f * v.nx * SHADE_K + 4093.0 - f * v.nz * SHADE_K);
+            *out++ = sint16(shade < 0 ? 0 : shade > 8191 ? 8191 : shade);
+        }
+    } else {
+        *out++ = 0;
+    }
+
+    sint16* const count_word = out++;
+    mesh_compiler.lines = mesh_compiler.triangles = mesh_compiler.quads = 0;
+    if (build_settings.wad_mode) {
+        build_settings.wire_flag = 0;
+        build_settings.wire_only_flag = 0;
+        build_settings.env_mode = 1;
+    }
+
+    sint32 records = 0;
+    sint32 bad = 0;
+    for (sint32 i = 0; i < nf; i++) {
+        sint16* const face_start = out;
+        const MESH_COMPILER before = mesh_compiler;
+        const sint32 records_before = records;
+        out = compile_face(out, obj.faces[size_t(i)], mode, remap, records);
+        // The renderer must never see a vertex number past the mesh's vertices.
+        if (!records_in_range(face_start, out, nv)) {
+            out = face_start;
+            mesh_compiler = before;
+            records = records_before;
+            bad++;
+        }
+    }
+    mesh_compiler.bad_faces = bad;
+
+    if (records > MESH_MAX_RECORDS) {
+        obj.mesh.clear();
+        std::snprintf(text, sizeof text, "%s too big: %d face records (at most %d)", obj.name, records,
+                      MESH_MAX_RECORDS);
+        show_status(text);
+        return nullptr;
+    }
+    *count_word = sint16(records);
+    obj.mesh.resize(size_t(out - start));
+    if (bad) {
+        std::snprintf(text, sizeof text, "%s: %d faces with bad vertex numbers left out", obj.name, bad);
+        show_status(text);
+    }
+
+    print_objects();
+    return obj.mesh.data() + obj.mesh.size();
+}

@@ -1,0 +1,16 @@
+// The one check every loader runs on the records it parsed before they
+// replace the model: counts, array sizes, the object tree, names, frame sizes.
+#pragma once
+
+#include <string>
+
+#include "platform/platform.h"
+#include "editor/object_model.h"
+
+// 1 when objects[0 .. count-1] form a sound model; otherwise 0 and problem
+// says what is wrong ("object 3: child 7 is listed more than once").
+int check_objects(const EDIT_OBJECT* objects, sint32 count, std::string& problem);
+// 1 when anims[0 .. count-1] are sound for a model of object_count objects.
+int check_animations(const EDIT_ANIM* anims, sint32 count, sint32 object_count, std::string& problem);
+int check_model(const EDIT_OBJECT* objects, sint32 object_count,
+                const EDIT_ANIM* anims, sint32 anim_count, std::string& problem);

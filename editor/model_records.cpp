@@ -1,0 +1,158 @@
+#include "editor/model_records.h"
+
+static void write_vector(ByteWriter& w, const EDIT_VECTOR& v) {
+    w.f64(v.x);
+    w.f64(v.y);
+    w.f64(v.z);
+}
+
+static void read_vector(ByteReader& r, EDIT_VECTOR& v) {
+    v.x = r.f64();
+    v.y = r.f64();
+    v.z = r.f64();
+}
+
+void write_edit_object(ByteWriter& w, const EDIT_OBJECT& obj) {
+    w.s32(obj.used);
+    w.s32(obj.shown);
+    w.s32(obj.vertex_count);
+    w.s32(obj.face_count);
+    w.s16(obj.kind);
+    w.s16(obj.colour);
+    w.f64(obj.radius_scale);  // offset 20: only 4-aligned in the file
+    write_vector(w, obj.pivot);
+    write_vector(w, obj.offset);
+    write_vector(w, obj.rotation);
+    w.bytes(obj.name, OBJECT_NAME_SIZE);
+    w.ref();  // mesh
+    w.ref();  // faces
+    w.ref();  // vertices
+    w.s32(obj.parent);
+    w.s32(obj.child_count);
+    for (int i = 0; i < MAX_OBJECTS; i++) w.s32(obj.children[i]);
+}
+
+void read_edit_object(ByteReader& r, EDIT_OBJECT& obj) {
+    obj.used = r.s32();
+    obj.shown = r.s32();
+    sint32 vertex_count = r.s32();
+    sint32 face_count = r.s32();
+    obj.kind = r.s16();
+    obj.colour = r.s16();
+    obj.radius_scale = r.f64();
+    read_vector(r, obj.pivot);
+    read_vector(r, obj.offset);
+    read_vector(r, obj.rotation);
+    r.bytes(obj.name, OBJECT_NAME_SIZE);
+    obj.name[OBJECT_NAME_SIZE - 1] = 0;
+    r.ref();
+    r.ref();
+    r.ref();
+    obj.parent = r.s32();
+    obj.child_count = r.s32();
+    for (int i = 0; i < MAX_OBJECTS; i++) obj.children[i] = r.s32();
+    free_object_arrays(obj);
+    obj.vertex_count = vertex_count;
+    obj.face_count = face_count;
+}
+
+void write_edit_face(ByteWriter& w, const EDIT_FACE& face) {
+    w.u32(face.flags);
+    for (int i = 0; i < 4; i++) w.s16(face.vertex[i]);
+    w.s16(face.type);
+    w.s16(face.colour);
+    w.s16(face.saved_type);
+    w.s16(face.saved_colour);
+}
+
+void read_edit_face(ByteReader& r, EDIT_FACE& face) {
+    face.flags = r.u32();
+    for (int i = 0; i < 4; i++) face.vertex[i] = r.s16();
+    face.type = r.s16();
+    face.colour = r.s16();
+    face.saved_type = r.s16();
+    face.saved_colour = r.s16();
+}
+
+void write_edit_vertex(ByteWriter& w, const EDIT_VERTEX& v) {
+    w.f64(v.x);
+    w.f64(v.y);
+    w.f64(v.z);
+    w.f64(v.nx);
+    w.f64(v.ny);
+    w.f64(v.nz);
+}
+
+void read_edit_vertex(ByteReader& r, EDIT_VERTEX& v) {
+    v.x = r.f64();
+    v.y = r.f64();
+    v.z = r.f64();
+    v.nx = r.f64();
+    v.ny = r.f64();
+    v.nz = r.f64();
+}
+
+void write_edit_anim(ByteWriter& w, const EDIT_ANIM& anim) {
+    w.s16(anim.used);
+    w.s16(anim.interp_step);
+    w.s32(anim.frame_count);
+    w.bytes(anim.name, ANIM_NAME_SIZE);
+    w.ref();  // frame data
+}
+
+void read_edit_anim(ByteReader& r, EDIT_ANIM& anim) {
+    anim.used = r.s16();
+    anim.interp_step = r.s16();
+    sint32 frame_count = r.s32();
+    r.bytes(anim.name, ANIM_NAME_SIZE);
+    anim.name[ANIM_NAME_SIZE - 1] = 0;
+    r.ref();
+    free_anim_frames(anim);
+    anim.frame_count = frame_count;
+}
+
+void write_object_arrays(ByteWriter& w, const EDIT_OBJECT& obj) {
+    for (const EDIT_VERTEX& v : obj.vertices) write_edit_vertex(w, v);
+    for (const EDIT_FACE& f : obj.faces) write_edit_face(w, f);
+}
+
+bool read_object_arrays(ByteReader& r, EDIT_OBJECT& obj) {
+    obj.vertices.clear();
+    obj.faces.clear();
+    if (obj.vertex_count < 0 || obj.face_count < 0) {
+        r.failed = true;
+        return false;
+    }
+    uint64_t need = uint64_t(obj.vertex_count) * EDIT_VERTEX_DISK_SIZE +
+                    uint64_t(obj.face_count) * EDIT_FACE_DISK_SIZE;
+    if (need > r.remaining()) {
+        r.failed = true;
+        return false;
+    }
+    obj.vertices.resize(size_t(obj.vertex_count));
+    for (EDIT_VERTEX& v : obj.vertices) read_edit_vertex(r, v);
+    obj.faces.resize(size_t(obj.face_count));
+    for (EDIT_FACE& f : obj.faces) read_edit_face(r, f);
+    return r.ok();
+}
+
+void write_anim_frames(ByteWriter& w, const EDIT_ANIM& anim) {
+    for (const EDIT_VECTOR& t : anim.frames) write_vector(w, t);
+}
+
+bool read_anim_frames(ByteReader& r, EDIT_ANIM& anim, sint32 object_count) {
+    anim.frames.clear();
+    if (anim.frame_count <= 0) return r.ok();
+    if (object_count < 0) {
+        r.failed = true;
+        return false;
+    }
+    uint64_t triples = uint64_t(anim.frame_count) * uint64_t(anim_frame_triples(object_count));
+    if (triples > r.remaining() / ANIM_TRIPLE_DISK_SIZE) {
+        r.failed = true;
+        return false;
+    }
+    anim.frames.resize(size_t(triples));
+    for (EDIT_VECTOR& t : anim.frames) read_vector(r, t);
+    return r.ok();
+}
