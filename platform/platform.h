@@ -58,7 +58,7 @@ extern SHELL_STATE shell;
 
 inline std::atomic<uint8> (&key_state)[256] = shell.key_state;
 inline uint8 (&key_queue)[KEY_QUEUE_SIZE] = shell.key_queue;
-inline sint32& key_count = shell.key_count;
+inline sint32& key_count = shell.key_count;  // behind shell.key_lock while a window thread runs
 inline std::atomic<sint32>& button_bits = shell.button_bits;
 inline sint16& mouse_x = shell.mouse_x;
 inline sint16& mouse_y = shell.mouse_y;
@@ -75,8 +75,10 @@ void reset_shell_state();
 // Editor thread entry (letsgo): returns the exit status.
 typedef int (*EDITOR_ENTRY)(int argc, char** argv);
 // WinMain's steps: window, timer, keyboard, frame clock, editor thread, pump,
-// clean-up; ends the process with the editor's status (or 0 when the window
-// was closed from its frame). Never returns.
+// clean-up; ends the process (quick_exit, after flushing stdio) with the
+// editor's status once its entry returned, or 0 when the window was closed
+// from its frame, or 1 after a start-up failure. A batch start (one argument)
+// without a display runs on SDL's dummy driver, unattended. Never returns.
 [[noreturn]] void platform_main(int argc, char** argv, EDITOR_ENTRY entry);
 
 // Keyboard snapshot, on every key message (window thread; headless: caller).
@@ -94,9 +96,13 @@ int read_qualifiers();
 void read_mouse();
 
 // --- Clocks -------------------------------------------------------------
+// Counter in nanoseconds (steady_clock; virtual when headless): always there,
+// so init_frame_clock answers 1 and ticks_per_frame is 1e9 / 60.
 int init_frame_clock();
 void stamp_frame_clock();
+// Whole frames since the stamp; the stamp moves on by exactly those frames.
 int frames_elapsed();
+// One full frame from the call: sleeps most of it, spins the last 1.5 ms.
 void wait_frame();
 // Monotonic milliseconds since start (the editor's "processor clock").
 uint64_t elapsed_ms();

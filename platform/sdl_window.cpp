@@ -1,19 +1,372 @@
-// Process entry and the window thread over SDL.
+// Process entry and the window thread over SDL. Every SDL call is made on
+// this thread except SDL_PushEvent, which the editor thread uses to wake it.
+#include "platform/sdl_window.h"
 #include "platform/shell_internal.h"
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <thread>
 
 std::atomic<bool> unattended_run{false};
 
+enum CLOSE_KIND { CLOSE_NONE, CLOSE_EDITOR, CLOSE_FRAME };
+
+struct SDL_SHELL {
+    SDL_Window* window = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    SDL_Texture* texture = nullptr;
+    Uint32 wake_event = 0, close_event = 0;
+    std::thread::id window_thread;
+    CLOSE_KIND closing = CLOSE_NONE;    // window thread
+    bool return_swallowed = false;      // the Return of an Alt+Enter is still down
+    sint64 next_tick_ns = 0;
+
+    // Shared with the editor thread: behind lock.
+    std::mutex lock;
+    std::condition_variable close_done;
+    bool alive = false;                 // SDL may be woken
+    bool close_requested = false;
+    bool close_handled = false;
+
+    std::thread* editor = nullptr;      // never destroyed: an exit() must not meet a joinable thread
+    std::atomic<int> editor_status{0};
+};
+static SDL_SHELL sdl;
+
+static const sint64 TICK_NS = 5000000;
+
+static sint64 steady_ns() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
 bool platform_unattended() { return unattended_run.load(); }
 
-void platform_message_box(const char* text) { std::fprintf(stderr, "%s\n", text); }
+void platform_message_box(const char* text) {
+    std::fprintf(stderr, "%s\n", text);
+    std::fflush(stderr);
+    if (!unattended_run.load()) SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "", text, nullptr);
+}
+
+SDL_Window* sdl_window() { return sdl.window; }
+SDL_Renderer* sdl_renderer() { return sdl.renderer; }
+bool sdl_closed_from_frame() { return sdl.closing == CLOSE_FRAME; }
+
+// Editor thread (or any thread): one wake-up per batch of presentations.
+static void wake_for_present() {
+    std::lock_guard<std::mutex> hold(sdl.lock);
+    if (!sdl.alive) return;
+    SDL_Event e;
+    SDL_zero(e);
+    e.type = sdl.wake_event;
+    SDL_PushEvent(&e);
+}
+
+// Asks the window thread to close (sdl.lock held); false when there is no
+// window to ask or it has closed already.
+static bool request_close() {
+    if (!sdl.alive || sdl.close_handled) return false;
+    if (!sdl.close_requested) {
+        sdl.close_requested = true;
+        SDL_Event e;
+        SDL_zero(e);
+        e.type = sdl.close_event;
+        SDL_PushEvent(&e);
+    }
+    return true;
+}
 
 void close_main_window() {
-    if (headless_on.load()) headless_count_close();
+    if (headless_on.load()) {
+        headless_count_close();
+        return;
+    }
+    if (std::this_thread::get_id() == sdl.window_thread) {
+        if (sdl.closing == CLOSE_NONE) sdl.closing = CLOSE_EDITOR;
+        return;
+    }
+    std::unique_lock<std::mutex> hold(sdl.lock);
+    if (!request_close()) return;
+    sdl.close_done.wait(hold, [] { return sdl.close_handled; });
+}
+
+static void mark_close_handled() {
+    std::lock_guard<std::mutex> hold(sdl.lock);
+    sdl.close_handled = true;
+    sdl.close_done.notify_all();
+}
+
+static void start_up_failure(const char* text) {
+    platform_message_box(text);
+    sdl_close_window();
+}
+
+static bool driver_is(const char* name) {
+    const char* d = SDL_GetCurrentVideoDriver();
+    return d && std::strcmp(d, name) == 0;
+}
+
+bool sdl_open_window(bool batch) {
+    headless_stop();
+    unattended_run.store(false);
+    sdl.closing = CLOSE_NONE;
+    sdl.return_swallowed = false;
+    sdl.window_thread = std::this_thread::get_id();
+    {
+        std::lock_guard<std::mutex> hold(sdl.lock);
+        sdl.alive = false;
+        sdl.close_requested = sdl.close_handled = false;
+    }
+
+    // X11 takes the window class from here.
+    SDL_setenv("SDL_VIDEO_X11_WMCLASS", "StagewrightClass", 1);
+    SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
+    SDL_SetHint(SDL_HINT_MOUSE_AUTO_CAPTURE, "1");
+    if (SDL_Init(SDL_INIT_EVENTS) != 0) {
+        start_up_failure("Unable To Register Window Class");
+        return false;
+    }
+    // SDL falls back to a windowless driver by itself; only an explicit
+    // request for one counts as having a display.
+    const char* requested = SDL_getenv("SDL_VIDEODRIVER");
+    bool asked_windowless = requested && (std::strcmp(requested, "dummy") == 0 || std::strcmp(requested, "offscreen") == 0);
+    bool have_display = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    if (have_display && !asked_windowless && (driver_is("dummy") || driver_is("offscreen"))) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        have_display = false;
+    }
+    bool fell_back = false;
+    if (!have_display) {
+        if (!batch) {
+            start_up_failure("Unable To Create Window");
+            return false;
+        }
+        // Nobody is there to look: build in batch without a window.
+        SDL_setenv("SDL_VIDEODRIVER", "dummy", 1);
+        unattended_run.store(true);
+        fell_back = true;
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+            start_up_failure("Unable To Create Window");
+            return false;
+        }
+    }
+    if (batch && !fell_back && (driver_is("dummy") || driver_is("offscreen"))) unattended_run.store(true);
+
+    sdl.window = SDL_CreateWindow("Kinetor", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, CLIENT_WIDTH,
+                                  CLIENT_HEIGHT, SDL_WINDOW_SHOWN);
+    if (sdl.window) {
+        sdl.renderer = SDL_CreateRenderer(sdl.window, -1, 0);
+        if (!sdl.renderer) sdl.renderer = SDL_CreateRenderer(sdl.window, -1, SDL_RENDERER_SOFTWARE);
+    }
+    if (sdl.renderer) {
+        SDL_RenderSetLogicalSize(sdl.renderer, CLIENT_WIDTH, CLIENT_HEIGHT);
+        sdl.texture = SDL_CreateTexture(sdl.renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
+                                        CLIENT_WIDTH, CLIENT_HEIGHT);
+    }
+    Uint32 events = SDL_RegisterEvents(2);
+    if (!sdl.texture || events == Uint32(-1)) {
+        start_up_failure("Unable To Create Window");
+        return false;
+    }
+    sdl.wake_event = events;
+    sdl.close_event = events + 1;
+    SDL_StopTextInput();
+    SDL_ShowCursor(SDL_ENABLE);
+
+    shell.full_screen = 0;
+    sdl.next_tick_ns = steady_ns() + TICK_NS;
+    {
+        std::lock_guard<std::mutex> hold(sdl.lock);
+        sdl.alive = true;
+    }
+    present_wakeup.store(wake_for_present);
+    return true;
+}
+
+// Uploads the dirty part of the window image (or all of it) and shows it.
+static void present_window(bool everything) {
+    if (!sdl.texture) return;
+    present_wakeup_done();
+    {
+        std::lock_guard<std::mutex> hold(presentation_lock());
+        RECT32 r;
+        bool dirty = take_dirty_rect(r);
+        if (everything) r = RECT32{0, 0, CLIENT_WIDTH, CLIENT_HEIGHT};
+        else if (!dirty) return;
+        SDL_Rect area = {r.left, r.top, r.right - r.left, r.bottom - r.top};
+        SDL_UpdateTexture(sdl.texture, &area, window_image() + size_t(r.top) * CLIENT_WIDTH + r.left,
+                          CLIENT_WIDTH * 4);
+    }
+    SDL_SetRenderDrawColor(sdl.renderer, 0, 0, 0, 255);
+    SDL_RenderClear(sdl.renderer);
+    SDL_RenderCopy(sdl.renderer, sdl.texture, nullptr, nullptr);
+    SDL_RenderPresent(sdl.renderer);
+}
+
+int set_display_mode(int width, int height) {
+    if (!sdl.window) return 0;
+    SDL_DisplayMode want = {0, width, height, 0, nullptr}, got;
+    int display = SDL_GetWindowDisplayIndex(sdl.window);
+    if (display < 0 || !SDL_GetClosestDisplayMode(display, &want, &got)) return 0;
+    if (got.w != width || got.h != height) return 0;
+    return SDL_SetWindowDisplayMode(sdl.window, &got) == 0;
+}
+
+void sdl_toggle_full_screen() {
+    shell.full_screen ^= 1;
+    if (shell.full_screen) {
+        int x, y, w, h;
+        SDL_GetWindowPosition(sdl.window, &x, &y);
+        SDL_GetWindowSize(sdl.window, &w, &h);
+        shell.saved_window_rect = RECT32{x, y, x + w, y + h};
+        set_display_mode(CLIENT_WIDTH, CLIENT_HEIGHT);  // its result does not matter
+        SDL_SetWindowFullscreen(sdl.window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    } else {
+        const RECT32& r = shell.saved_window_rect;
+        SDL_SetWindowFullscreen(sdl.window, 0);
+        SDL_SetWindowSize(sdl.window, r.right - r.left, r.bottom - r.top);
+        SDL_SetWindowPosition(sdl.window, r.left, r.top);
+    }
+    present_window(true);
+}
+
+static void key_event(const SDL_KeyboardEvent& key) {
+    bool down = key.type == SDL_KEYDOWN;
+    if (key.keysym.scancode == SDL_SCANCODE_RETURN) {
+        bool alt = shell.device_state[SC_LALT] || shell.device_state[SC_RALT];
+        if (down && !key.repeat && alt && !sdl.return_swallowed) {
+            // Alt+Enter switches the screen and reaches nobody else.
+            sdl.return_swallowed = true;
+            sdl_toggle_full_screen();
+            return;
+        }
+        if (sdl.return_swallowed) {
+            if (!down) sdl.return_swallowed = false;
+            return;
+        }
+    }
+    uint8 scan = sdl_scan_code(key.keysym.scancode);
+    if (scan) key_message(scan, down);
+}
+
+static void set_pointer(int x, int y) {
+    shell.pointer_x.store(x, std::memory_order_relaxed);
+    shell.pointer_y.store(y, std::memory_order_relaxed);
+}
+
+static void button_event(const SDL_MouseButtonEvent& button) {
+    int bit = button.button == SDL_BUTTON_LEFT ? 0x01 : button.button == SDL_BUTTON_RIGHT ? 0x02 : 0;
+    set_pointer(button.x, button.y);
+    int bits = shell.button_bits.load(std::memory_order_relaxed);
+    bits = button.type == SDL_MOUSEBUTTONDOWN ? bits | bit : bits & ~bit;
+    shell.button_bits.store(bits, std::memory_order_relaxed);
+    // Held buttons keep the pointer ours outside the window, so the release arrives.
+    SDL_CaptureMouse(bits ? SDL_TRUE : SDL_FALSE);
+}
+
+void window_proc(const SDL_Event& e) {
+    if (e.type == sdl.wake_event && sdl.wake_event) {
+        present_window(false);
+        return;
+    }
+    if (e.type == sdl.close_event && sdl.close_event) {
+        if (sdl.closing == CLOSE_NONE) sdl.closing = CLOSE_EDITOR;
+        mark_close_handled();
+        return;
+    }
+    switch (e.type) {
+    case SDL_KEYDOWN:
+    case SDL_KEYUP: key_event(e.key); break;
+    case SDL_MOUSEMOTION: set_pointer(e.motion.x, e.motion.y); break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: button_event(e.button); break;
+    case SDL_WINDOWEVENT:
+        switch (e.window.event) {
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_SHOWN:
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_SIZE_CHANGED: present_window(true); break;
+        case SDL_WINDOWEVENT_LEAVE:
+            // Where the pointer went is unknown unless a button holds it.
+            if (shell.button_bits.load(std::memory_order_relaxed) == 0) set_pointer(-1, -1);
+            break;
+        case SDL_WINDOWEVENT_CLOSE:
+            if (sdl.closing == CLOSE_NONE) sdl.closing = CLOSE_FRAME;
+            break;
+        }
+        break;
+    case SDL_QUIT:
+        if (sdl.closing == CLOSE_NONE) sdl.closing = CLOSE_FRAME;
+        break;
+    }
+}
+
+bool process_message() {
+    if (sdl.closing != CLOSE_NONE) return false;
+    sint64 wait_ns = sdl.next_tick_ns - steady_ns();
+    int timeout_ms = wait_ns <= 0 ? 0 : int((wait_ns + 999999) / 1000000);
+    SDL_Event e;
+    if (SDL_WaitEventTimeout(&e, timeout_ms)) {
+        window_proc(e);
+        while (sdl.closing == CLOSE_NONE && SDL_PollEvent(&e)) window_proc(e);
+    }
+    sint64 now = steady_ns();
+    if (now >= sdl.next_tick_ns) {
+        timer_tick();  // missed ticks are not made up
+        sdl.next_tick_ns += TICK_NS;
+        if (sdl.next_tick_ns <= now) sdl.next_tick_ns = now + TICK_NS;
+    }
+    return sdl.closing == CLOSE_NONE;
+}
+
+void sdl_close_window() {
+    {
+        std::lock_guard<std::mutex> hold(sdl.lock);
+        sdl.alive = false;
+        sdl.close_handled = true;  // nobody waits for a window that is gone
+        sdl.close_done.notify_all();
+    }
+    present_wakeup.store(nullptr);
+    if (sdl.window) {
+        SDL_CaptureMouse(SDL_FALSE);
+        if (shell.full_screen) SDL_SetWindowFullscreen(sdl.window, 0);
+    }
+    if (sdl.texture) SDL_DestroyTexture(sdl.texture);
+    if (sdl.renderer) SDL_DestroyRenderer(sdl.renderer);
+    if (sdl.window) SDL_DestroyWindow(sdl.window);
+    sdl.texture = nullptr;
+    sdl.renderer = nullptr;
+    sdl.window = nullptr;
+    shell.full_screen = 0;
+    SDL_Quit();
+}
+
+static void run_editor(int argc, char** argv, EDITOR_ENTRY entry) {
+    sdl.editor_status.store(entry(argc, argv));
+    // An editor that ends without closing the window still ends the program.
+    std::lock_guard<std::mutex> hold(sdl.lock);
+    request_close();
+}
+
+[[noreturn]] static void end_process(int status) {
+    std::fflush(nullptr);
+    std::quick_exit(status);
 }
 
 [[noreturn]] void platform_main(int argc, char** argv, EDITOR_ENTRY entry) {
-    std::exit(entry(argc, argv));
+    if (!sdl_open_window(argc == 2)) end_process(1);
+    init_frame_clock();
+    sdl.editor = new std::thread(run_editor, argc, argv, entry);
+    while (process_message()) {}
+    if (sdl_closed_from_frame()) {
+        // The editor is still running: nothing of it is waited for.
+        sdl_close_window();
+        end_process(0);
+    }
+    sdl.editor->join();
+    sdl_close_window();
+    end_process(sdl.editor_status.load());
 }

@@ -1,0 +1,31 @@
+// The window thread's pieces over SDL, callable one by one from a test on
+// the main thread (platform_main strings them together).
+#pragma once
+
+#include <SDL.h>
+
+#include "platform/platform.h"
+
+// SDL, the window "Kinetor" (1024x768 client area), its renderer and image
+// texture; from now on presentations wake this thread. A batch start without
+// a display falls back to SDL's dummy driver and runs unattended. On failure
+// the start-up message has been given and the result is false.
+bool sdl_open_window(bool batch);
+// One pass of the pump: waits for an event at most until the next 5 ms tick,
+// handles every waiting event, then the tick. False once the window is closing.
+bool process_message();
+// Event translation: keys, pointer, buttons, window events, wake-ups.
+void window_proc(const SDL_Event& event);
+// Alt+Enter: desktop full screen with the client area scaled, or back.
+void sdl_toggle_full_screen();
+// 1 when the display offers a width x height mode (kept for the window), else 0.
+// Full screen scales the client area over the desktop either way.
+int set_display_mode(int width, int height);
+// True when the close came from the window frame (not from close_main_window).
+bool sdl_closed_from_frame();
+// Clean-up: leave full screen, drawing objects, window, SDL.
+void sdl_close_window();
+// Scan code for an SDL scancode; 0 for keys the editor does not know.
+uint8 sdl_scan_code(int sdl_scancode);
+SDL_Window* sdl_window();
+SDL_Renderer* sdl_renderer();

@@ -1,0 +1,226 @@
+// The SDL backend under the dummy video driver, driven by pushed SDL events
+// through the real pump.
+#include "platform/sdl_window.h"
+#include "platform/shell_internal.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+namespace {
+
+class SdlWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        headless_start();
+        ASSERT_TRUE(sdl_open_window(false));
+        window_id = SDL_GetWindowID(sdl_window());
+    }
+    void TearDown() override { sdl_close_window(); }
+
+    void key(SDL_Scancode code, bool down, bool repeat = false) {
+        SDL_Event e;
+        SDL_zero(e);
+        e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+        e.key.windowID = window_id;
+        e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+        e.key.repeat = repeat;
+        e.key.keysym.scancode = code;
+        ASSERT_EQ(SDL_PushEvent(&e), 1);
+    }
+    void button(Uint8 which, bool down, int x, int y) {
+        SDL_Event e;
+        SDL_zero(e);
+        e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+        e.button.windowID = window_id;
+        e.button.button = which;
+        e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+        e.button.x = x;
+        e.button.y = y;
+        ASSERT_EQ(SDL_PushEvent(&e), 1);
+    }
+    void motion(int x, int y) {
+        SDL_Event e;
+        SDL_zero(e);
+        e.type = SDL_MOUSEMOTION;
+        e.motion.windowID = window_id;
+        e.motion.x = x;
+        e.motion.y = y;
+        ASSERT_EQ(SDL_PushEvent(&e), 1);
+    }
+    void window_event(Uint8 which) {
+        SDL_Event e;
+        SDL_zero(e);
+        e.type = SDL_WINDOWEVENT;
+        e.window.windowID = window_id;
+        e.window.event = which;
+        ASSERT_EQ(SDL_PushEvent(&e), 1);
+    }
+    // Everything pushed so far is handled after a few passes.
+    static void pump(int passes = 3) {
+        for (int i = 0; i < passes; i++) ASSERT_TRUE(process_message());
+    }
+    static std::vector<int> drain() {
+        std::vector<int> codes;
+        while (uint8 c = pop_key()) codes.push_back(c);
+        return codes;
+    }
+    Uint32 window_id = 0;
+};
+
+TEST_F(SdlWindow, PushedKeyEventsReachTheQueueThroughTheScanCodeTable) {
+    key(SDL_SCANCODE_A, true);
+    key(SDL_SCANCODE_A, true, true);  // key repeat
+    key(SDL_SCANCODE_A, false);
+    key(SDL_SCANCODE_RSHIFT, true);
+    key(SDL_SCANCODE_KP_ENTER, true);
+    pump();
+    EXPECT_EQ(drain(), (std::vector<int>{0x1E, 0x1E, 0x36, 0x36, 0x9C}));
+    EXPECT_EQ(read_qualifiers(), 0x83);
+    key(SDL_SCANCODE_KP_ENTER, false);
+    key(SDL_SCANCODE_RSHIFT, false);
+    pump();
+    EXPECT_EQ(drain(), std::vector<int>{0x36});
+    EXPECT_EQ(read_qualifiers(), 0x80);
+}
+
+TEST_F(SdlWindow, ScanCodeTableSpotChecks) {
+    const struct { SDL_Scancode sdl; int scan; } cases[] = {
+        {SDL_SCANCODE_ESCAPE, 0x01}, {SDL_SCANCODE_0, 0x0B}, {SDL_SCANCODE_Q, 0x10}, {SDL_SCANCODE_P, 0x19},
+        {SDL_SCANCODE_L, 0x26}, {SDL_SCANCODE_M, 0x32}, {SDL_SCANCODE_SLASH, 0x35}, {SDL_SCANCODE_F10, 0x44},
+        {SDL_SCANCODE_KP_PERIOD, 0x53}, {SDL_SCANCODE_F12, 0x58}, {SDL_SCANCODE_RCTRL, 0x9D},
+        {SDL_SCANCODE_KP_DIVIDE, 0xB5}, {SDL_SCANCODE_RALT, 0xB8}, {SDL_SCANCODE_HOME, 0xC7},
+        {SDL_SCANCODE_DELETE, 0xD3}, {SDL_SCANCODE_UNKNOWN, 0}, {SDL_SCANCODE_F24, 0},
+    };
+    for (const auto& c : cases) EXPECT_EQ(sdl_scan_code(c.sdl), c.scan) << SDL_GetScancodeName(c.sdl);
+    EXPECT_EQ(sdl_scan_code(-1), 0);
+    EXPECT_EQ(sdl_scan_code(SDL_NUM_SCANCODES), 0);
+}
+
+TEST_F(SdlWindow, AltEnterTogglesOnceAndQueuesNothingForTheEnter) {
+    key(SDL_SCANCODE_LALT, true);
+    key(SDL_SCANCODE_RETURN, true);
+    key(SDL_SCANCODE_RETURN, true, true);
+    key(SDL_SCANCODE_RETURN, true, true);
+    key(SDL_SCANCODE_RETURN, false);
+    key(SDL_SCANCODE_LALT, false);
+    pump();
+    EXPECT_EQ(shell.full_screen, 1);
+    EXPECT_TRUE(drain().empty());
+
+    button(SDL_BUTTON_LEFT, true, 10, 10);
+    key(SDL_SCANCODE_RALT, true);
+    key(SDL_SCANCODE_RETURN, true);
+    key(SDL_SCANCODE_RETURN, false);
+    key(SDL_SCANCODE_RALT, false);
+    pump();
+    EXPECT_EQ(shell.full_screen, 0);
+    EXPECT_EQ(drain(), std::vector<int>{0xB8});  // right Alt queues itself, the Enter nothing
+    EXPECT_EQ(button_bits.load(), 1);             // the mouse state is untouched
+    int w = 0, h = 0;
+    SDL_GetWindowSize(sdl_window(), &w, &h);
+    EXPECT_EQ(w, 1024);
+    EXPECT_EQ(h, 768);
+
+    key(SDL_SCANCODE_RETURN, true);  // Enter alone is a key like any other
+    key(SDL_SCANCODE_RETURN, false);
+    pump();
+    EXPECT_EQ(drain(), std::vector<int>{0x1C});
+    EXPECT_EQ(shell.full_screen, 0);
+}
+
+TEST_F(SdlWindow, ButtonsAndPointerIncludingOutsideTheWindow) {
+    button(SDL_BUTTON_LEFT, true, 100, 200);
+    pump();
+    read_mouse();
+    EXPECT_EQ(mouse_x, 100);
+    EXPECT_EQ(mouse_y, 200);
+    EXPECT_EQ(mouse_buttons, 1);
+
+    motion(-30, 900);           // dragged out of the window
+    window_event(SDL_WINDOWEVENT_LEAVE);
+    button(SDL_BUTTON_RIGHT, true, -30, 900);
+    pump();
+    read_mouse();
+    EXPECT_EQ(mouse_x, -30);
+    EXPECT_EQ(mouse_y, 900);
+    EXPECT_EQ(mouse_buttons, 3);
+
+    button(SDL_BUTTON_LEFT, false, -30, 900);  // released outside: not stuck
+    button(SDL_BUTTON_MIDDLE, true, -30, 900);
+    button(SDL_BUTTON_RIGHT, false, -31, 901);
+    pump();
+    read_mouse();
+    EXPECT_EQ(mouse_buttons, 0);
+    EXPECT_EQ(mouse_x, -31);
+
+    window_event(SDL_WINDOWEVENT_LEAVE);  // no button holds the pointer: position unknown
+    pump();
+    read_mouse();
+    EXPECT_EQ(mouse_x, -1);
+    EXPECT_EQ(mouse_y, -1);
+}
+
+TEST_F(SdlWindow, BlitIsShownByTheWindowThreadAndTheTickRuns) {
+    uint8* pixels = create_screen_dib(1024, 768);
+    ASSERT_NE(pixels, nullptr);
+    uint8 palette[768] = {};
+    palette[9 * 3] = 63;
+    palette[9 * 3 + 2] = 32;
+    pixels[6 * 1024 + 5] = 9;
+    blit_rect(0, 0, 16, 16, palette);
+    EXPECT_EQ(window_pixel(5, 6), 0xFC0080u);
+    pump();
+
+    SDL_Rect spot = {5, 6, 1, 1};
+    Uint32 shown = 0;
+    ASSERT_EQ(SDL_RenderReadPixels(sdl_renderer(), &spot, SDL_PIXELFORMAT_RGB888, &shown, 4), 0) << SDL_GetError();
+    EXPECT_EQ(shown & 0xFFFFFF, 0xFC0080u);
+    spot.x = 4;
+    ASSERT_EQ(SDL_RenderReadPixels(sdl_renderer(), &spot, SDL_PIXELFORMAT_RGB888, &shown, 4), 0);
+    EXPECT_EQ(shown & 0xFFFFFF, 0u);
+
+    int before = colour_counter.load();
+    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(40);
+    while (std::chrono::steady_clock::now() < until) ASSERT_TRUE(process_message());
+    EXPECT_NE(colour_counter.load(), before);
+}
+
+TEST_F(SdlWindow, EditorThreadPresentsAndClosesWhileTheWindowThreadPumps) {
+    uint8* pixels = create_screen_dib(1024, 768);
+    ASSERT_NE(pixels, nullptr);
+    std::atomic<bool> returned{false};
+    std::thread editor([&] {
+        uint8 palette[768] = {};
+        palette[3] = 63;
+        for (int i = 0; i < 200; i++) {
+            pixels[(i % 768) * 1024 + i] = 1;
+            blit_rect(i, i % 768, 1, 1, palette);
+            if (i % 20 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        close_main_window();
+        returned.store(true);
+    });
+    int passes = 0;
+    while (process_message()) ASSERT_LT(++passes, 2000);
+    editor.join();
+    EXPECT_TRUE(returned.load());
+    EXPECT_FALSE(sdl_closed_from_frame());
+    SDL_Rect spot = {199, 199, 1, 1};
+    Uint32 shown = 0;
+    ASSERT_EQ(SDL_RenderReadPixels(sdl_renderer(), &spot, SDL_PIXELFORMAT_RGB888, &shown, 4), 0);
+    EXPECT_EQ(shown & 0xFFFFFF, 0xFC0000u);  // the last presentation reached the window
+    EXPECT_FALSE(process_message());
+}
+
+TEST_F(SdlWindow, CloseFromTheFrame) {
+    window_event(SDL_WINDOWEVENT_CLOSE);
+    int passes = 0;
+    while (process_message()) ASSERT_LT(++passes, 100);
+    EXPECT_TRUE(sdl_closed_from_frame());
+}
+
+}  // namespace
