@@ -1,0 +1,131 @@
+// The draw list: appends, the depth sort and the walk over the drawers.
+#include "render3d/draw_list.h"
+
+#include <cstring>
+#include <utility>
+
+DRAW_STATE draw_state;
+
+void reset_draw_state() {
+    std::memset(&draw_state, 0, sizeof draw_state);
+    draw_state.face_vertex_limit = VIEW_VERTEX_CAPACITY;
+}
+
+void init_draw_list() {
+    draw_state.entry_count = 0;
+    draw_state.record_words = 0;
+    draw_state.dropped_records = 0;
+}
+
+sint16* append_draw_record(sint64 key, sint32 words) {
+    DRAW_STATE& d = draw_state;
+    if (words < 1 || d.entry_count >= SORT_ENTRY_CAPACITY || words > DRAW_RECORD_WORDS - d.record_words) {
+        d.dropped_records++;
+        return nullptr;
+    }
+    SORT_ENTRY& e = d.entries[d.entry_count++];
+    e.record = d.record_words;
+    e.words = words;
+    e.key = key;
+    sint16* rec = d.records + d.record_words;
+    d.record_words += words;
+    return rec;
+}
+
+sint32 draw_record_words(sint32 kind, sint32 n) {
+    bool poly_n = n >= 3 && n <= DRAW_POLY_MAX_POINTS;
+    switch (kind) {
+    case DRAW_NOTHING: return 1;
+    case DRAW_LINE: return 6;
+    case DRAW_FLAT:
+    case DRAW_TRANS: return poly_n ? 3 + 2 * n : 0;
+    case DRAW_GOURAUD: return poly_n ? 3 + 3 * n : 0;
+    case DRAW_TMAP:
+    case DRAW_WTMAP: return poly_n ? 4 + 4 * n : 0;
+    case DRAW_GTMAP:
+    case DRAW_WGTMAP: return poly_n ? 5 + 5 * n : 0;
+    case DRAW_SPRITE: return 7;
+    default: return 0;
+    }
+}
+
+const sint16* draw_list_record(sint32 i) {
+    if (i < 0 || i >= draw_state.entry_count) return nullptr;
+    return draw_state.records + draw_state.entries[i].record;
+}
+
+// Descending quicksort on the keys. The two halves of a partition are
+// disjoint, so sorting the smaller one first and looping on the larger gives
+// the same order as sorting left then right, with a bounded stack.
+void sort_draw_range(sint32 low, sint32 high) {
+    SORT_ENTRY* e = draw_state.entries;
+    while (low < high) {
+        sint32 i = low, j = high;
+        sint64 pivot = e[(low + high) / 2].key;
+        do {
+            while (e[i].key > pivot && i < high) i++;
+            while (pivot > e[j].key && j > low) j--;
+            if (i <= j) {
+                std::swap(e[i], e[j]);
+                i++;
+                j--;
+            }
+        } while (i <= j);
+        if (j - low < high - i) {
+            if (low < j) sort_draw_range(low, j);
+            low = i;
+        } else {
+            if (i < high) sort_draw_range(i, high);
+            high = j;
+        }
+    }
+}
+
+void sort_draw_list() {
+    sint32 n = draw_state.entry_count;
+    // A later entry at the same depth counts as farther, so the first
+    // appended is drawn last.
+    for (sint32 i = 0; i < n; i++) draw_state.entries[i].key += i;
+    if (n > 1) sort_draw_range(0, n - 1);
+}
+
+void draw_nothing(const sint16*) {}
+
+const DRAW_KIND_DRAWER draw_kind_table[DRAW_KIND_COUNT] = {
+    draw_nothing,       print_line,       print_flat_poly,   print_gouraud_poly,
+    print_tmap_poly,    print_gtmap_poly, print_trans_poly,  print_wtmap_poly,
+    print_wgtmap_poly,  nullptr,          draw_nothing,
+};
+
+void draw_record(const sint16* record, sint32 words) {
+    if (!record || words < 1) return;
+    sint32 kind = record[0];
+    if (kind < 0 || kind >= DRAW_KIND_COUNT || !draw_kind_table[kind]) return;
+    sint32 n = words >= 2 ? record[1] : 0;
+    sint32 need = draw_record_words(kind, n);
+    if (need == 0 || need > words) return;
+    draw_kind_table[kind](record + 1);
+}
+
+void print_draw_list() {
+    const DRAW_STATE& d = draw_state;
+    for (sint32 i = 0; i < d.entry_count; i++)
+        draw_record(d.records + d.entries[i].record, d.entries[i].words);
+}
+
+void print_draw_list_fx() {
+    draw_state.effect_counter = sint16((draw_state.effect_counter + 1) % EFFECT_COUNTER_PERIOD);
+    print_draw_list();
+}
+
+void set_texture_view(const TEXTURE_VIEW& view) { draw_state.textures = view; }
+
+const uint8* texture_texels(sint32 offset) {
+    const TEXTURE_VIEW& t = draw_state.textures;
+    if (!t.page || offset < 0 || offset >= t.page_size) return nullptr;
+    return t.page + offset;
+}
+
+VIEWPORT save_viewport() { return viewport; }
+
+void restore_viewport(const VIEWPORT& saved) { viewport = saved; }

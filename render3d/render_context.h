@@ -1,0 +1,57 @@
+// Renderer state for the maths, matrix stack, projection, shading and shade
+// tables: one instance, reached by the specified names below.
+#pragma once
+
+#include "platform/platform.h"
+#include "render3d/fixed_math.h"
+#include "render3d/projection.h"
+
+struct RENDER_CONTEXT {
+    // Matrix stack: slot 0 the camera, matrix_depth the current slot.
+    MATRIX_3X4 matrix_stack[MATRIX_STACK_SIZE];
+    sint32 matrix_depth;
+    MATRIX_3X4 camera_matrix;  // rotation as slot 0, translation = camera position
+
+    VIEWPORT viewport;
+    sint32 light_vector[3];
+    sint32 vertex_lighting;    // 1 at start; 0 makes every computed shade 4096
+    sint32 vertex_numbers;     // 0 at start; 1 keeps vertex tags
+    sint32 farthest_key;       // bit 1 of the flags word of the mesh being drawn
+    sint32 mesh_vertex_count;  // vertices of the mesh last projected
+
+    VIEW_VERTEX view_vertices[VIEW_VERTEX_CAPACITY];
+
+    VERTEX_TAG vertex_tags[VERTEX_TAG_CAPACITY];
+    sint32 mesh_tag_count;
+    sint32 tag_object;         // object number the 3D view sets before each object
+    VERTEX_TAG tag_list[TAG_LIST_CAPACITY];
+    sint32 tag_count;
+
+    uint8 light_table[SHADE_LEVELS * PALETTE_COLOURS];  // [level * 256 + colour]
+    uint8 shade_table[PALETTE_COLOURS * SHADE_LEVELS];  // [colour * 32 + level]
+    PALETTE_VIEW palette_view;
+};
+extern RENDER_CONTEXT render_context;
+
+// Fresh state: identity camera, empty tables, lighting on, numbers off.
+void reset_render_context();
+
+inline VIEWPORT& viewport = render_context.viewport;
+inline sint32 (&light_vector)[3] = render_context.light_vector;
+inline sint32& vertex_lighting = render_context.vertex_lighting;
+inline sint32& vertex_numbers = render_context.vertex_numbers;
+inline sint32& farthest_key = render_context.farthest_key;
+inline VIEW_VERTEX (&view_vertices)[VIEW_VERTEX_CAPACITY] = render_context.view_vertices;
+inline VERTEX_TAG (&vertex_tags)[VERTEX_TAG_CAPACITY] = render_context.vertex_tags;
+inline sint32& mesh_tag_count = render_context.mesh_tag_count;
+inline sint32& tag_object = render_context.tag_object;
+inline VERTEX_TAG (&tag_list)[TAG_LIST_CAPACITY] = render_context.tag_list;
+inline sint32& tag_count = render_context.tag_count;
+inline uint8 (&LIGHT_TABLE)[SHADE_LEVELS * PALETTE_COLOURS] = render_context.light_table;
+inline uint8 (&SHADE_TABLE)[PALETTE_COLOURS * SHADE_LEVELS] = render_context.shade_table;
+inline PALETTE_VIEW& palette_view = render_context.palette_view;
+inline MATRIX_3X4& camera_matrix = render_context.camera_matrix;
+
+inline MATRIX_3X4& current_matrix() {
+    return render_context.matrix_stack[render_context.matrix_depth];
+}
