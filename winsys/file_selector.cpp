@@ -293,22 +293,7 @@ static int selector_down(void*) {
     return 0;
 }
 
-static void make_button(GADGET* g, uint16 flags, int x, int y, int w, int h, GADGET_TEXT* label, HANDLER handler) {
-    *g = GADGET();
-    g->flags = flags;
-    g->left = sint16(x); g->top = sint16(y); g->width = sint16(w); g->height = sint16(h);
-    g->labels = label;
-    g->handler = handler;
-    g->border_pen = 1;
-    g->fill_pen = 0;
-}
 
-static void make_arrow(uint8* pixels, bool up) {
-    for (int r = 0; r < 6; r++) {
-        int row = up ? r : 5 - r;
-        for (int c = 0; c < 10; c++) pixels[row * 10 + c] = (c >= 4 - r && c <= 5 + r) ? 1 : 0;
-    }
-}
 
 static void build_records(const std::string& title, const std::string& pattern) {
     FILE_SELECTOR_STATE& st = file_selector_state;

@@ -414,3 +414,21 @@ void text_field_key(uint8 scan, uint8 character) {
     g->cursor = sint16(cur);
     redraw_text_field(g);
 }
+
+void make_button(GADGET* g, uint16 flags, int x, int y, int w, int h, GADGET_TEXT* label, HANDLER handler) {
+    *g = GADGET();
+    g->flags = flags;
+    g->left = sint16(x); g->top = sint16(y); g->width = sint16(w); g->height = sint16(h);
+    g->labels = label;
+    g->handler = handler;
+    g->border_pen = 1;
+    g->fill_pen = 0;
+}
+
+void make_arrow(uint8* pixels, bool up) {
+    // 10 by 6: a solid triangle in pen 1 on pen 0.
+    for (int r = 0; r < 6; r++) {
+        int row = up ? r : 5 - r;
+        for (int c = 0; c < 10; c++) pixels[row * 10 + c] = (c >= 4 - r && c <= 5 + r) ? 1 : 0;
+    }
+}

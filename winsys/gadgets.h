@@ -115,3 +115,8 @@ int gadget_x(const GADGET* g);
 int gadget_y(const GADGET* g);
 // A text field's maximum length, bounded by the clipboard's size.
 int field_max_length(const GADGET* g);
+
+// Set-up helpers for the toolkit's own requesters: a gadget with pens 1 and 0,
+// and a 10 by 6 arrow image (pen 1 on pen 0).
+void make_button(GADGET* g, uint16 flags, int x, int y, int w, int h, GADGET_TEXT* label, HANDLER handler);
+void make_arrow(uint8* pixels, bool up);

@@ -339,7 +339,7 @@ TEST_F(ListTest, CountIsClampedToTheItems) {
 }
 
 TEST_F(ListTest, ArrowsPageAndTheTopIsKeptAndClamped) {
-    char name[8];
+    char name[16];
     for (int i = 0; i < 40; i++) {
         std::snprintf(name, sizeof name, "n%02d", i);
         add_list_item(name, i);
