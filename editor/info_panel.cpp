@@ -48,10 +48,10 @@ void print_statistics_panel() {
             break;
         }
     }
-    // The local bounds, the collision box and the draw list's count come with
-    // the bounds tools and the renderer's draw list; until then they read 0.
+    // The local bounds and the collision box come with the bounds tools;
+    // until then they read 0.
     const BOUNDS_RECORD local_bounds = {};
-    const sint32 polygons_printed = 0;
+    const sint32 polygons_printed = draw_state.entry_count;
     const double collide_x_max = 0, collide_y_max = 0, collide_z_max = 0;
 
     hide_pointer();

@@ -5,6 +5,12 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "render3d/render3d.h"
+
+// One texture map: its first texel's offset in the page (-1 when free) and
+// its largest u and v in 8.8; the renderer reads the table as it is.
+typedef RENDER_TEXTURE TEXTURE_INFO;
+enum { TEXTURE_INFO_COUNT = TEXTURE_MAP_CAPACITY, TEXTURE_FREE = -1, TEXTURE_FREE_SIZE = 0x3FFF };
 
 struct TEXTURE_PAGE {
     sint32 width = 256;
@@ -13,6 +19,7 @@ struct TEXTURE_PAGE {
     std::vector<uint8> texels;   // width * height palette indices; empty: no page
 };
 extern TEXTURE_PAGE texture_page;
+extern TEXTURE_INFO texture_info[TEXTURE_INFO_COUNT];
 void reset_texture_page();
 
 // Every texture map free (start-up).
