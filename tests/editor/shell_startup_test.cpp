@@ -1,4 +1,5 @@
-#include <regex>
+#include <cctype>
+#include <cstring>
 
 #include "editor/shell_fixture.h"
 
@@ -9,12 +10,33 @@ const char* const start_lines[] = {
     "init_animation_info", "def_pointer", "setup_hiresstuff", "ReadSoundH", "ReadEffectH"};
 const char* const stop_lines[] = {"close_scrn", "Freeing up mem!", "my_exit", "exit(status)"};
 
+// "Www Mmm dd hh:mm:ss yyyy": the asctime form without its line end.
+bool asctime_form(const std::string& s) {
+    if (s.size() != 24) return false;
+    const std::string days = "SunMonTueWedThuFriSat", months = "JanFebMarAprMayJunJulAugSepOctNovDec";
+    auto listed = [&](const std::string& list, size_t at) {
+        for (size_t i = 0; i < list.size(); i += 3)
+            if (s.compare(at, 3, list, i, 3) == 0) return true;
+        return false;
+    };
+    auto digit = [&](size_t at) { return std::isdigit(static_cast<unsigned char>(s[at])) != 0; };
+    const char* shape = "www mmm Dd dd:dd:dd dddd";
+    for (size_t i = 0; i < s.size(); i++) {
+        char want = shape[i];
+        if (want == ' ' || want == ':') {
+            if (s[i] != want) return false;
+        } else if (want == 'd' && !digit(i)) {
+            return false;
+        } else if (want == 'D' && s[i] != ' ' && !digit(i)) {
+            return false;
+        }
+    }
+    return listed(days, 0) && listed(months, 4);
+}
+
 void expect_whole_log(const std::vector<std::string>& log) {
     ASSERT_EQ(log.size(), 2u + 10u + 4u);
-    EXPECT_TRUE(std::regex_match(log[0], std::regex(
-        "(Sun|Mon|Tue|Wed|Thu|Fri|Sat) (Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) "
-        "[ 123][0-9] [0-2][0-9]:[0-5][0-9]:[0-6][0-9] [0-9]{4}")))
-        << log[0];
+    EXPECT_TRUE(asctime_form(log[0])) << log[0];
     EXPECT_EQ(log[1], "");
     for (int i = 0; i < 10; i++) EXPECT_EQ(log[2 + i], start_lines[i]);
     for (int i = 0; i < 4; i++) EXPECT_EQ(log[12 + i], stop_lines[i]);
@@ -134,6 +156,10 @@ TEST_F(ShellStart, AsctimeFormPadsTheDay) {
     char text[ASCTIME_SIZE];
     format_asctime(text, std::mktime(&t));
     EXPECT_STREQ(text, "Fri Oct  8 07:06:05 1999\n");
+    EXPECT_TRUE(asctime_form(std::string(text, 24)));
+    EXPECT_FALSE(asctime_form("Fri Oct 8 07:06:05 1999"));
+    EXPECT_FALSE(asctime_form("Fry Oct  8 07:06:05 1999"));
+    EXPECT_FALSE(asctime_form("Fri Oct  8 07-06:05 1999"));
 }
 
 }  // namespace
