@@ -22,21 +22,22 @@ struct SIDE {
 const SIDE LEFT_SIDE = {&EDGE_LINE::left_x, {&EDGE_LINE::left_shade, &EDGE_LINE::left_u, &EDGE_LINE::left_v}, 1};
 const SIDE RIGHT_SIDE = {&EDGE_LINE::right_x, {&EDGE_LINE::right_shade, &EDGE_LINE::right_u, &EDGE_LINE::right_v}, 0xFFFF};
 
-// One edge A -> B into the side's entries from *index on.
+// One edge A -> B into the side's entries from *index on, carrying the
+// values C0 .. C1-1 (0 shade, 1 and 2 u and v).
+template <int C0, int C1>
 void walk_edge(const EDGE_POINT& a, const EDGE_POINT& b, const SIDE& side, sint32 height, sint32* index) {
-    const int carried = 3;
     sint32 dy = b.y - a.y;
     if (dy <= 0 || b.y < 0) return;
     sint64 slope = (sint64(b.x - a.x) * 65536) / dy;
     sint64 x = sint64(a.x) * 65536 + side.x_bias;
     sint64 q[3], dq[3];
-    for (int c = 0; c < carried; c++) {
+    for (int c = C0; c < C1; c++) {
         q[c] = sint64(a.q[c]) * 256;
         dq[c] = (sint64(b.q[c]) * 256 - q[c]) / dy;
     }
     if (a.y < 0) {
         x -= slope * a.y;
-        for (int c = 0; c < carried; c++) q[c] -= dq[c] * a.y;
+        for (int c = C0; c < C1; c++) q[c] -= dq[c] * a.y;
     }
     sint32 from = std::max(a.y, 0);
     sint32 to = std::min(b.y, height);
@@ -47,7 +48,7 @@ void walk_edge(const EDGE_POINT& a, const EDGE_POINT& b, const SIDE& side, sint3
         x += slope;
         EDGE_LINE& e = lines[(*index)++];
         e.*side.x = sat32(x);
-        for (int c = 0; c < carried; c++) {
+        for (int c = C0; c < C1; c++) {
             q[c] += dq[c];
             e.*side.q[c] = sat32(q[c]);
         }
@@ -56,7 +57,9 @@ void walk_edge(const EDGE_POINT& a, const EDGE_POINT& b, const SIDE& side, sint3
 
 // stride words per vertex: x, y, then shade when `shaded`, then u, v when
 // `textured`.
-const sint16* setup_edges(const sint16* fields, bool shaded, bool textured) {
+template <bool shaded, bool textured>
+const sint16* setup_edges(const sint16* fields) {
+    constexpr int C0 = shaded ? 0 : 1, C1 = textured ? 3 : shaded ? 1 : 0;
     DRAW_STATE& d = draw_state;
     sint32 n = fields[0];
     if (n < 3 || n > DRAW_POLY_MAX_POINTS) return nullptr;
@@ -108,14 +111,14 @@ const sint16* setup_edges(const sint16* fields, bool shaded, bool textured) {
     sint32 i = top;
     for (sint32 steps = 0; steps < n && pt[i].y < end; steps++) {
         sint32 j = i == 0 ? n - 1 : i - 1;
-        walk_edge(pt[i], pt[j], LEFT_SIDE, vp.height, &index);
+        walk_edge<C0, C1>(pt[i], pt[j], LEFT_SIDE, vp.height, &index);
         i = j;
     }
     index = 0;
     i = top;
     for (sint32 steps = 0; steps < n && pt[i].y < end; steps++) {
         sint32 j = i == n - 1 ? 0 : i + 1;
-        walk_edge(pt[i], pt[j], RIGHT_SIDE, vp.height, &index);
+        walk_edge<C0, C1>(pt[i], pt[j], RIGHT_SIDE, vp.height, &index);
         i = j;
     }
     return fields + 1 + n * stride;
@@ -123,7 +126,7 @@ const sint16* setup_edges(const sint16* fields, bool shaded, bool textured) {
 
 }  // namespace
 
-const sint16* setup_flat_edges(const sint16* fields) { return setup_edges(fields, false, false); }
-const sint16* setup_gouraud_edges(const sint16* fields) { return setup_edges(fields, true, false); }
-const sint16* setup_tmap_edges(const sint16* fields) { return setup_edges(fields, false, true); }
-const sint16* setup_gtmap_edges(const sint16* fields) { return setup_edges(fields, true, true); }
+const sint16* setup_flat_edges(const sint16* fields) { return setup_edges<false, false>(fields); }
+const sint16* setup_gouraud_edges(const sint16* fields) { return setup_edges<true, false>(fields); }
+const sint16* setup_tmap_edges(const sint16* fields) { return setup_edges<false, true>(fields); }
+const sint16* setup_gtmap_edges(const sint16* fields) { return setup_edges<true, true>(fields); }

@@ -7,6 +7,9 @@
 
 namespace {
 
+// Gouraud spans at least this long are filled run by run.
+constexpr sint32 GOURAUD_RUN_SPAN = 48;
+
 // Start values and per-pixel steps of one interpolated span.
 struct SPAN {
     sint32 x0, x1;
@@ -97,7 +100,27 @@ void fill_gouraud_spans(sint32 first, sint32 end, uint8 colour) {
         if (!span_of(*e, width, true, false, sp)) continue;
         uint8* row = row_of(line);
         sint32 s = sp.s;
-        for (sint32 x = sp.x0; x < sp.x1; x++) {
+        sint32 x = sp.x0;
+        if (sp.x1 - x >= GOURAUD_RUN_SPAN) {
+            // Long spans: one memset per run of pixels at the same level;
+            // each run ends exactly where stepping s by ds changes the level.
+            while (x < sp.x1) {
+                sint32 level = s >> 16;
+                sint64 run;
+                if (sp.ds > 0)
+                    run = ((sint64(level + 1) << 16) - s + sp.ds - 1) / sp.ds;
+                else if (sp.ds < 0)
+                    run = (s - (sint64(level) << 16)) / -sint64(sp.ds) + 1;
+                else
+                    run = sp.x1 - x;
+                run = std::min<sint64>(run, sp.x1 - x);
+                std::memset(row + x, shades[level], size_t(run));
+                x += sint32(run);
+                s = sint32(s + run * sp.ds);
+            }
+            continue;
+        }
+        for (; x < sp.x1; x++) {
             row[x] = shades[s >> 16];
             s += sp.ds;
         }

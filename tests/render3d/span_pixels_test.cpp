@@ -1,4 +1,5 @@
 #include <functional>
+#include <random>
 
 #include "render3d/draw_fixture.h"
 
@@ -219,4 +220,45 @@ TEST_F(SpanPixelsTest, FillersDoNothingWithoutAPixelBuffer) {
     draw(flat_record(1, {{0, 0}, {50, 0}, {50, 50}}));
     draw(line_record(0, 0, 50, 50, 1));
     SUCCEED();
+}
+
+TEST_F(SpanPixelsTest, GouraudSpansMatchTheSimpleStepRuleAtEveryLength) {
+    // The filler writes long spans run by run; each pixel must still be the
+    // level reached by adding the step once per pixel from the left edge.
+    Surface s(300, 200);
+    std::mt19937 rng(8);
+    auto r = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    for (int line = 0; line < 200; line++) {
+        EDGE_LINE& e = draw_state.edges[line];
+        int xl = r(-80, 250), len = line % 5 == 0 ? r(0, 3) : r(1, 400);
+        e.left_x = xl * 65536 + r(0, 65535);
+        e.right_x = (xl + len) * 65536 + r(0, 65535);
+        int kind = line % 5;
+        e.left_shade = r(0, SHADE_MAX * 256);
+        e.right_shade = kind == 0 ? e.left_shade : kind == 1 ? r(0, 256 * 40) : r(0, SHADE_MAX * 256);
+        if (kind >= 3 && len > 0) {
+            // Steps that land exactly on level boundaries, up or down.
+            int xr = e.right_x >> 16, d = xr - (e.left_x >> 16);
+            int step = 1 << r(8, 13);
+            if (d > 0 && d * step < 15 << 16) {
+                e.left_shade = kind == 3 ? r(0, 15) << 16 : r(16, 31) << 16;
+                e.right_shade = e.left_shade + (kind == 3 ? d * step : -d * step);
+            }
+        }
+    }
+    fill_gouraud_spans(0, 200, 9);
+    for (int line = 0; line < 200; line++) {
+        const EDGE_LINE& e = draw_state.edges[line];
+        int xl = e.left_x >> 16, xr = e.right_x >> 16;
+        for (int x = 0; x < 300; x++) {
+            int want = BACKGROUND;
+            if (xr > xl && x >= xl && x < xr && x >= 0) {
+                int ds = int((sint64(e.right_shade) - e.left_shade) / (xr - xl));
+                sint64 level = (e.left_shade + sint64(ds) * (x - xl)) >> 16;
+                want = shade_of(9, int(level));
+            }
+            ASSERT_EQ(s.at(x, line), want) << x << "," << line;
+        }
+    }
+    EXPECT_TRUE(s.border_intact());
 }
