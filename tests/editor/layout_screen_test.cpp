@@ -44,14 +44,14 @@ protected:
     }
 };
 
-struct ITEM_SPEC {
+struct ITEM_ROW {
     const char* text;
     uint8 mask, scan;
     HANDLER handler;  // PLACEHOLDER, null or the routine
 };
 
 void expect_menu(const MENU& menu, const char* title, int x, int width, int height, uint8 pen,
-                 uint8 background, const std::vector<ITEM_SPEC>& items) {
+                 uint8 background, const std::vector<ITEM_ROW>& items) {
     SCOPED_TRACE(title);
     EXPECT_STREQ(menu.title, title);
     EXPECT_EQ(menu.x, x);
@@ -62,12 +62,12 @@ void expect_menu(const MENU& menu, const char* title, int x, int width, int heig
     EXPECT_EQ(menu.background, background);
     EXPECT_EQ(menu.highlight, 2);
     const MENU_ITEM* item = menu.items;
-    for (const ITEM_SPEC& spec : items) {
-        ASSERT_NE(item, nullptr) << spec.text;
-        EXPECT_STREQ(item->text, spec.text);
-        EXPECT_EQ(item->qualifier_mask, spec.mask) << spec.text;
-        EXPECT_EQ(item->scan_code, spec.scan) << spec.text;
-        EXPECT_EQ(item->handler, spec.handler) << spec.text;
+    for (const ITEM_ROW& want : items) {
+        ASSERT_NE(item, nullptr) << want.text;
+        EXPECT_STREQ(item->text, want.text);
+        EXPECT_EQ(item->qualifier_mask, want.mask) << want.text;
+        EXPECT_EQ(item->scan_code, want.scan) << want.text;
+        EXPECT_EQ(item->handler, want.handler) << want.text;
         item = item->next;
     }
     EXPECT_EQ(item, nullptr);
