@@ -42,28 +42,12 @@ int entry_index(const PANEL_TITLE* title, const PANEL_ENTRY* entry) {
     return -1;
 }
 
-// The part of a menu box inside the surface, as offsets into the box.
-struct BOX_CLIP { int col0, row0, cols, rows; };
-
-BOX_CLIP clip_box(const MENU* m) {
-    const SCREEN* s = current_screen;
-    int c0 = m->x < 0 ? -m->x : 0, r0 = m->y < 0 ? -m->y : 0;
-    int c1 = m->width, r1 = m->height;
-    if (m->x + c1 > s->width) c1 = s->width - m->x;
-    if (m->y + r1 > s->height) r1 = s->height - m->y;
-    return {c0, r0, c1 > c0 ? c1 - c0 : 0, r1 > r0 ? r1 - r0 : 0};
-}
-
-// Copies the box's pixels to (save) or from (restore) the buffer.
+// Copies the part of the box inside the surface to (save) or from (restore) the buffer.
 void copy_box(const MENU* m, uint8* buffer, bool save) {
-    const SCREEN* s = current_screen;
-    BOX_CLIP c = clip_box(m);
-    for (int r = c.row0; r < c.row0 + c.rows; r++) {
-        uint8* screen_row = s->pixels + size_t(m->y + r) * s->width + (m->x + c.col0);
-        uint8* saved_row = buffer + size_t(r) * m->width + c.col0;
-        if (save) std::memcpy(saved_row, screen_row, size_t(c.cols));
-        else std::memcpy(screen_row, saved_row, size_t(c.cols));
-    }
+    int x = m->x, y = m->y, w = m->width, h = m->height;
+    if (!clip_surface_rect(x, y, w, h)) return;
+    if (save) save_surface_rect(x, y, w, h, buffer);
+    else restore_surface_rect(x, y, w, h, buffer);
 }
 
 }  // namespace

@@ -34,33 +34,19 @@ void reset_requester_state() {
 
 // --- Opening and closing ------------------------------------------------------
 
-// The requester's box cut to the screen.
-static void clip_box(const REQUESTER* r, int* x0, int* y0, int* w, int* h) {
-    int sw = current_screen->width, sh = current_screen->height;
-    int left = r->x < 0 ? 0 : r->x, top = r->y < 0 ? 0 : r->y;
-    sint64 right = sint64(r->x) + r->width, bottom = sint64(r->y) + r->height;
-    if (right > sw) right = sw;
-    if (bottom > sh) bottom = sh;
-    *x0 = left;
-    *y0 = top;
-    *w = right > left ? int(right - left) : 0;
-    *h = bottom > top ? int(bottom - top) : 0;
-}
-
 REQUESTER* open_requester(REQUESTER* r) {
     SCREEN* s = current_screen;
     if (!s || !r) return nullptr;
     if (r->flags & REQ_CENTRE_X) r->x = (s->width - r->width) / 2;
     if (r->flags & REQ_CENTRE_Y) r->y = (s->height - r->height) / 2;
     if (!s->pixels || r->saved_pixels) return nullptr;
-    int x0, y0, w, h;
-    clip_box(r, &x0, &y0, &w, &h);
+    int x0 = r->x, y0 = r->y, w = r->width, h = r->height;
+    clip_surface_rect(x0, y0, w, h);
     uint8* saved = static_cast<uint8*>(Alloc(size_t(w > 0 && h > 0 ? w * h : 1)));
     if (!saved) return nullptr;
     // Keys must reach the box, not a field left active beneath it.
     if (active_text_field) end_text_entry();
-    for (int row = 0; row < h; row++)
-        std::memcpy(saved + size_t(row) * w, s->pixels + size_t(y0 + row) * s->width + x0, size_t(w));
+    save_surface_rect(x0, y0, w, h, saved);
     r->saved_pixels = saved;
     r->saved_x = x0;
     r->saved_y = y0;
@@ -93,8 +79,7 @@ void close_requester(REQUESTER* r) {
     close_menu(open_menu);
     end_text_entry();
     int x0 = r->saved_x, y0 = r->saved_y, w = r->saved_width, h = r->saved_height;
-    for (int row = 0; row < h; row++)
-        std::memcpy(s->pixels + size_t(y0 + row) * s->width + x0, r->saved_pixels + size_t(row) * w, size_t(w));
+    restore_surface_rect(x0, y0, w, h, r->saved_pixels);
     refresh_rect(x0, y0, w, h);
     show_pointer();
     std::free(r->saved_pixels);

@@ -225,6 +225,29 @@ void invert_rect(int x, int y, int width, int height) {
     });
 }
 
+bool clip_surface_rect(int& x, int& y, int& width, int& height) {
+    int sw, sh;
+    long long cx = x, cw = width, cy = y, ch = height;
+    if (!surface(sw, sh) || !clip_span(cx, cw, sw) || !clip_span(cy, ch, sh)) {
+        width = height = 0;
+        return false;
+    }
+    x = int(cx); y = int(cy); width = int(cw); height = int(ch);
+    return true;
+}
+
+void save_surface_rect(int x, int y, int width, int height, uint8* buffer) {
+    const SCREEN* s = current_screen;
+    for (int row = 0; row < height; row++)
+        std::memcpy(buffer + size_t(row) * width, s->pixels + size_t(y + row) * s->width + x, size_t(width));
+}
+
+void restore_surface_rect(int x, int y, int width, int height, const uint8* buffer) {
+    const SCREEN* s = current_screen;
+    for (int row = 0; row < height; row++)
+        std::memcpy(s->pixels + size_t(y + row) * s->width + x, buffer + size_t(row) * width, size_t(width));
+}
+
 void draw_frame(int x, int y, int width, int height, uint8 pen) {
     draw_hline(x, y, width, pen);
     draw_hline(x, y + height - 1, width, pen);

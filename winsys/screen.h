@@ -83,6 +83,12 @@ void draw_hline(int x, int y, int length, uint8 pen);
 void draw_vline(int x, int y, int length, uint8 pen);
 void fill_rect(int x, int y, int width, int height, uint8 pen);
 void invert_rect(int x, int y, int width, int height);
+// The part of a rectangle inside the surface (width and height 0 when none).
+bool clip_surface_rect(int& x, int& y, int& width, int& height);
+// Copy a rectangle inside the surface to or from a buffer of width-byte rows
+// (what requesters and menus keep of the pixels under them).
+void save_surface_rect(int x, int y, int width, int height, uint8* buffer);
+void restore_surface_rect(int x, int y, int width, int height, const uint8* buffer);
 void draw_frame(int x, int y, int width, int height, uint8 pen);
 void draw_bevel(int x, int y, int width, int height, uint8 light, uint8 dark);
 
