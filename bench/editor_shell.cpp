@@ -15,6 +15,7 @@
 #include "anim_editor/anim_editor.h"
 #include "editor/editor.h"
 #include "textures/textures.h"
+#include "support/fresh_state.h"
 #include "winsys/winsys.h"
 
 namespace {
@@ -73,16 +74,7 @@ void BM_IdleEditorCpu(benchmark::State& state) {
 BENCHMARK(BM_IdleEditorCpu)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
 void started_headless_editor() {
-    headless_start();
-    reset_screen_state();
-    reset_event_state();
-    reset_menu_state();
-    reset_gadget_state();
-    reset_requester_state();
-    reset_shell();
-    reset_object_model();
-    reset_name_lists();
-    reset_texture_page();
+    editor_fresh_state();
     start_editor();
     headless_script_throw_when_empty(false);
 }

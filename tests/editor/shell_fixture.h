@@ -10,21 +10,11 @@
 
 #include "anim_editor/anim_editor.h"
 #include "editor/editor.h"
+#include "support/fresh_state.h"
 #include "support/test_support.h"
 #include "support/winsys_support.h"
 #include "textures/textures.h"
 #include "winsys/winsys.h"
-
-inline void editor_fresh_state() {
-    winsys_fresh_state();
-    reset_shell();
-    reset_object_model();
-    reset_mesh_compiler();
-    reset_build_settings();
-    reset_render_context();
-    reset_name_lists();
-    reset_texture_page();
-}
 
 // Lines of a text file without their line ends.
 inline std::vector<std::string> file_lines(const std::string& path) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <initializer_list>
 #include <vector>
 
@@ -87,6 +88,31 @@ struct Page {
 };
 
 // Fresh renderer state for every test.
+// A room vertex at a view-space position (14-bit fixed point), projected as
+// the renderer projects vertices onto a width by height viewport.
+inline ROOM_VERTEX room_vertex(sint32 x, sint32 y, sint32 z, int shade, int width, int height) {
+    ROOM_VERTEX r{};
+    r.x = x;
+    r.y = y;
+    r.z = z;
+    r.shade = sint16(shade);
+    if (r.z < viewport.near_plane) {
+        r.flags = sint16(CLIP_NEAR);
+        return r;
+    }
+    sint64 d = r.z / viewport.focal_length;
+    sint64 sx = r.x / d + viewport.centre_x, sy = r.y / d + viewport.centre_y;
+    int f = 0;
+    if (sx < 0) f |= CLIP_LEFT;
+    if (sx > width - 1) f |= CLIP_RIGHT;
+    if (sy < 0) f |= CLIP_TOP;
+    if (sy > height - 1) f |= CLIP_BOTTOM;
+    r.sx = sint16(std::clamp<sint64>(sx, -32760, 32760));
+    r.sy = sint16(std::clamp<sint64>(sy, -32760, 32760));
+    r.flags = sint16(f);
+    return r;
+}
+
 class DrawTest : public ::testing::Test {
 protected:
     void SetUp() override {

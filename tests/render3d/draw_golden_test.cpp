@@ -62,21 +62,7 @@ TEST_F(DrawGoldenTest, EveryKindInOneScene) {
 TEST_F(DrawGoldenTest, RoomFacesAndSprites) {
     Surface s(120, 90);
     auto at = [](double x, double y, double z, int shade) {
-        ROOM_VERTEX r{};
-        r.x = sint32(x * 16384);
-        r.y = sint32(y * 16384);
-        r.z = sint32(z * 16384);
-        r.shade = sint16(shade);
-        if (r.z < viewport.near_plane) {
-            r.flags = sint16(CLIP_NEAR);
-            return r;
-        }
-        sint64 d = r.z / viewport.focal_length;
-        sint64 sx = r.x / d + viewport.centre_x, sy = r.y / d + viewport.centre_y;
-        r.flags = sint16((sx < 0 ? CLIP_LEFT : sx > 119 ? CLIP_RIGHT : 0) | (sy < 0 ? CLIP_TOP : sy > 89 ? CLIP_BOTTOM : 0));
-        r.sx = sint16(std::clamp<sint64>(sx, -32760, 32760));
-        r.sy = sint16(std::clamp<sint64>(sy, -32760, 32760));
-        return r;
+        return room_vertex(sint32(x * 16384), sint32(y * 16384), sint32(z * 16384), shade, 120, 90);
     };
     std::vector<ROOM_VERTEX> v = {
         // floor, crossing the near plane and the screen

@@ -24,26 +24,8 @@ protected:
     // A room vertex at a view-space position (in world units), projected
     // as the renderer projects vertices.
     ROOM_VERTEX at(double x, double y, double z, int shade = 4096) {
-        ROOM_VERTEX r{};
-        r.x = sint32(std::lround(x * 16384));
-        r.y = sint32(std::lround(y * 16384));
-        r.z = sint32(std::lround(z * 16384));
-        r.shade = sint16(shade);
-        if (r.z < viewport.near_plane) {
-            r.flags = sint16(CLIP_NEAR);
-            return r;
-        }
-        sint64 d = r.z / viewport.focal_length;
-        sint64 sx = r.x / d + viewport.centre_x, sy = r.y / d + viewport.centre_y;
-        int f = 0;
-        if (sx < 0) f |= CLIP_LEFT;
-        if (sx > W - 1) f |= CLIP_RIGHT;
-        if (sy < 0) f |= CLIP_TOP;
-        if (sy > H - 1) f |= CLIP_BOTTOM;
-        r.sx = sint16(std::clamp<sint64>(sx, -32760, 32760));
-        r.sy = sint16(std::clamp<sint64>(sy, -32760, 32760));
-        r.flags = sint16(f);
-        return r;
+        return room_vertex(sint32(std::lround(x * 16384)), sint32(std::lround(y * 16384)),
+                           sint32(std::lround(z * 16384)), shade, W, H);
     }
     void supply(std::vector<ROOM_VERTEX> v) {
         vertices = std::move(v);

@@ -2,17 +2,6 @@
 
 #include <cstdio>
 
-void winsys_fresh_state() {
-    headless_start();
-    reset_screen_state();
-    reset_event_state();
-    reset_menu_state();
-    reset_gadget_state();
-    reset_requester_state();
-    reset_files_state();
-    reset_file_selector_state();
-}
-
 SCREEN* winsys_open_test_screen() {
     winsys_fresh_state();
     return open_screen(EDITOR_SCREEN_MODE, " ");

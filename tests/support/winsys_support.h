@@ -8,10 +8,9 @@
 #include <vector>
 
 #include "support/test_support.h"
+#include "support/fresh_state.h"
 #include "winsys/winsys.h"
 
-// Headless backend started and every window-system state reset.
-void winsys_fresh_state();
 // The editor's screen, opened on fresh state (null on failure).
 SCREEN* winsys_open_test_screen();
 // Closes the screen if one is open.

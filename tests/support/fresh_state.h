@@ -1,0 +1,33 @@
+// Fresh program state for tests and benchmarks: the headless backend started
+// and every subsystem's state reset. No test framework needed.
+#pragma once
+
+#include "anim_editor/anim_editor.h"
+#include "editor/editor.h"
+#include "render3d/render3d.h"
+#include "textures/textures.h"
+#include "winsys/winsys.h"
+
+// Headless backend started and every window-system state reset.
+inline void winsys_fresh_state() {
+    headless_start();
+    reset_screen_state();
+    reset_event_state();
+    reset_menu_state();
+    reset_gadget_state();
+    reset_requester_state();
+    reset_files_state();
+    reset_file_selector_state();
+}
+
+// The window system's fresh state plus the editor's.
+inline void editor_fresh_state() {
+    winsys_fresh_state();
+    reset_shell();
+    reset_object_model();
+    reset_mesh_compiler();
+    reset_build_settings();
+    reset_render_context();
+    reset_name_lists();
+    reset_texture_page();
+}
