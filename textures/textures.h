@@ -3,3 +3,4 @@
 
 #include "platform/platform.h"
 #include "textures/texture_page.h"
+#include "textures/colour_quantiser.h"

@@ -4,6 +4,7 @@
 
 #include "anim_editor/anim_editor.h"
 #include "editor/editor.h"
+#include "files/files.h"
 #include "render3d/render3d.h"
 #include "textures/textures.h"
 #include "winsys/winsys.h"
@@ -30,4 +31,5 @@ inline void editor_fresh_state() {
     reset_render_context();
     reset_name_lists();
     reset_texture_page();
+    reset_project_names();
 }
