@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <algorithm>
 #include <cstdlib>
 #include <vector>
 
@@ -20,16 +21,20 @@ struct SentinelSurface {
     }
     static uint8_t expected(size_t i) { return uint8_t(i * 151 + (i >> 8) * 7 + 0x5B); }
     uint8_t* origin() { return pixels.data() + size_t(BORDER) * size_t(pitch) + BORDER; }
-    bool inside(size_t i) const {
-        size_t y = i / size_t(pitch), x = i % size_t(pitch);
-        return y >= size_t(BORDER) && y < size_t(BORDER + height) && x >= size_t(BORDER) &&
-               x < size_t(BORDER + width);
-    }
     // Offset of the first changed border byte, or -1 when the border is whole.
     long first_changed() const {
-        for (size_t i = 0; i < pixels.size(); i++)
-            if (!inside(i) && pixels[i] != expected(i)) return long(i);
-        return -1;
+        const size_t p = size_t(pitch), top = size_t(BORDER) * p, bottom = size_t(BORDER + height) * p;
+        auto scan = [this](size_t from, size_t to) -> long {
+            for (size_t i = from; i < to; i++)
+                if (pixels[i] != expected(i)) return long(i);
+            return -1;
+        };
+        long at = scan(0, top + size_t(BORDER));
+        // Each viewport row's right border runs on into the next row's left one.
+        for (size_t row = top; at < 0 && row < bottom; row += p)
+            at = scan(row + size_t(BORDER + width), row + p + size_t(BORDER));
+        if (at < 0) at = scan(std::min(bottom + size_t(BORDER), pixels.size()), pixels.size());
+        return at;
     }
     // Aborts (so libFuzzer keeps the input) when drawing left the viewport.
     void check_or_abort(const char* what) const {

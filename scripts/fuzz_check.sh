@@ -62,4 +62,5 @@ for i in "${!readers[@]}"; do
     status=1
   fi
 done
+echo "fuzz stage: ${SECONDS}s"
 exit "$status"
