@@ -67,7 +67,7 @@ static double idle_seconds() {
 static int idle_editor(int, char**) {
     auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(idle_seconds());
     while (std::chrono::steady_clock::now() < until) {
-        if (!pop_key()) idle_pause();
+        if (!pop_key()) idle_pause(elapsed_ms() + 1000);
         read_mouse();
     }
     close_main_window();

@@ -260,11 +260,9 @@ static void set_pointer(int x, int y) {
 static void button_event(const SDL_MouseButtonEvent& button) {
     int bit = button.button == SDL_BUTTON_LEFT ? 0x01 : button.button == SDL_BUTTON_RIGHT ? 0x02 : 0;
     set_pointer(button.x, button.y);
-    int bits = shell.button_bits.load(std::memory_order_relaxed);
-    bits = button.type == SDL_MOUSEBUTTONDOWN ? bits | bit : bits & ~bit;
-    shell.button_bits.store(bits, std::memory_order_relaxed);
+    if (bit) button_message(bit, button.type == SDL_MOUSEBUTTONDOWN);
     // Held buttons keep the pointer ours outside the window, so the release arrives.
-    SDL_CaptureMouse(bits ? SDL_TRUE : SDL_FALSE);
+    SDL_CaptureMouse(shell.button_bits.load(std::memory_order_relaxed) ? SDL_TRUE : SDL_FALSE);
 }
 
 void window_proc(const SDL_Event& e) {
@@ -277,6 +275,10 @@ void window_proc(const SDL_Event& e) {
         mark_close_handled();
         return;
     }
+    // Whatever else arrived, an editor blocked in its idle wait looks again.
+    struct WakeEditor {
+        ~WakeEditor() { input_arrived(); }
+    } wake_editor;
     switch (e.type) {
     case SDL_KEYDOWN:
     case SDL_KEYUP: key_event(e.key); break;
