@@ -22,7 +22,7 @@ struct SDL_SHELL {
     std::thread::id window_thread;
     CLOSE_KIND closing = CLOSE_NONE;    // window thread
     bool return_swallowed = false;      // the Return of an Alt+Enter is still down
-    sint64 next_tick_ns = 0;
+    bool dummy_driver = false;          // no display: SDL could only poll for events
 
     // Shared with the editor thread: behind lock.
     std::mutex lock;
@@ -30,17 +30,23 @@ struct SDL_SHELL {
     bool alive = false;                 // SDL may be woken
     bool close_requested = false;
     bool close_handled = false;
+    bool pushed = false;                // a wake or close was pushed (dummy driver wait)
+    std::condition_variable push_done;
 
     std::thread* editor = nullptr;      // never destroyed: an exit() must not meet a joinable thread
     std::atomic<int> editor_status{0};
 };
 static SDL_SHELL sdl;
 
-static const sint64 TICK_NS = 5000000;
+// Longest sleep of the window thread without an event (a safety net only);
+// shorter on the dummy driver, where a push from outside the shell is only
+// seen at the next look.
+static const int IDLE_WAIT_MS = 500, DUMMY_WAIT_MS = 20;
 
-static sint64 steady_ns() {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
+// sdl.lock held: an event was pushed for the window thread.
+static void note_pushed() {
+    sdl.pushed = true;
+    sdl.push_done.notify_all();
 }
 
 bool platform_unattended() { return unattended_run.load(); }
@@ -63,6 +69,7 @@ static void wake_for_present() {
     SDL_zero(e);
     e.type = sdl.wake_event;
     SDL_PushEvent(&e);
+    note_pushed();
 }
 
 // Asks the window thread to close (sdl.lock held); false when there is no
@@ -75,6 +82,7 @@ static bool request_close() {
         SDL_zero(e);
         e.type = sdl.close_event;
         SDL_PushEvent(&e);
+        note_pushed();
     }
     return true;
 }
@@ -119,6 +127,7 @@ bool sdl_open_window(bool batch) {
         std::lock_guard<std::mutex> hold(sdl.lock);
         sdl.alive = false;
         sdl.close_requested = sdl.close_handled = false;
+        sdl.pushed = false;
     }
 
     // X11 takes the window class from here.
@@ -177,7 +186,8 @@ bool sdl_open_window(bool batch) {
     SDL_ShowCursor(SDL_ENABLE);
 
     shell.full_screen = 0;
-    sdl.next_tick_ns = steady_ns() + TICK_NS;
+    sdl.dummy_driver = driver_is("dummy") || driver_is("offscreen");
+    start_colour_ticker();
     {
         std::lock_guard<std::mutex> hold(sdl.lock);
         sdl.alive = true;
@@ -306,20 +316,25 @@ void window_proc(const SDL_Event& e) {
     }
 }
 
+// Without a display SDL cannot block for events (it would poll every
+// millisecond): the only events then are the ones pushed, so wait for a push.
+static bool wait_dummy_event(SDL_Event& e) {
+    if (SDL_PollEvent(&e)) return true;
+    {
+        std::unique_lock<std::mutex> hold(sdl.lock);
+        sdl.push_done.wait_for(hold, std::chrono::milliseconds(DUMMY_WAIT_MS), [] { return sdl.pushed; });
+        sdl.pushed = false;
+    }
+    return SDL_PollEvent(&e);
+}
+
 bool process_message() {
     if (sdl.closing != CLOSE_NONE) return false;
-    sint64 wait_ns = sdl.next_tick_ns - steady_ns();
-    int timeout_ms = wait_ns <= 0 ? 0 : int((wait_ns + 999999) / 1000000);
     SDL_Event e;
-    if (SDL_WaitEventTimeout(&e, timeout_ms)) {
+    bool got = sdl.dummy_driver ? wait_dummy_event(e) : SDL_WaitEventTimeout(&e, IDLE_WAIT_MS) != 0;
+    if (got) {
         window_proc(e);
         while (sdl.closing == CLOSE_NONE && SDL_PollEvent(&e)) window_proc(e);
-    }
-    sint64 now = steady_ns();
-    if (now >= sdl.next_tick_ns) {
-        timer_tick();  // missed ticks are not made up
-        sdl.next_tick_ns += TICK_NS;
-        if (sdl.next_tick_ns <= now) sdl.next_tick_ns = now + TICK_NS;
     }
     return sdl.closing == CLOSE_NONE;
 }
@@ -332,6 +347,7 @@ void sdl_close_window() {
         sdl.close_done.notify_all();
     }
     present_wakeup.store(nullptr);
+    stop_colour_ticker();
     if (sdl.window) {
         SDL_CaptureMouse(SDL_FALSE);
         if (shell.full_screen) SDL_SetWindowFullscreen(sdl.window, 0);
