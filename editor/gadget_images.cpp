@@ -39,15 +39,19 @@ ART from_rows(std::initializer_list<const char*> rows) {
     return art;
 }
 
-// A raised button face: light top and left, dark bottom and right.
-ART button_face(int width, int height) {
+// A button face: `fill` inside, `top_left` along the top and left edges,
+// `bottom_right` along the others.
+ART face(int width, int height, uint8 fill, uint8 top_left, uint8 bottom_right) {
     ART art;
     art.width = width, art.height = height;
-    art.pixels.assign(size_t(width) * size_t(height), 3);
-    for (int x = 0; x < width; x++) art.put(x, 0, 2), art.put(x, height - 1, 1);
-    for (int y = 0; y < height; y++) art.put(0, y, 2), art.put(width - 1, y, 1);
+    art.pixels.assign(size_t(width) * size_t(height), fill);
+    for (int x = 0; x < width; x++) art.put(x, 0, top_left), art.put(x, height - 1, bottom_right);
+    for (int y = 0; y < height; y++) art.put(0, y, top_left), art.put(width - 1, y, bottom_right);
     return art;
 }
+
+// Raised: light top and left, dark bottom and right.
+ART button_face(int width, int height) { return face(width, height, 3, 2, 1); }
 
 // Draws the marked cells of rows over the art; '.' cells leave it as it is.
 void stamp(ART& art, int left, int top, std::initializer_list<const char*> rows) {
@@ -81,19 +85,10 @@ int small_text_width(const char* s) {
     return width > 0 ? width - 1 : 0;
 }
 
-// A pressed-in face: dark top and left, light bottom and right, red inside.
-ART pressed_face(int width, int height) {
-    ART art;
-    art.width = width, art.height = height;
-    art.pixels.assign(size_t(width) * size_t(height), 4);
-    for (int x = 0; x < width; x++) art.put(x, 0, 1), art.put(x, height - 1, 2);
-    for (int y = 0; y < height; y++) art.put(0, y, 1), art.put(width - 1, y, 2);
-    return art;
-}
-
 // The label in colour 1, centred, on the raised face or the pressed one.
 ART text_button(int width, int height, const char* label, bool pressed = false) {
-    ART art = pressed ? pressed_face(width, height) : button_face(width, height);
+    // Pressed in: dark top and left, light bottom and right, red inside.
+    ART art = pressed ? face(width, height, 4, 1, 2) : button_face(width, height);
     int x = (width - small_text_width(label)) / 2, top = (height - 5) / 2;
     for (const char* s = label; *s; s++) {
         if (*s == ' ') {
