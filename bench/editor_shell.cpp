@@ -32,20 +32,8 @@ double idle_seconds() {
     return v > 0 ? v : 20.0;
 }
 
-// The editor started and left alone: the main loop runs until the time is up.
-int idle_editor(int, char**) {
-    try {
-        if (!start_editor()) return 1;
-        auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(idle_seconds());
-        while (std::chrono::steady_clock::now() < until) main_loop_pass();
-        quit_with_status(0);
-    } catch (const EditorExit& done) {
-        return done.status;
-    }
-}
-
-// User and system CPU seconds of a process that has ended but is not yet
-// reaped (its /proc entry stays until waitpid).
+// User and system CPU seconds of a process, all threads, from /proc (a
+// process that has ended keeps its entry until it is reaped).
 double proc_cpu_seconds(pid_t pid) {
     char path[64];
     std::snprintf(path, sizeof path, "/proc/%d/stat", int(pid));
@@ -63,6 +51,30 @@ double proc_cpu_seconds(pid_t pid) {
     if (std::sscanf(p + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %llu %llu", &utime, &stime) != 2)
         return -1;
     return double(utime + stime) / double(sysconf(_SC_CLK_TCK));
+}
+
+// The editor started and left alone: the main loop runs until the time is up.
+// The CPU of the idle stretch alone (start-up excluded) goes to idle.txt.
+int idle_editor(int, char**) {
+    try {
+        if (!start_editor()) return 1;
+        // Let the window's first presentations settle before measuring.
+        auto settle = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+        while (std::chrono::steady_clock::now() < settle) main_loop_pass();
+        double cpu0 = proc_cpu_seconds(getpid());
+        auto t0 = std::chrono::steady_clock::now();
+        auto until = t0 + std::chrono::duration<double>(idle_seconds());
+        while (std::chrono::steady_clock::now() < until) main_loop_pass();
+        double cpu = proc_cpu_seconds(getpid()) - cpu0;
+        double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        if (std::FILE* f = std::fopen("idle.txt", "w")) {
+            std::fprintf(f, "%f %f\n", cpu, wall);
+            std::fclose(f);
+        }
+        quit_with_status(0);
+    } catch (const EditorExit& done) {
+        return done.status;
+    }
 }
 
 // Waits for the child to end, then its CPU seconds from /proc before reaping.
@@ -100,14 +112,21 @@ void BM_IdleEditorCpu(benchmark::State& state) {
             _exit(0);
         }
         int status = 0, sleeper_status = 0;
-        double cpu = end_and_measure(child, status);
+        double whole = end_and_measure(child, status);
         double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         double reference = end_and_measure(sleeper, sleeper_status);
-        std::string log = std::string(dir) + "/kinetor.log";
+        std::string idle = std::string(dir) + "/idle.txt", log = std::string(dir) + "/kinetor.log";
+        double cpu = -1, idle_wall = 1;
+        if (std::FILE* f = std::fopen(idle.c_str(), "r")) {
+            if (std::fscanf(f, "%lf %lf", &cpu, &idle_wall) != 2) cpu = -1;
+            std::fclose(f);
+        }
+        std::remove(idle.c_str());
         std::remove(log.c_str());
         rmdir(dir);
+        state.counters["idle_cpu_percent_of_one_core"] = 100.0 * cpu / idle_wall;
+        state.counters["with_start_up_percent"] = 100.0 * whole / wall;
         state.SetIterationTime(wall);
-        state.counters["cpu_percent_of_one_core"] = 100.0 * cpu / wall;
         state.counters["sleeper_cpu_percent"] = 100.0 * reference / wall;
         state.counters["exit_status"] = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }

@@ -30,23 +30,32 @@ struct SDL_SHELL {
     bool alive = false;                 // SDL may be woken
     bool close_requested = false;
     bool close_handled = false;
-    bool pushed = false;                // a wake or close was pushed (dummy driver wait)
+
+    // Dummy driver: every event that enters SDL's queue, from any thread, is
+    // noted here (an event watch), so the window thread can sleep until one comes.
+    std::mutex push_lock;
     std::condition_variable push_done;
+    bool pushed = false;
 
     std::thread* editor = nullptr;      // never destroyed: an exit() must not meet a joinable thread
     std::atomic<int> editor_status{0};
 };
 static SDL_SHELL sdl;
 
-// Longest sleep of the window thread without an event (a safety net only);
-// shorter on the dummy driver, where a push from outside the shell is only
-// seen at the next look.
-static const int IDLE_WAIT_MS = 500, DUMMY_WAIT_MS = 20;
+// Longest sleep of the window thread without an event (a safety net only).
+static const int IDLE_WAIT_MS = 500;
 
-// sdl.lock held: an event was pushed for the window thread.
-static void note_pushed() {
-    sdl.pushed = true;
+// Runs on the thread that queues the event, inside SDL's queue lock: it only
+// takes push_lock, which nothing holds while calling SDL.
+static int SDLCALL note_queued(void*, SDL_Event* e) {
+    // Every poll queues a sentinel of SDL's own: that is no news.
+    if (e->type == SDL_POLLSENTINEL) return 1;
+    {
+        std::lock_guard<std::mutex> hold(sdl.push_lock);
+        sdl.pushed = true;
+    }
     sdl.push_done.notify_all();
+    return 1;
 }
 
 bool platform_unattended() { return unattended_run.load(); }
@@ -69,7 +78,6 @@ static void wake_for_present() {
     SDL_zero(e);
     e.type = sdl.wake_event;
     SDL_PushEvent(&e);
-    note_pushed();
 }
 
 // Asks the window thread to close (sdl.lock held); false when there is no
@@ -82,7 +90,6 @@ static bool request_close() {
         SDL_zero(e);
         e.type = sdl.close_event;
         SDL_PushEvent(&e);
-        note_pushed();
     }
     return true;
 }
@@ -127,7 +134,6 @@ bool sdl_open_window(bool batch) {
         std::lock_guard<std::mutex> hold(sdl.lock);
         sdl.alive = false;
         sdl.close_requested = sdl.close_handled = false;
-        sdl.pushed = false;
     }
 
     // X11 takes the window class from here.
@@ -187,6 +193,7 @@ bool sdl_open_window(bool batch) {
 
     shell.full_screen = 0;
     sdl.dummy_driver = driver_is("dummy") || driver_is("offscreen");
+    if (sdl.dummy_driver) SDL_AddEventWatch(note_queued, nullptr);
     start_colour_ticker();
     {
         std::lock_guard<std::mutex> hold(sdl.lock);
@@ -321,8 +328,8 @@ void window_proc(const SDL_Event& e) {
 static bool wait_dummy_event(SDL_Event& e) {
     if (SDL_PollEvent(&e)) return true;
     {
-        std::unique_lock<std::mutex> hold(sdl.lock);
-        sdl.push_done.wait_for(hold, std::chrono::milliseconds(DUMMY_WAIT_MS), [] { return sdl.pushed; });
+        std::unique_lock<std::mutex> hold(sdl.push_lock);
+        sdl.push_done.wait_for(hold, std::chrono::milliseconds(IDLE_WAIT_MS), [] { return sdl.pushed; });
         sdl.pushed = false;
     }
     return SDL_PollEvent(&e);
@@ -359,6 +366,8 @@ void sdl_close_window() {
     sdl.renderer = nullptr;
     sdl.window = nullptr;
     shell.full_screen = 0;
+    if (sdl.dummy_driver) SDL_DelEventWatch(note_queued, nullptr);
+    sdl.dummy_driver = false;
     SDL_Quit();
 }
 

@@ -200,8 +200,10 @@ TEST_F(SdlWindow, IdleWaitEndsAtInputOrDeadline) {
     EXPECT_GE(std::chrono::duration_cast<std::chrono::milliseconds>(waited).count(), 29);
 
     std::atomic<bool> woke{false};
+    std::chrono::steady_clock::time_point woke_at;
     std::thread editor([&] {
         idle_pause(elapsed_ms() + 5000);
+        woke_at = std::chrono::steady_clock::now();
         woke.store(true);
     });
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -209,10 +211,10 @@ TEST_F(SdlWindow, IdleWaitEndsAtInputOrDeadline) {
     motion(7, 8);
     while (!woke.load()) {
         ASSERT_TRUE(process_message());
-        ASSERT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(2));
+        ASSERT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(3));
     }
     editor.join();
-    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(500));
+    EXPECT_LT(woke_at - t0, std::chrono::milliseconds(300));
 }
 
 TEST_F(SdlWindow, BlitIsShownByTheWindowThreadAndTheTickRuns) {
