@@ -122,10 +122,7 @@ int decode_pcx(const uint8* bytes, size_t size) {
     PCX_IMAGE image;
     IMAGE_REFUSAL why;
     if (!read_pcx(bytes, size, image, why)) {
-        std::snprintf(text, sizeof text, "\t\tPCX refused: %s", why.text);
-        write_log(text);
-        std::snprintf(text, sizeof text, "Cant Decode PCX!!\n%s", why.text);
-        show_message(text);
+        report_refusal("PCX", why);
         return 0;
     }
     std::snprintf(text, sizeof text, "\t\tPCX w:%d h:%d", image.width, image.height);

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <new>
 
+#include "editor/shell.h"
 #include "textures/pcx_codec.h"
 #include "winsys/requesters.h"
 
@@ -21,6 +22,14 @@ void refuse(IMAGE_REFUSAL& why, const char* format, ...) {
     va_start(args, format);
     std::vsnprintf(why.text, sizeof why.text, format, args);
     va_end(args);
+}
+
+void report_refusal(const char* kind, const IMAGE_REFUSAL& why) {
+    char text[IMAGE_REASON_SIZE + 40];
+    std::snprintf(text, sizeof text, "\t\t%s refused: %s", kind, why.text);
+    write_log(text);
+    std::snprintf(text, sizeof text, "Cant Decode %s!!\n%s", kind, why.text);
+    show_message(text);
 }
 
 bool alloc_pixels(std::vector<uint8>& block, size_t size, uint8 fill) {

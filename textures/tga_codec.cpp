@@ -110,10 +110,7 @@ int decode_tga(const uint8* bytes, size_t size, bool no_remap, sint16* cells) {
     TGA_IMAGE image;
     IMAGE_REFUSAL why;
     if (!read_tga(bytes, size, image, why)) {
-        std::snprintf(text, sizeof text, "\t\tTGA refused: %s", why.text);
-        write_log(text);
-        std::snprintf(text, sizeof text, "Cant Decode TGA!!\n%s", why.text);
-        show_message(text);
+        report_refusal("TGA", why);
         return 0;
     }
     const size_t texels = size_t(image.width) * size_t(image.height);
@@ -126,6 +123,7 @@ int decode_tga(const uint8* bytes, size_t size, bool no_remap, sint16* cells) {
     uint8 palette[PALETTE_BYTES];
     std::memcpy(palette, texture_sheet.palette, PALETTE_BYTES);
     if (!no_remap) {
+        std::memset(palette, 0, PALETTE_BYTES);
         show_status("Remapping 24bit image...(WAIT)");
         std::vector<sint16> own;
         if (!cells) {
@@ -135,8 +133,8 @@ int decode_tga(const uint8* bytes, size_t size, bool no_remap, sint16* cells) {
         for (int i = 0; i < RGB_CELLS; i++) cells[i] = -1;
         const uint32 key_word = 0x40000000u | KEY_BLUE << 16 | KEY_GREEN << 8 | KEY_RED;
         if (!quantise_image(image.rgb.data(), pixels.data(), palette, sint32(texels), key_word, cells)) {
-            write_log("\t\tTGA refused: no memory to reduce the colours");
-            show_message("Cant Decode TGA!!\nno memory to reduce the colours");
+            refuse(why, "no memory to reduce the colours");
+            report_refusal("TGA", why);
             return 0;
         }
         for (uint8& component : palette) component >>= 2;

@@ -2,11 +2,12 @@
 #pragma once
 
 #include <cstdint>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "platform/byte_io.h"
+#include "support/fresh_state.h"
+#include "support/test_support.h"
 
 struct TgaSpec {
     int type = 2, depth = 24, descriptor = 0;
@@ -84,11 +85,18 @@ inline std::vector<uint8_t> make_pcx(const PcxSpec& s, const std::vector<uint8_t
     return out.buf;
 }
 
-// Lines of a text file (the log) without their line ends.
-inline std::vector<std::string> file_lines_of(const std::string& path) {
-    std::vector<std::string> lines;
-    std::ifstream f(path, std::ios::binary);
-    std::string line;
-    while (std::getline(f, line)) lines.push_back(line);
-    return lines;
-}
+
+// Fresh editor state in a temporary folder (the log lands there), every box
+// answered at once.
+class CodecTest : public TempDirTest {
+protected:
+    void SetUp() override {
+        TempDirTest::SetUp();
+        editor_fresh_state();
+        for (int i = 0; i < 16; i++) box_script_answer(1);
+    }
+    void TearDown() override {
+        editor_fresh_state();
+        TempDirTest::TearDown();
+    }
+};

@@ -72,16 +72,8 @@ struct Decoded {
     std::vector<uint8> payload;
 };
 
-class ImageInterop : public TempDirTest {
+class ImageInterop : public CodecTest {
 protected:
-    void SetUp() override {
-        TempDirTest::SetUp();
-        editor_fresh_state();
-    }
-    void TearDown() override {
-        editor_fresh_state();
-        TempDirTest::TearDown();
-    }
     int run(const std::string& command) { return std::system((command + " 2>" + path("stderr.txt")).c_str()); }
 
     Decoded pillow(const std::string& file, const char* format) {

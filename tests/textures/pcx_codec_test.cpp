@@ -20,18 +20,7 @@ std::vector<uint8> encode_line(const std::vector<uint8>& row) {
 
 std::vector<uint8> repeat(uint8 value, int count) { return std::vector<uint8>(size_t(count), value); }
 
-class PcxTest : public TempDirTest {
-protected:
-    void SetUp() override {
-        TempDirTest::SetUp();
-        editor_fresh_state();
-        for (int i = 0; i < 16; i++) box_script_answer(1);
-    }
-    void TearDown() override {
-        editor_fresh_state();
-        TempDirTest::TearDown();
-    }
-};
+using PcxTest = CodecTest;
 
 }  // namespace
 
@@ -176,7 +165,7 @@ TEST_F(PcxTest, DecodeCommitsOnlyAWholeFileAndLeavesTheMirror) {
     EXPECT_EQ(texture_sheet.pixels, (std::vector<uint8>{1, 2, 3, 4, 5, 6, 7, 8}));
     EXPECT_EQ(texture_sheet.palette[767], uint8(767 * 4 + 1) >> 2);
     EXPECT_EQ(rgb_mirror.rgb, (std::vector<uint8>{1, 2, 3}));
-    std::vector<std::string> log = file_lines_of(path("kinetor.log"));
+    std::vector<std::string> log = file_lines(path("kinetor.log"));
     const std::vector<std::string> lines = {"\t\tPCX w:4 h:2", "\t\tPCX allocating 8 bytes", "\t\tPCX decompressing...",
                                             "\t\tPCX palette", "\t\tPCX complete!!!"};
     auto at = std::search(log.begin(), log.end(), lines.begin(), lines.end());

@@ -36,18 +36,7 @@ void expect_fixture_picture(const TGA_IMAGE& image, int width, int height) {
             ASSERT_EQ(rgb_at(image, x, y), y < height ? fixture_at(x, y) : KEY) << x << "," << y;
 }
 
-class TgaTest : public TempDirTest {
-protected:
-    void SetUp() override {
-        TempDirTest::SetUp();
-        editor_fresh_state();
-        for (int i = 0; i < 16; i++) box_script_answer(1);
-    }
-    void TearDown() override {
-        editor_fresh_state();
-        TempDirTest::TearDown();
-    }
-};
+using TgaTest = CodecTest;
 
 }  // namespace
 
@@ -154,7 +143,7 @@ TEST_F(TgaTest, DecodeCommitsTheSheetAndMirror) {
     EXPECT_EQ(texture_sheet.palette[1], 40);
     EXPECT_EQ(texture_sheet.palette[2], 40);
     for (uint8 b : texture_sheet.palette) ASSERT_LE(b, 63);
-    std::vector<std::string> log = file_lines_of(path("kinetor.log"));
+    std::vector<std::string> log = file_lines(path("kinetor.log"));
     EXPECT_NE(std::find(log.begin(), log.end(), "PROCESSING TGA w:3 h:2"), log.end());
     EXPECT_NE(std::find(log.begin(), log.end(), "\t\tTGA allocating 2304 bytes"), log.end());
     EXPECT_NE(std::find(log.begin(), log.end(), "\t\tTGA decompressing..."), log.end());
@@ -186,7 +175,7 @@ TEST_F(TgaTest, RefusedFileChangesNothingAndSaysWhy) {
     EXPECT_EQ(cells, std::vector<sint16>(RGB_CELLS, 7));
     ASSERT_FALSE(box_log().empty());
     EXPECT_EQ(box_log().back(), "Cant Decode TGA!!\nrun-length TGA is not supported");
-    std::vector<std::string> log = file_lines_of(path("kinetor.log"));
+    std::vector<std::string> log = file_lines(path("kinetor.log"));
     EXPECT_NE(std::find(log.begin(), log.end(), "\t\tTGA refused: run-length TGA is not supported"), log.end());
 }
 
@@ -226,16 +215,14 @@ TEST_F(TgaTest, FailedWritesReportZeroAndKeepTheOldFile) {
     // A file-size limit cuts the write short: the old file stays whole.
     const std::vector<uint8> old(500, 7);
     write_bytes(path("keep.tga"), old);
-    struct rlimit saved;
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    void (*old_handler)(int) = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit small = saved;
-    small.rlim_cur = 1000;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    int result = write_tga(path("keep.tga").c_str(), rgb.data(), 64, 64);
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, old_handler);
+    int result;
+    {
+        FileSizeLimit limit(1000);
+        ASSERT_TRUE(limit.ok());
+        result = write_tga(path("keep.tga").c_str(), rgb.data(), 64, 64);
+    }
     EXPECT_EQ(result, 0);
+    EXPECT_EQ(box_log().back(), "  File too large\n" + path("keep.tga"));
     EXPECT_EQ(read_bytes(path("keep.tga")), old);
 
     EXPECT_EQ(write_tga(path("none.tga").c_str(), rgb.data(), 0, 64), 0);
