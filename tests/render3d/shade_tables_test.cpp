@@ -25,10 +25,8 @@ std::vector<uint8> ramp_palette() {
     return p;
 }
 
-std::string source_dir() {
-    std::string file = __FILE__;
-    return file.substr(0, file.find_last_of('/'));
-}
+// Absolute, unlike __FILE__ under a ccache base directory.
+std::string source_dir() { return std::string(KINETOR_SOURCE_DIR) + "/tests/render3d"; }
 
 class ShadeTablesTest : public TempDirTest {
 protected:
