@@ -25,8 +25,9 @@ std::vector<uint8> ramp_palette() {
     return p;
 }
 
-// Absolute, unlike __FILE__ under a ccache base directory.
-std::string source_dir() { return std::string(KINETOR_SOURCE_DIR) + "/tests/render3d"; }
+// Absolute, so it holds after the test moves to its temporary folder (a
+// compiler cache may make __FILE__ relative).
+std::string source_dir() { return std::string(KINETOR_TESTS_DIR) + "/render3d"; }
 
 class ShadeTablesTest : public TempDirTest {
 protected:
