@@ -55,7 +55,7 @@ const ITEM_ROW main_rows[MAIN_ITEMS] = {
 const ITEM_ROW load_rows[LOAD_ITEMS] = {
     {"3DS *.ASC", CTRL, K_L, not_available_yet},       // import_asc
     {"SG *.OBJ", CTRL, K_S, not_available_yet},        // import_obj
-    {"PALETTE", ALT, K_P, not_available_yet},          // overlay_palette
+    {"PALETTE", ALT, K_P, overlay_palette},
     {"MESH *.PDM", ALT, K_M, not_available_yet},       // load_pdm
     {"MESH OVERLAY", CTRL, K_M, not_available_yet},    // overlay_pdm
     {"ANIM *.PDA", ALT, K_A, not_available_yet},       // load_pda
@@ -76,7 +76,7 @@ const ITEM_ROW other_rows[OTHER_ITEMS] = {
     {"------------", 0, 0, nullptr},
     {"SAVE RAW TEXTURE", ALT, K_4, not_available_yet},    // save_raw_tpage
     {"SAVE TEXTURE INFO", ALT, K_5, not_available_yet},   // save_texture_info
-    {"SAVE RAW PALETTE", ALT, K_6, not_available_yet},    // save_palette_raw
+    {"SAVE RAW PALETTE", ALT, K_6, save_palette_raw},
     {"---------------", 0, 0, nullptr},
     {"---------------", 0, 0, nullptr},
     {"EDIT WAD SCRIPT", ALT, K_7, not_available_yet},     // make_wad

@@ -86,7 +86,7 @@ TEST_F(Layout, MenusHoldTheirItemsAndShortcuts) {
                  {"OVERLAY PRK", C, 0x25, P}, {"ANIM EDITOR", A, 0x0F, P}, {"QUIT", A, 0x10, quit},
                  {" ", 0, 0, nullptr}});
     expect_menu(l.load_menu, "LOAD", 90, 100, 128, 1, 0,
-                {{"3DS *.ASC", C, 0x26, P}, {"SG *.OBJ", C, 0x1F, P}, {"PALETTE", A, 0x19, P},
+                {{"3DS *.ASC", C, 0x26, P}, {"SG *.OBJ", C, 0x1F, P}, {"PALETTE", A, 0x19, overlay_palette},
                  {"MESH *.PDM", A, 0x32, P}, {"MESH OVERLAY", C, 0x32, P}, {"ANIM *.PDA", A, 0x1E, P},
                  {"ANIM OVERLAY", A, 0x17, P}, {"TEXTURES", A, 0x14, P}, {"TEXT SETTINGS", C, 0x14, P},
                  {"APPEND TEXTURES", A, 0x15, P}, {"IMPORT ANIMS", 0, 0, P}, {" ", 0, 0, nullptr}});
@@ -95,7 +95,7 @@ TEST_F(Layout, MenusHoldTheirItemsAndShortcuts) {
                 {{"SAVE ANIMS", A, 0x02, P}, {"SAVE MESHES", A, 0x03, P}, {"SAVE BONES", A, 0x04, P},
                  {"LOAD VESK", 0, 0, P}, {"SAVE VESK", 0, 0, P}, {"------------", 0, 0, nullptr},
                  {"SAVE RAW TEXTURE", A, 0x05, P}, {"SAVE TEXTURE INFO", A, 0x06, P},
-                 {"SAVE RAW PALETTE", A, 0x07, P}, {dashes, 0, 0, nullptr}, {dashes, 0, 0, nullptr},
+                 {"SAVE RAW PALETTE", A, 0x07, save_palette_raw}, {dashes, 0, 0, nullptr}, {dashes, 0, 0, nullptr},
                  {"EDIT WAD SCRIPT", A, 0x08, P}, {dashes, 0, 0, nullptr},
                  {"MERGE DEFAULT WAD", 0, 0, P}, {dashes, 0, 0, nullptr}, {dashes, 0, 0, nullptr},
                  {"SAVE GLOBAL MESH", A, 0x09, P}, {"SAVE ANIM POINTS", A, 0x0A, P},
