@@ -9,18 +9,6 @@ namespace {
 
 using InfoPanel = ViewTest;
 
-class ClickTest : public ViewTest {
-protected:
-    // One scripted click through the main loop (the state 0 handlers).
-    void click(int x, int y, int buttons = 1) {
-        headless_script_click(x, y, buttons);
-        headless_script_idle(10);  // the panel waits 6 frames after a step
-        ASSERT_EQ(run_script(), -1);
-    }
-    // The row of a slot in the object list (slider at 0).
-    int row_y(int slot) const { return 30 + 20 + 9 * slot + 4; }
-};
-
 using InfoClicks = ClickTest;
 
 TEST_F(InfoClicks, LeftClicksStepForwardAndRightClicksBack) {

@@ -9,6 +9,7 @@
 #include "editor/model_fixture.h"
 #include "editor/shell_fixture.h"
 #include "mesh_tools/mesh_tools.h"
+#include "support/demo_model.h"
 
 // A square of side 2h around the origin in the x-y plane with one line face
 // along its bottom edge: one LINE record when compiled.
@@ -22,18 +23,6 @@ inline void link_child(int parent, int child) {
     EDIT_OBJECT& p = object_table[parent];
     p.children[p.child_count++] = child;
     object_table[child].parent = parent;
-}
-
-// A 32 by 32 checker texture as map 1 of a small page lent to the renderer.
-inline void lend_checker_texture() {
-    static std::vector<uint8> page;
-    static RENDER_TEXTURE maps[2];
-    page.assign(256 * 32 + TEXTURE_PAGE_TAIL, 0);
-    for (int y = 0; y < 32; y++)
-        for (int x = 0; x < 32; x++) page[size_t(y * 256 + x)] = ((x / 8 + y / 8) & 1) ? 200 : 100;
-    maps[0] = RENDER_TEXTURE{-1, 0, 0};
-    maps[1] = RENDER_TEXTURE{0, 32 * 256 - 1, 32 * 256 - 1};
-    set_texture_view(TEXTURE_VIEW{page.data(), 256 * 32, maps, 2, nullptr, 0});
 }
 
 class ViewTest : public StartedEditorTest {
@@ -78,4 +67,16 @@ protected:
         for (uint8 p : screen_pixels(x, y, w, h)) n += p == colour;
         return n;
     }
+};
+
+class ClickTest : public ViewTest {
+protected:
+    // One scripted click through the main loop (the state 0 handlers).
+    void click(int x, int y, int buttons = 1) {
+        headless_script_click(x, y, buttons);
+        headless_script_idle(10);  // the panel waits 6 frames after a step
+        ASSERT_EQ(run_script(), -1);
+    }
+    // The row of a slot in the object list (slider at 0).
+    int row_y(int slot) const { return 30 + 20 + 9 * slot + 4; }
 };
