@@ -5,6 +5,7 @@
 #include "anim_editor/anim_editor.h"
 #include "editor/editor.h"
 #include "files/files.h"
+#include "mesh_tools/mesh_tools.h"
 #include "render3d/render3d.h"
 #include "textures/textures.h"
 #include "winsys/winsys.h"
@@ -33,4 +34,8 @@ inline void editor_fresh_state() {
     reset_texture_page();
     reset_texture_sheet();
     reset_project_names();
+    reset_face_options();
+    reset_bounds_display();
+    reset_interp_preview();
+    random_state = RANDOM_STATE{};
 }
