@@ -32,4 +32,5 @@ inline void editor_fresh_state() {
     reset_name_lists();
     reset_texture_page();
     reset_project_names();
+    reset_project_set_state();
 }
