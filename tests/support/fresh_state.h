@@ -5,6 +5,7 @@
 #include "anim_editor/anim_editor.h"
 #include "editor/editor.h"
 #include "files/files.h"
+#include "mesh_tools/mesh_tools.h"
 #include "render3d/render3d.h"
 #include "textures/textures.h"
 #include "winsys/winsys.h"
@@ -33,4 +34,5 @@ inline void editor_fresh_state() {
     reset_texture_page();
     reset_project_names();
     reset_project_set_state();
+    reset_bounds_display();
 }
