@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -27,17 +26,6 @@ uint64_t anim_triples(const EDIT_ANIM& anim, sint32 object_count) {
     return uint64_t(anim.frame_count) * uint64_t(anim_frame_triples(object_count));
 }
 
-int refuse(std::string& problem, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
-int refuse(std::string& problem, const char* fmt, ...) {
-    char text[200];
-    va_list args;
-    va_start(args, fmt);
-    std::vsnprintf(text, sizeof text, fmt, args);
-    va_end(args);
-    problem = text;
-    return 0;
-}
-
 void read_old_face(ByteReader& r, EDIT_FACE& face) {
     // Only the corner count survives from the old flags.
     face.flags = r.u32() & FACE_CORNERS;
@@ -53,19 +41,19 @@ void read_old_face(ByteReader& r, EDIT_FACE& face) {
 int read_arrays(ByteReader& r, EDIT_OBJECT& obj, int slot, bool old_layout, bool keep,
                 std::string& problem) {
     if (obj.vertex_count < 0 || obj.face_count < 0)
-        return refuse(problem, "object %d: vertex count %d or face count %d is negative", slot,
+        return refuse_problem(problem, "object %d: vertex count %d or face count %d is negative", slot,
                       obj.vertex_count, obj.face_count);
     const uint64_t face_size = old_layout ? uint64_t(PDAM_FACE_DISK_SIZE) : uint64_t(EDIT_FACE_DISK_SIZE);
     const uint64_t need = uint64_t(obj.vertex_count) * EDIT_VERTEX_DISK_SIZE +
                           uint64_t(obj.face_count) * face_size;
     if (need > r.remaining())
-        return refuse(problem, "object %d: %d vertices and %d faces run past the end of the file", slot,
+        return refuse_problem(problem, "object %d: %d vertices and %d faces run past the end of the file", slot,
                       obj.vertex_count, obj.face_count);
     if (!keep) {
         r.skip(size_t(need));
         return 1;
     }
-    if (!old_layout) return read_object_arrays(r, obj) ? 1 : refuse(problem, "object %d: arrays cut short", slot);
+    if (!old_layout) return read_object_arrays(r, obj) ? 1 : refuse_problem(problem, "object %d: arrays cut short", slot);
     obj.vertices.resize(size_t(obj.vertex_count));
     for (EDIT_VERTEX& v : obj.vertices) read_edit_vertex(r, v);
     obj.faces.resize(size_t(obj.face_count));
@@ -220,7 +208,7 @@ void write_artist(ByteWriter& out) {
 
 int parse_artist(const uint8* data, size_t size, int what, STAGED_ARTIST& staged, std::string& problem) {
     ByteReader r(data, size);
-    if (size < 4) return refuse(problem, "the file is too short to be an artist file");
+    if (size < 4) return refuse_problem(problem, "the file is too short to be an artist file");
     char magic[4];
     get_bytes(data, magic, 4);
     if (std::memcmp(magic, MAGIC_CURRENT, 4) == 0) {
@@ -228,10 +216,10 @@ int parse_artist(const uint8* data, size_t size, int what, STAGED_ARTIST& staged
     } else if (std::memcmp(magic, MAGIC_OLD, 4) == 0) {
         staged.old_layout = true;
     } else {
-        return refuse(problem, "not an artist file (magic is neither PJAM nor PDAM)");
+        return refuse_problem(problem, "not an artist file (magic is neither PJAM nor PDAM)");
     }
     r.skip(4);
-    if (r.remaining() < PAM_HEADER_SIZE - 4) return refuse(problem, "the header is cut short");
+    if (r.remaining() < PAM_HEADER_SIZE - 4) return refuse_problem(problem, "the header is cut short");
     staged.scale_factor = r.f64();
     staged.object_count = r.s32();
     staged.anim_count = r.s32();
@@ -242,14 +230,14 @@ int parse_artist(const uint8* data, size_t size, int what, STAGED_ARTIST& staged
     const sint32 n = staged.object_count, a = staged.anim_count;
     const bool objects = (what & PAM_OBJECTS) != 0, anims = (what & PAM_ANIMS) != 0;
     if (n < 0 || n > MAX_OBJECTS)
-        return refuse(problem, "object count %d is outside 0 to %d", n, MAX_OBJECTS);
+        return refuse_problem(problem, "object count %d is outside 0 to %d", n, MAX_OBJECTS);
     if (anims && (a < 0 || a > MAX_ANIMS))
-        return refuse(problem, "animation count %d is outside 0 to %d", a, MAX_ANIMS);
+        return refuse_problem(problem, "animation count %d is outside 0 to %d", a, MAX_ANIMS);
     if (objects && (!std::isfinite(staged.scale_factor) || staged.scale_factor == 0.0))
-        return refuse(problem, "scale factor %g is not a usable number", staged.scale_factor);
+        return refuse_problem(problem, "scale factor %g is not a usable number", staged.scale_factor);
 
     if (uint64_t(n) * EDIT_OBJECT_DISK_SIZE > r.remaining())
-        return refuse(problem, "%d object records run past the end of the file", n);
+        return refuse_problem(problem, "%d object records run past the end of the file", n);
     for (int i = 0; i < n; i++) read_edit_object(r, staged.objects[i]);
     for (int i = 0; i < n; i++) {
         if (!read_arrays(r, staged.objects[i], i, staged.old_layout, objects, problem)) return 0;
@@ -258,11 +246,11 @@ int parse_artist(const uint8* data, size_t size, int what, STAGED_ARTIST& staged
     if (!anims) return 1;
 
     if (uint64_t(a) * EDIT_ANIM_DISK_SIZE > r.remaining())
-        return refuse(problem, "%d animation records run past the end of the file", a);
+        return refuse_problem(problem, "%d animation records run past the end of the file", a);
     for (int i = 0; i < a; i++) read_edit_anim(r, staged.anims[i]);
     for (int i = 0; i < a; i++) {
         if (!read_anim_frames(r, staged.anims[i], n))
-            return refuse(problem, "animation %d: %d frames run past the end of the file", i,
+            return refuse_problem(problem, "animation %d: %d frames run past the end of the file", i,
                           staged.anims[i].frame_count);
     }
     if (!check_animations(staged.anims, a, n, problem)) return 0;
