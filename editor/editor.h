@@ -12,6 +12,7 @@
 #include "editor/status_line.h"
 #include "editor/view3d.h"
 #include "editor/anim_list.h"
+#include "editor/anim_pose.h"
 #include "editor/shell.h"
 #include "editor/palette.h"
 #include "editor/info_panel.h"

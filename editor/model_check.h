@@ -12,5 +12,8 @@
 int check_objects(const EDIT_OBJECT* objects, sint32 count, std::string& problem);
 // 1 when anims[0 .. count-1] are sound for a model of object_count objects.
 int check_animations(const EDIT_ANIM* anims, sint32 count, sint32 object_count, std::string& problem);
+// Formats the problem text; always 0, so a check can return it.
+int refuse_problem(std::string& problem, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
+
 int check_model(const EDIT_OBJECT* objects, sint32 object_count,
                 const EDIT_ANIM* anims, sint32 anim_count, std::string& problem);

@@ -1,4 +1,5 @@
-// The small number requester "Enter Value".
+// The small number requester "Enter Value", and the same box with another
+// title over another text for the value commands.
 #include <cctype>
 #include <cstring>
 
@@ -88,15 +89,26 @@ void number_request_step(REQUESTER* req) {
     }
 }
 
+int ask_text_value(const char* title, char* text) {
+    const char* saved_title = number_title.text;
+    char* saved_text = number_field.text;
+    number_title.text = title;
+    number_field.text = text;
+    REQUESTER* req = open_requester(&number_requester);
+    if (req) {
+        do {
+            number_request_step(req);
+        } while (editor_shell.number_result == 0);
+        close_requester(req);
+    }
+    number_title.text = saved_title;
+    number_field.text = saved_text;
+    return req && editor_shell.number_result == 1 ? 1 : 0;
+}
+
 int ask_number() {
     std::memset(editor_shell.number_text, 0, sizeof editor_shell.number_text);
-    REQUESTER* req = open_requester(&number_requester);
-    if (!req) return 0;
-    do {
-        number_request_step(req);
-    } while (editor_shell.number_result == 0);
-    close_requester(req);
-    if (editor_shell.number_result != 1) return 0;
+    if (!ask_text_value("Enter Value", editor_shell.number_text)) return 0;
     entered_number = parse_number_field(editor_shell.number_text, NUMBER_BUFFER_SIZE);
     return 1;
 }

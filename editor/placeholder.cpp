@@ -17,9 +17,6 @@ void not_available_yet() {
 
 // Interpolation preview.
 void draw_interpolated() {}
-// Bounds display.
-void print_node_sphere(const MESH_BUFFER&, int) {}
-void print_radius_circle(sint32, int) {}
 // Animation list and playback.
 void anim_list_left_click() {}
 void anim_list_right_click() {}

@@ -7,6 +7,7 @@
 #include "editor/palette.h"
 #include "editor/shell.h"
 #include "editor/view3d.h"
+#include "mesh_tools/mesh_tools.h"
 #include "render3d/render3d.h"
 
 SCREEN_REGIONS screen_regions;
@@ -151,9 +152,9 @@ const ENTRY_ROW misc_rows[MISC_ENTRIES] = {
     {"DEL ANIM ALL", not_available_yet},  // delete_all_anims
     {"DEL NODE", delete_unselected},
     {"---------", nullptr},
-    {"SCALE UP", not_available_yet},      // double_scale
-    {"SCALE DOWN", not_available_yet},    // halve_scale
-    {"SCALE MAN", not_available_yet},     // ask_scale
+    {"SCALE UP", double_scale},
+    {"SCALE DOWN", halve_scale},
+    {"SCALE MAN", ask_scale},
     {"---------", nullptr},
     {"RESET CAM", reset_camera},
     {"GEN DEPTHQ", not_available_yet},    // gen_depth_cue
@@ -172,27 +173,27 @@ const ENTRY_ROW flags_rows[FLAGS_ENTRIES] = {
 };
 
 const ENTRY_ROW bounds_rows[BOUNDS_ENTRIES] = {
-    {"  BOUND BOX", not_available_yet},   // show_bound_box
+    {"  BOUND BOX", show_bound_box},
     {"---------", nullptr},
-    {"  SPHERES ", not_available_yet},    // show_spheres
-    {"RADIUS UP", not_available_yet},     // grow_radius
-    {"RADIUS DOWN", not_available_yet},   // shrink_radius
-    {"RADIUS MAN", not_available_yet},    // ask_radius
-    {"NO RADIUS", not_available_yet},     // clear_radius
+    {"  SPHERES ", show_spheres},
+    {"RADIUS UP", grow_radius},
+    {"RADIUS DOWN", shrink_radius},
+    {"RADIUS MAN", ask_radius},
+    {"NO RADIUS", clear_radius},
     {"---------", nullptr},
-    {"  BOXES", not_available_yet},       // show_boxes
-    {"DEFAULT", not_available_yet},       // reset_collide_bounds
-    {"NEXT SIDE", not_available_yet},     // next_box_side
-    {"MOVE IN", not_available_yet},       // move_box_side_in
-    {"MOVE OUT", not_available_yet},      // move_box_side_out
-    {"REMOVE", not_available_yet},        // remove_collide_bounds
+    {"  BOXES", show_boxes},
+    {"DEFAULT", reset_collide_bounds},
+    {"NEXT SIDE", next_box_side},
+    {"MOVE IN", move_box_side_in},
+    {"MOVE OUT", move_box_side_out},
+    {"REMOVE", remove_collide_bounds},
 };
 
 const ENTRY_ROW offset_rows[OFFSET_ENTRIES] = {
-    {"GET MESH", not_available_yet},      // reset_mesh_offset
-    {"NEXT SIDE", not_available_yet},     // next_offset_side
-    {"MOVE IN", not_available_yet},       // move_offset_side_in
-    {"MOVE OUT", not_available_yet},      // move_offset_side_out
+    {"GET MESH", reset_mesh_offset},
+    {"NEXT SIDE", next_offset_side},
+    {"MOVE IN", move_offset_side_in},
+    {"MOVE OUT", move_offset_side_out},
 };
 
 template <int N>

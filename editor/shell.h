@@ -138,6 +138,10 @@ int end_view_lo_res(void* arg);
 
 // --- Number requester ----------------------------------------------------------
 int ask_number();
+// The number requester's box under another title, editing text in place
+// (NUMBER_BUFFER_SIZE bytes, shown as it is): 1 Okay; 0 Cancel, the close box
+// or Escape.
+int ask_text_value(const char* title, char* text);
 int ask_number_ok(void* arg);
 int ask_number_cancel(void* arg);
 void number_request_step(REQUESTER* req);

@@ -5,6 +5,7 @@
 #include "platform/platform.h"
 #include "editor/mesh_buffer.h"
 #include "render3d/fixed_math.h"
+#include "mesh_tools/bounds_display.h"
 
 enum {
     VIEW_FOV_START = 35, VIEW_FOV_STEP = 5,
@@ -16,10 +17,6 @@ enum {
     VERTEX_NUMBER_MARGIN = 16       // numbers this close to the view's edge are left out
 };
 
-// Bounds display modes.
-enum {
-    BOUNDS_NONE = 0, BOUNDS_BOX = 1, BOUNDS_SPHERES = 2, BOUNDS_BOXES = 3, BOUNDS_MESH_OFFSET = 4
-};
 
 struct VIEW3D {
     POSITION_3D camera_placement = {};                       // the pan keys move x and y
@@ -31,7 +28,6 @@ struct VIEW3D {
     sint32 redraw_switch = 1;   // 0 makes print_objects do nothing (the WAD builder)
     sint32 grid_spacing = 64;   // half the edge of a floor-grid tile, 16 to 1024
     uint8 grid_on = 0, block_on = 0, origin_on = 0, pivot_points_on = 0;
-    sint32 bounds_display_mode = BOUNDS_NONE;
     sint32 redraws = 0;         // redraws since the reset
 };
 extern VIEW3D view3d;
@@ -45,7 +41,6 @@ inline sint32& redraw_switch = view3d.redraw_switch;
 inline sint32& field_of_view = view3d.field_of_view;
 inline sint32& camera_step = view3d.camera_step;
 inline sint32& grid_spacing = view3d.grid_spacing;
-inline sint32& bounds_display_mode = view3d.bounds_display_mode;
 void reset_view3d();
 
 // The marker meshes (only LINE records). The grid tile's corners follow the

@@ -3,3 +3,4 @@
 
 #include "platform/platform.h"
 #include "files/project_set.h"
+#include "files/artist_file.h"

@@ -1,6 +1,7 @@
 #include <string>
 
 #include "editor/shell_fixture.h"
+#include "mesh_tools/mesh_tools.h"
 
 namespace {
 
@@ -110,6 +111,22 @@ TEST_F(Layout, MenusHoldTheirItemsAndShortcuts) {
     EXPECT_EQ(l.lores_menu.next, nullptr);
 }
 
+// The panel entries that are built (page, entry); null for the rest.
+HANDLER built_entry_handler(int page, int entry) {
+    static const HANDLER bounds[BOUNDS_ENTRIES] = {
+        show_bound_box, nullptr, show_spheres, grow_radius, shrink_radius, ask_radius, clear_radius,
+        nullptr, show_boxes, reset_collide_bounds, next_box_side, move_box_side_in, move_box_side_out,
+        remove_collide_bounds};
+    static const HANDLER offset[OFFSET_ENTRIES] = {reset_mesh_offset, next_offset_side, move_offset_side_in,
+                                                   move_offset_side_out};
+    if (page == 5) return bounds[entry];
+    if (page == 6) return offset[entry];
+    if (page == 3 && entry == 4) return double_scale;
+    if (page == 3 && entry == 5) return halve_scale;
+    if (page == 3 && entry == 6) return ask_scale;
+    return nullptr;
+}
+
 TEST_F(Layout, PanelHoldsItsNineTitlesAndEveryEntry) {
     const std::vector<std::vector<const char*>> pages = {
         {},
@@ -152,6 +169,7 @@ TEST_F(Layout, PanelHoldsItsNineTitlesAndEveryEntry) {
             HANDLER want = separator ? nullptr : PLACEHOLDER;
             if (std::string(pages[t][e]) == "DEL NODE") want = delete_unselected;
             if (std::string(pages[t][e]) == "RESET CAM") want = reset_camera;
+            if (built_entry_handler(t, int(e))) want = built_entry_handler(t, int(e));
             EXPECT_EQ(entry.handler, want) << pages[t][e];
         }
     }

@@ -35,7 +35,8 @@ inline void editor_fresh_state() {
     reset_texture_sheet();
     reset_project_names();
     reset_face_options();
-    reset_bounds_display();
     reset_interp_preview();
     random_state = RANDOM_STATE{};
+    reset_project_set_state();
+    reset_bounds_display();
 }

@@ -1,0 +1,20 @@
+#include "editor/anim_pose.h"
+
+#include "editor/object_model.h"
+#include "editor/view3d.h"
+
+void apply_anim_frame() {
+    if (current_anim < 0 || current_anim >= MAX_ANIMS) return;
+    EDIT_ANIM& anim = anim_table[current_anim];
+    if (!anim.used || anim.frame_count <= 0 || anim.frames.empty()) return;
+    // Frames laid out for another object count would pose the wrong slots.
+    const sint32 n = object_count;
+    if (n < 0 || n > MAX_OBJECTS ||
+        uint64_t(anim.frames.size()) != uint64_t(anim.frame_count) * uint64_t(anim_frame_triples(n)))
+        return;
+    if (current_frame < 0 || current_frame >= anim.frame_count) current_frame = 0;
+    ANIM_FRAME frame = anim_frame(anim, current_frame, n);
+    if (n > 0) object_table[0].offset = frame.root();
+    for (int i = 0; i < n; i++) object_table[i].rotation = frame.rotation(i);
+    print_objects();
+}

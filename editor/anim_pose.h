@@ -1,0 +1,8 @@
+// Posing the objects from the current animation frame.
+#pragma once
+
+// Nothing unless the current animation is used and has frame data for the
+// object count. A current frame outside the frame count becomes 0. The root
+// position goes to slot 0's offset, rotation triple i to slot i's rotation;
+// then the view is redrawn.
+void apply_anim_frame();
