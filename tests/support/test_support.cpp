@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <sys/stat.h>
 #include <unistd.h>
 
 void TempDirTest::SetUp() {
@@ -40,6 +41,22 @@ void write_bytes(const std::string& path, const std::vector<uint8_t>& bytes) {
 void write_text(const std::string& path, const std::string& text) {
     std::ofstream f(path, std::ios::binary);
     f << text;
+}
+
+void make_unreadable_file(const std::string& path, const std::string& kind) {
+    std::string base = path.substr(path.find_last_of('/') + 1);
+    bool made = kind == "fifo"        ? mkfifo(path.c_str(), 0600) == 0
+                : kind == "device"    ? symlink("/dev/zero", path.c_str()) == 0
+                : kind == "folder"    ? mkdir(path.c_str(), 0700) == 0
+                : kind == "link loop" ? symlink((base + ".b").c_str(), path.c_str()) == 0 &&
+                                            symlink(base.c_str(), (path + ".b").c_str()) == 0
+                                      : false;
+    EXPECT_TRUE(made) << kind << " at " << path;
+}
+
+void remove_unreadable_file(const std::string& path) {
+    if (unlink(path.c_str()) != 0) rmdir(path.c_str());
+    unlink((path + ".b").c_str());
 }
 
 ::testing::AssertionResult matches_golden(const std::string& name, const uint8_t* pixels,

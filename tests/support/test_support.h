@@ -26,3 +26,10 @@ void write_text(const std::string& path, const std::string& text);
 // UPDATE_GOLDENS=1 rewrites the golden file instead.
 ::testing::AssertionResult matches_golden(const std::string& name, const uint8_t* pixels,
                                           int width, int height, int stride);
+
+// Puts at path something a reader must refuse without waiting on it:
+// "fifo" (no writer), "device" (a link to /dev/zero), "folder" or
+// "link loop" (path and path + ".b" pointing at each other).
+void make_unreadable_file(const std::string& path, const std::string& kind);
+// Removes what make_unreadable_file put at path.
+void remove_unreadable_file(const std::string& path);
