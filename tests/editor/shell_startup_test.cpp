@@ -1,6 +1,5 @@
 #include <algorithm>
 #include <cctype>
-#include <chrono>
 #include <cstring>
 
 #include "editor/shell_fixture.h"
@@ -157,7 +156,6 @@ TEST_F(ShellStart, UnreadableSoundListGetsABoxAndStartUpGoesOn) {
         for (bool batch : {false, true}) {
             SCOPED_TRACE(std::string(c.kind) + (batch ? ", batch" : ", interactive"));
             CHILD_RUN run = run_in_child([&](std::vector<std::string>& out) {
-                auto started = std::chrono::steady_clock::now();
                 int status;
                 if (batch) {
                     headless_set_unattended(true);
@@ -170,18 +168,17 @@ TEST_F(ShellStart, UnreadableSoundListGetsABoxAndStartUpGoesOn) {
                     headless_script_idle(3);
                     status = run_letsgo({"kinetor"});
                 }
-                auto took = std::chrono::steady_clock::now() - started;
                 std::vector<std::string> log = file_lines(path("kinetor.log"));
                 out = {std::to_string(status), box_log().empty() ? "" : box_log().front(),
-                       std::to_string(std::count(log.begin(), log.end(), "ReadEffectH")),
-                       std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(took).count())};
+                       std::to_string(std::count(log.begin(), log.end(), "ReadEffectH"))};
             }, 10000);
+            // A reader that waits on one of these waits for ever; the list
+            // reader's own test holds it to a second.
             ASSERT_TRUE(run.finished) << "start-up held";
-            ASSERT_EQ(run.fields.size(), 4u);
+            ASSERT_EQ(run.fields.size(), 3u);
             EXPECT_EQ(run.fields[0], batch ? "1" : "0");  // a batch run fails only its build
             EXPECT_EQ(run.fields[1], "  " + std::string(c.error) + "\nsounds.txt");
             EXPECT_EQ(run.fields[2], "1") << "start-up stopped before the effects list";
-            EXPECT_LT(std::stoi(run.fields[3]), 1000) << "ms";
         }
         remove_unreadable_file(path("sounds.txt"));
     }
