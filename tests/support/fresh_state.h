@@ -31,5 +31,6 @@ inline void editor_fresh_state() {
     reset_render_context();
     reset_name_lists();
     reset_texture_page();
+    reset_texture_sheet();
     reset_project_names();
 }
