@@ -1,9 +1,10 @@
 // "sounds.txt" and "effects.txt": the names that SFX and FX commands index.
 #include "anim_editor/name_lists.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <string>
+#include <unistd.h>
 
 #include "editor/shell.h"
 #include "winsys/files.h"
@@ -52,9 +53,19 @@ bool first_token(const char* line, char (&name)[NAME_LIST_NAME_SIZE]) {
 
 bool read_name_list(const char* path, NAME_LIST& list) {
     list.count = 0;
-    std::string resolved = resolve_path_case(path);
-    std::FILE* f = std::fopen(resolved.c_str(), "rb");
-    if (!f) return false;
+    int fd = open_regular_file(path);
+    if (fd < 0) {
+        // A missing list is the status line's; anything else there that
+        // cannot be read (a FIFO, a device, a folder, a link loop) gets a box.
+        if (errno == ENOENT) return false;
+        show_file_error(path);
+        return true;
+    }
+    std::FILE* f = fdopen(fd, "rb");
+    if (!f) {
+        close(fd);
+        return false;
+    }
     char line[NAME_LIST_LINE];
     while (list.count < NAME_LIST_CAPACITY && read_line(f, line)) {
         if (first_token(line, list.names[list.count])) list.count++;

@@ -21,7 +21,8 @@ inline NAME_LIST& SOUND_NAMES = name_lists.sounds;
 inline NAME_LIST& EFFECT_NAMES = name_lists.effects;
 
 // Fills a list from a text file, one name per line (the text before the
-// line's first ':'); false when the file cannot be opened.
+// line's first ':'); false when there is no such file. Anything else that
+// cannot be read leaves the list empty after the file error box.
 bool read_name_list(const char* path, NAME_LIST& list);
 void ReadSoundH();
 void ReadEffectH();

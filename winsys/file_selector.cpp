@@ -76,21 +76,22 @@ static bool entry_order(const SELECTOR_ENTRY& a, const SELECTOR_ENTRY& b) {
     return c != 0 ? c < 0 : a.name < b.name;
 }
 
-// "..", the sub-folders, then the files whose extension matches; hidden names
-// stay out of the list (they can still be typed).
+// "..", the sub-folders, then the regular files whose extension matches;
+// hidden names and save temporaries stay out of the list (a hidden name can
+// still be typed).
 bool selector_read_folder(const std::string& folder, const std::string& extension,
                           std::vector<SELECTOR_ENTRY>& out) {
     DIR* d = opendir(folder.c_str());
     if (!d) return false;
     std::vector<SELECTOR_ENTRY> found;
     while (dirent* e = readdir(d)) {
-        if (e->d_name[0] == '.') continue;
+        if (e->d_name[0] == '.' || is_save_temporary(e->d_name)) continue;
         std::string full = folder == "/" ? "/" + std::string(e->d_name) : folder + "/" + e->d_name;
         struct stat st;
         if (stat(full.c_str(), &st) != 0) continue;
         if (S_ISDIR(st.st_mode))
             found.push_back(SELECTOR_ENTRY{e->d_name, true});
-        else if (selector_extension_matches(e->d_name, extension))
+        else if (S_ISREG(st.st_mode) && selector_extension_matches(e->d_name, extension))
             found.push_back(SELECTOR_ENTRY{e->d_name, false});
     }
     closedir(d);

@@ -1,13 +1,16 @@
 #include "winsys/files.h"
 
+#include <cctype>
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <strings.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,6 +19,14 @@
 #include "winsys/requesters.h"
 
 FILES_STATE files_state;
+
+namespace {
+// Set up before main: a save crossing a file-size limit then fails with
+// EFBIG and its box instead of ending the program with its work unsaved.
+struct IgnoreFileSizeSignal {
+    IgnoreFileSizeSignal() { std::signal(SIGXFSZ, SIG_IGN); }
+} ignore_file_size_signal;
+}  // namespace
 
 void reset_files_state() { files_state = FILES_STATE(); }
 
@@ -68,6 +79,8 @@ static const FILE_ERROR file_errors[] = {
     {ENAMETOOLONG, "Name too long"}, {ENODEV, "No such device"},
     {ENOLCK, "No locks available in system"}, {ENOSYS, "Unknown system call"},
     {ENOTEMPTY, "Directory not empty"},
+    {ELOOP, "Too many levels of symbolic links"},
+    {FILE_NOT_REGULAR, "Not a regular file"},
 };
 enum { FILE_ERROR_COUNT = sizeof file_errors / sizeof file_errors[0] };
 
@@ -119,16 +132,38 @@ std::string resolve_path_case(const char* path) {
 
 enum : sint64 { FILE_SIZE_LIMIT = 0x7fffffff };
 
+static int fail_with(int fd, int error) {
+    if (fd >= 0) close(fd);
+    errno = error;
+    return -1;
+}
+
+static int not_regular_error(mode_t mode) { return S_ISDIR(mode) ? EISDIR : FILE_NOT_REGULAR; }
+
+int open_regular_file(const char* path, sint64* size) {
+    if (!path) return fail_with(-1, EINVAL);
+    std::string real = resolve_path_case(path);
+    // Devices are never opened at all (opening some has effects); the check
+    // after opening covers a name swapped in between.
+    struct stat st;
+    if (stat(real.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return fail_with(-1, not_regular_error(st.st_mode));
+    // Without O_NONBLOCK a FIFO with no writer holds the open for ever.
+    int fd = open(real.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return -1;
+    if (fstat(fd, &st) != 0) return fail_with(fd, errno);
+    if (!S_ISREG(st.st_mode)) return fail_with(fd, not_regular_error(st.st_mode));
+    int flags = fcntl(fd, F_GETFL);
+    if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    if (size) *size = st.st_size;
+    return fd;
+}
+
 uint8* load_file(const char* path, void* buffer, size_t capacity) {
     errno = 0;
     if (!path) { errno = EINVAL; show_file_error(""); return nullptr; }
-    std::string real = resolve_path_case(path);
-    int fd = open(real.c_str(), O_RDONLY | O_CLOEXEC);
+    sint64 size = 0;
+    int fd = open_regular_file(path, &size);
     if (fd < 0) { show_file_error(path); return nullptr; }
-    struct stat st;
-    if (fstat(fd, &st) != 0) { show_file_error(path); close(fd); return nullptr; }
-    if (S_ISDIR(st.st_mode)) { errno = EISDIR; show_file_error(path); close(fd); return nullptr; }
-    sint64 size = st.st_size;
     if (size <= 0) {
         errno = 0;
         show_file_error(path);
@@ -177,6 +212,79 @@ static mode_t new_file_mode() {
     return 0666 & ~mask;
 }
 
+// Temporaries are ".kinetor-", eight hex digits naming the target, "-" and six
+// characters from mkostemp: short, so a target name of 255 bytes still saves.
+static const char save_temp_prefix[] = ".kinetor-";
+enum { SAVE_TEMP_PREFIX = sizeof save_temp_prefix - 1, SAVE_TEMP_STEM = SAVE_TEMP_PREFIX + 9,
+       SAVE_TEMP_NAME = SAVE_TEMP_STEM + 6 };
+
+bool is_save_temporary(const char* name) {
+    if (!name || std::strlen(name) != SAVE_TEMP_NAME) return false;
+    if (std::strncmp(name, save_temp_prefix, SAVE_TEMP_PREFIX) != 0) return false;
+    for (int i = SAVE_TEMP_PREFIX; i < SAVE_TEMP_STEM - 1; i++)
+        if (!std::strchr("0123456789abcdef", name[i])) return false;
+    if (name[SAVE_TEMP_STEM - 1] != '-') return false;
+    for (int i = SAVE_TEMP_STEM; i < SAVE_TEMP_NAME; i++)
+        if (!std::isalnum(static_cast<unsigned char>(name[i]))) return false;
+    return true;
+}
+
+std::string save_temporary_stem(const std::string& name) {
+    uint32_t hash = 2166136261u;  // FNV-1a
+    for (unsigned char c : name) hash = (hash ^ c) * 16777619u;
+    char stem[SAVE_TEMP_STEM + 1];
+    std::snprintf(stem, sizeof stem, "%s%08x-", save_temp_prefix, unsigned(hash));
+    return stem;
+}
+
+// A save holds a lock on its temporary until the rename, so one that is not
+// locked was left by a save that was killed. Only those of this target, and
+// only this user's regular files, go.
+static void remove_save_leftovers(const std::string& folder, const std::string& stem) {
+    DIR* d = opendir(folder.c_str());
+    if (!d) return;
+    int dfd = dirfd(d);
+    uid_t me = geteuid();
+    while (dirent* e = readdir(d)) {
+        if (std::strncmp(e->d_name, stem.c_str(), stem.size()) != 0 || !is_save_temporary(e->d_name)) continue;
+        int fd = openat(dfd, e->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0) continue;
+        struct stat st;
+        if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == me && flock(fd, LOCK_EX | LOCK_NB) == 0)
+            unlinkat(dfd, e->d_name, 0);
+        close(fd);
+    }
+    closedir(d);
+}
+
+// A new locked temporary named in name; -1 with errno on failure.
+static int make_save_temporary(std::vector<char>& name, const std::string& pattern) {
+    for (int attempt = 0; attempt < 4; attempt++) {
+        name.assign(pattern.begin(), pattern.end());
+        name.push_back(0);
+        int fd = mkostemp(name.data(), O_CLOEXEC);
+        if (fd < 0) return -1;
+        // Another save's clean-up may have taken it before the lock was held.
+        struct stat st;
+        if (flock(fd, LOCK_EX) == 0 && fstat(fd, &st) == 0 && st.st_nlink > 0) return fd;
+        close(fd);
+    }
+    errno = EAGAIN;
+    return -1;
+}
+
+// The rename reaches the disk with the folder. A folder that cannot be read
+// or does not sync (EINVAL) keeps the rename as it stands.
+static bool sync_folder(const std::string& folder) {
+    int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return true;
+    bool ok = fsync(fd) == 0 || errno == EINVAL || errno == ENOTSUP;
+    int error = errno;
+    close(fd);
+    errno = error;
+    return ok;
+}
+
 sint32 save_file(const char* path, const void* data, size_t size) {
     errno = 0;
     if (!path || !*path) { errno = ENOENT; show_file_error(path); return 0; }
@@ -191,15 +299,23 @@ sint32 save_file(const char* path, const void* data, size_t size) {
         if (real) { target = real; std::free(real); }
     }
     if (stat(target.c_str(), &st) == 0) {
-        if (S_ISDIR(st.st_mode)) { errno = EISDIR; show_file_error(path); return 0; }
+        if (!S_ISREG(st.st_mode)) { errno = not_regular_error(st.st_mode); show_file_error(path); return 0; }
+        // The rename needs only the folder's permission: a file the user may
+        // not write is refused here, as opening it to write would be.
+        int probe = open(target.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (probe < 0) { show_file_error(path); return 0; }
+        close(probe);
         mode = st.st_mode & 07777;
     }
-    // The temporary file sits beside the target so the rename stays on one file system.
-    std::string temp = target + ".XXXXXX";
-    if (temp.size() >= PATH_MAX) { errno = ENAMETOOLONG; show_file_error(path); return 0; }
-    std::vector<char> name(temp.begin(), temp.end());
-    name.push_back(0);
-    int fd = mkostemp(name.data(), O_CLOEXEC);
+    // The temporary sits beside the target so the rename stays on one file system.
+    size_t slash = target.find_last_of('/');
+    std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
+    std::string stem = save_temporary_stem(slash == std::string::npos ? target : target.substr(slash + 1));
+    std::string pattern = (slash == std::string::npos ? "" : target.substr(0, slash + 1)) + stem + "XXXXXX";
+    if (pattern.size() >= PATH_MAX) { errno = ENAMETOOLONG; show_file_error(path); return 0; }
+    remove_save_leftovers(folder, stem);
+    std::vector<char> name;
+    int fd = make_save_temporary(name, pattern);
     if (fd < 0) { show_file_error(path); return 0; }
     const uint8* bytes = static_cast<const uint8*>(data);
     size_t done = 0;
@@ -212,11 +328,13 @@ sint32 save_file(const char* path, const void* data, size_t size) {
     }
     if (ok && fchmod(fd, mode) != 0) ok = false;
     if (ok && fsync(fd) != 0) ok = false;
+    // The descriptor, and so the lock, stays open until the name is gone.
+    if (ok && rename(name.data(), target.c_str()) != 0) ok = false;
     int saved_errno = errno;
+    if (!ok) unlink(name.data());
+    if (ok && !sync_folder(folder)) { ok = false; saved_errno = errno; }
     if (close(fd) != 0 && ok) { ok = false; saved_errno = errno; }
-    if (ok && rename(name.data(), target.c_str()) != 0) { ok = false; saved_errno = errno; }
     if (!ok) {
-        unlink(name.data());
         errno = saved_errno;
         show_file_error(path);
         return 0;

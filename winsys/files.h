@@ -1,5 +1,8 @@
 // Whole-file load and save, the file error box, Alloc, file names and
 // the spare block carried by project files.
+//
+// Every program linking this module ignores SIGXFSZ from start-up, so a
+// write past a file-size limit fails with EFBIG instead of ending it.
 #pragma once
 
 #include <cstddef>
@@ -32,13 +35,30 @@ int file_request(const char* title, char* path);
 int make_file_name(char* destination, const char* name, const char* extension,
                    size_t capacity = PATH_CAPACITY);
 
+// Error number for a path that is neither a regular file nor a folder (a
+// FIFO, device or socket); outside the system's own numbers.
+enum { FILE_NOT_REGULAR = 0x10000 };
+
+// Opens an existing file to read, never waiting on it (the name's case
+// resolved as resolve_path_case does): a descriptor for a regular file, else
+// -1 with errno set (EISDIR for a folder, FILE_NOT_REGULAR for a FIFO,
+// device or socket). The file's size goes to *size when asked for.
+int open_regular_file(const char* path, sint64* size = nullptr);
+
 // The whole file, read-only. Without a buffer one is allocated (release with
 // free); with one, a file larger than capacity is refused. Null on failure,
 // after one error box.
 uint8* load_file(const char* path, void* buffer = nullptr, size_t capacity = 0);
-// size on success, 0 on failure (after one error box); the old file stays
-// whole when the write fails.
+// size on success, 0 on failure (after one error box). The bytes go to a
+// temporary beside the target that is synced and renamed over it, so the
+// target holds the old or the new content whatever happens; a target that
+// cannot be opened for writing, or is no regular file, is refused untouched.
 sint32 save_file(const char* path, const void* data, size_t size);
+// True for the names save_file gives its temporaries.
+bool is_save_temporary(const char* name);
+// The start of every temporary name of saves of a target whose last
+// component is name; six characters of mkostemp follow it.
+std::string save_temporary_stem(const std::string& name);
 // The error box for errno and the path.
 void show_file_error(const char* path);
 // Text for an error number; null when the table does not list it.

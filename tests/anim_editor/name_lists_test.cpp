@@ -2,6 +2,7 @@
 
 #include "anim_editor/anim_editor.h"
 #include "editor/editor.h"
+#include "support/child_process.h"
 #include "support/test_support.h"
 
 namespace {
@@ -64,6 +65,31 @@ TEST_F(NameLists, MissingFilesLeaveEmptyListsAndSaySo) {
     EXPECT_STREQ(status_line.text, "Cant find 'Sounds.txt' file");
     ReadEffectH();
     EXPECT_STREQ(status_line.text, "Cant find 'Effects.txt' file");
+}
+
+// None of these may hold start-up: each gets a box naming it at once.
+TEST_F(NameLists, ListsThatAreNoRegularFilesGetABoxAtOnce) {
+    struct Case { const char* what; const char* error; } cases[] = {
+        {"fifo", "Not a regular file"},
+        {"device", "Not a regular file"},
+        {"folder", "Is a directory"},
+        {"link loop", "Too many levels of symbolic links"},
+    };
+    for (const Case& c : cases) {
+        make_unreadable_file(path("sounds.txt"), c.what);
+        CHILD_RUN run = run_in_child([&](std::vector<std::string>& out) {
+            SOUND_NAMES.count = 3;
+            ReadSoundH();
+            out = {std::to_string(SOUND_NAMES.count), box_log().empty() ? "" : box_log().back(),
+                   status_line.text};
+        }, 1000);
+        ASSERT_TRUE(run.finished) << c.what << " held the reader";
+        ASSERT_EQ(run.fields.size(), 3u);
+        EXPECT_EQ(run.fields[0], "0") << c.what;
+        EXPECT_EQ(run.fields[1], "  " + std::string(c.error) + "\nsounds.txt") << c.what;
+        EXPECT_EQ(run.fields[2], "") << c.what;  // no "Cant find" besides the box
+        remove_unreadable_file(path("sounds.txt"));
+    }
 }
 
 TEST_F(NameLists, FileNameCaseDoesNotMatter) {

@@ -1,7 +1,9 @@
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 
 #include "editor/shell_fixture.h"
+#include "support/child_process.h"
 
 namespace {
 
@@ -138,6 +140,48 @@ TEST_F(ShellStart, OverlongBatchPathIsRefusedWithExitOne) {
     std::string longest(PATH_CAPACITY - 1, 'w');
     EXPECT_EQ(run_letsgo({"kinetor", longest}), 1);
     EXPECT_EQ(std::string(path_buffer), longest);
+}
+
+// A "sounds.txt" that would hold a reader for ever, interactive or batch:
+// a box names it at once and the editor runs on.
+TEST_F(ShellStart, UnreadableSoundListGetsABoxAndStartUpGoesOn) {
+    struct Case { const char* kind; const char* error; } cases[] = {
+        {"fifo", "Not a regular file"},
+        {"device", "Not a regular file"},
+        {"folder", "Is a directory"},
+        {"link loop", "Too many levels of symbolic links"},
+    };
+    for (const Case& c : cases) {
+        make_unreadable_file(path("sounds.txt"), c.kind);
+        for (bool batch : {false, true}) {
+            SCOPED_TRACE(std::string(c.kind) + (batch ? ", batch" : ", interactive"));
+            CHILD_RUN run = run_in_child([&](std::vector<std::string>& out) {
+                int status;
+                if (batch) {
+                    headless_set_unattended(true);
+                    status = run_letsgo({"kinetor", "game.was"});
+                } else {
+                    box_script_answer(1);  // Okay on the sounds box
+                    headless_script_key(SC_ESCAPE);
+                    headless_script_idle(2);
+                    headless_script_key(SC_RETURN);
+                    headless_script_idle(3);
+                    status = run_letsgo({"kinetor"});
+                }
+                std::vector<std::string> log = file_lines(path("kinetor.log"));
+                out = {std::to_string(status), box_log().empty() ? "" : box_log().front(),
+                       std::to_string(std::count(log.begin(), log.end(), "ReadEffectH"))};
+            }, 10000);
+            // A reader that waits on one of these waits for ever; the list
+            // reader's own test holds it to a second.
+            ASSERT_TRUE(run.finished) << "start-up held";
+            ASSERT_EQ(run.fields.size(), 3u);
+            EXPECT_EQ(run.fields[0], batch ? "1" : "0");  // a batch run fails only its build
+            EXPECT_EQ(run.fields[1], "  " + std::string(c.error) + "\nsounds.txt");
+            EXPECT_EQ(run.fields[2], "1") << "start-up stopped before the effects list";
+        }
+        remove_unreadable_file(path("sounds.txt"));
+    }
 }
 
 TEST_F(ShellStart, ProjectModeSilencesTheLog) {

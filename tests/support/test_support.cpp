@@ -1,6 +1,5 @@
 #include "support/test_support.h"
 
-#include <csignal>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -9,6 +8,7 @@
 #include <iterator>
 #include <sstream>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 void TempDirTest::SetUp() {
@@ -44,6 +44,22 @@ void write_bytes(const std::string& path, const std::vector<uint8_t>& bytes) {
 void write_text(const std::string& path, const std::string& text) {
     std::ofstream f(path, std::ios::binary);
     f << text;
+}
+
+void make_unreadable_file(const std::string& path, const std::string& kind) {
+    std::string base = path.substr(path.find_last_of('/') + 1);
+    bool made = kind == "fifo"        ? mkfifo(path.c_str(), 0600) == 0
+                : kind == "device"    ? symlink("/dev/zero", path.c_str()) == 0
+                : kind == "folder"    ? mkdir(path.c_str(), 0700) == 0
+                : kind == "link loop" ? symlink((base + ".b").c_str(), path.c_str()) == 0 &&
+                                            symlink(base.c_str(), (path + ".b").c_str()) == 0
+                                      : false;
+    EXPECT_TRUE(made) << kind << " at " << path;
+}
+
+void remove_unreadable_file(const std::string& path) {
+    if (unlink(path.c_str()) != 0) rmdir(path.c_str());
+    unlink((path + ".b").c_str());
 }
 
 ::testing::AssertionResult matches_golden(const std::string& name, const uint8_t* pixels,
@@ -88,7 +104,6 @@ FileSizeLimit::FileSizeLimit(uint64_t bytes) {
     if (getrlimit(RLIMIT_FSIZE, &saved) != 0) return;
     saved_cur_ = saved.rlim_cur;
     saved_max_ = saved.rlim_max;
-    saved_handler_ = std::signal(SIGXFSZ, SIG_IGN);
     struct rlimit small = saved;
     small.rlim_cur = rlim_t(bytes);
     ok_ = setrlimit(RLIMIT_FSIZE, &small) == 0;
@@ -99,7 +114,6 @@ FileSizeLimit::~FileSizeLimit() {
     saved.rlim_cur = rlim_t(saved_cur_);
     saved.rlim_max = rlim_t(saved_max_);
     if (ok_) setrlimit(RLIMIT_FSIZE, &saved);
-    if (saved_handler_ != SIG_ERR) std::signal(SIGXFSZ, saved_handler_);
 }
 
 std::vector<CrasherFile> crasher_files(const std::string& library, const std::string& reader,

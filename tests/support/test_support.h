@@ -26,7 +26,8 @@ void write_text(const std::string& path, const std::string& text);
 // Lines of a text file without their line ends.
 std::vector<std::string> file_lines(const std::string& path);
 
-// While alive, writes past `bytes` fail (EFBIG) instead of signalling.
+// While alive, writes past `bytes` fail (EFBIG): the files module ignores
+// SIGXFSZ for every program that saves.
 class FileSizeLimit {
 public:
     explicit FileSizeLimit(uint64_t bytes);
@@ -37,7 +38,6 @@ public:
 
 private:
     uint64_t saved_cur_ = 0, saved_max_ = 0;
-    void (*saved_handler_)(int) = nullptr;
     bool ok_ = false;
 };
 
@@ -45,6 +45,13 @@ private:
 // UPDATE_GOLDENS=1 rewrites the golden file instead.
 ::testing::AssertionResult matches_golden(const std::string& name, const uint8_t* pixels,
                                           int width, int height, int stride);
+
+// Puts at path something a reader must refuse without waiting on it:
+// "fifo" (no writer), "device" (a link to /dev/zero), "folder" or
+// "link loop" (path and path + ".b" pointing at each other).
+void make_unreadable_file(const std::string& path, const std::string& kind);
+// Removes what make_unreadable_file put at path.
+void remove_unreadable_file(const std::string& path);
 
 // Kept crashers of one reader: the files <root>/<library>/crashers/<reader>-*
 // in name order (root defaults to the tests folder).

@@ -77,6 +77,9 @@ TEST(SelectorPaths, ExtensionMatchesIgnoringCase) {
 }
 
 TEST_F(SelectorTest, ListsParentFoldersAndMatchingFiles) {
+    // Neither a FIFO nor a save's temporary is a file to pick.
+    ASSERT_EQ(mkfifo(path("pipe.pdm").c_str(), 0600), 0);
+    write_text(path(save_temporary_stem("a.pdm") + "Ab12Cd"), "t");
     std::vector<SELECTOR_ENTRY> entries;
     ASSERT_TRUE(selector_read_folder(dir, "PDM", entries));
     EXPECT_EQ(names_of(entries), (std::vector<std::string>{"../", "sub/", "a.pdm", "B.PDM"}));

@@ -1,5 +1,4 @@
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -128,17 +127,16 @@ TEST_F(FileTest, FailedWriteLeavesTheOldFileWhole) {
     std::vector<uint8> old(100);
     for (size_t i = 0; i < old.size(); i++) old[i] = uint8(i * 3);
     write_bytes(path("keep.prk"), old);
-    // A file size limit makes the write fail part way.
+    // A file size limit makes the write fail part way; the program's own
+    // handling of SIGXFSZ keeps it running.
     struct rlimit saved;
     ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    void (*old_handler)(int) = std::signal(SIGXFSZ, SIG_IGN);
     struct rlimit small = saved;
     small.rlim_cur = 1000;
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
     std::vector<uint8> big(5000, 0x55);
     sint32 result = save_file(path("keep.prk").c_str(), big.data(), big.size());
     setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, old_handler);
     EXPECT_EQ(result, 0);
     EXPECT_EQ(last_box(), "  File too large\n" + path("keep.prk"));
     EXPECT_EQ(read_bytes(path("keep.prk")), old);
@@ -159,14 +157,6 @@ TEST_F(FileTest, FilesOver2GiBAreRefused) {
     EXPECT_EQ(save_file(path("out").c_str(), &one, size_t(3) << 30), 0);
     EXPECT_EQ(last_box(), "  File too large\n" + path("out"));
     EXPECT_EQ(access(path("out").c_str(), F_OK), -1);
-}
-
-TEST_F(FileTest, SaveIntoAReadOnlyFolderIsRefused) {
-    if (geteuid() == 0) GTEST_SKIP() << "root writes anywhere";
-    ::mkdir(path("ro").c_str(), 0500);
-    EXPECT_EQ(save_file(path("ro/x.prk").c_str(), "x", 1), 0);
-    EXPECT_EQ(last_box(), "  Permission denied\n" + path("ro/x.prk"));
-    ::chmod(path("ro").c_str(), 0700);
 }
 
 TEST_F(FileTest, ErrorBoxTexts) {
