@@ -1,6 +1,7 @@
 // The effect rasteriser: textured triangles lit in RGB, blended with the
 // screen, and the scrolling pattern pass.
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 #include "render3d/draw_list.h"
@@ -42,11 +43,30 @@ inline sint32 light_row(sint32 shade) { return 2 * (((SHADE_DARKEST_LIT - std::c
 
 inline sint32 component(const uint8* pal, sint32 index, sint32 k) { return pal[3 * index + k]; }
 
+// Held at 63: a palette byte above 63 would index past the cache.
+inline sint32 cell_of(sint32 r, sint32 g, sint32 b) {
+    return rgb_cell(std::min(r, 63) >> 1, std::min(g, 63) >> 1, std::min(b, 63) >> 1);
+}
+
+// The cell of each palette colour, rebuilt when the game palette changed.
+const sint16* palette_cells() {
+    RENDER_CONTEXT& rc = render_context;
+    if (!rc.palette_cell_valid || std::memcmp(rc.cell_palette, rc.palette_view.rgb, PALETTE_BYTES) != 0) {
+        std::memcpy(rc.cell_palette, rc.palette_view.rgb, PALETTE_BYTES);
+        const uint8* pal = rc.cell_palette;
+        for (sint32 i = 0; i < PALETTE_COLOURS; i++)
+            rc.palette_cell[i] = sint16(cell_of(pal[3 * i], pal[3 * i + 1], pal[3 * i + 2]));
+        rc.palette_cell_valid = 1;
+    }
+    return rc.palette_cell;
+}
+
 // One span of pixels x0 .. x1-1 of a row.
 template <bool LIT, sint32 MODE>
 void effect_span(uint8* row, sint32 x0, sint32 x1, sint64 u, sint64 v, sint64 c, const GRADIENTS& g,
                  sint32 level, const uint8* texels) {
     const uint8* pal = palette_view.rgb;
+    const sint16* cells = LIT && MODE == BLEND_OPAQUE ? palette_cells() : nullptr;
     if (u < 0) u = 0;
     if (v < 0) v = 0;
     for (sint32 x = x0; x < x1; x++) {
@@ -63,16 +83,18 @@ void effect_span(uint8* row, sint32 x0, sint32 x1, sint64 u, sint64 v, sint64 c,
             continue;
         }
         sint32 lit = RGB_LIGHT_TABLE[(row_c >> 16) & 63][t];
+        if (MODE == BLEND_OPAQUE) {
+            row[x] = uint8(RGB_LOOKUP[cells[lit]]);
+            continue;
+        }
         sint32 rgb[3];
         for (sint32 k = 0; k < 3; k++) {
             sint32 q = component(pal, lit, k);
             if (MODE == BLEND_AVERAGE) q = (q + component(pal, row[x], k)) >> 1;
             if (MODE == BLEND_ADD) q = ((q * level) >> 6) + component(pal, row[x], k);
-            // Held at 63 in every mode: a palette byte above 63 would index
-            // past the cache.
-            rgb[k] = std::min(q, 63) >> 1;
+            rgb[k] = q;
         }
-        row[x] = uint8(RGB_LOOKUP[rgb_cell(rgb[0], rgb[1], rgb[2])]);
+        row[x] = uint8(RGB_LOOKUP[cell_of(rgb[0], rgb[1], rgb[2])]);
     }
 }
 

@@ -39,6 +39,11 @@ struct RENDER_CONTEXT {
     uint8 rgb_light_table[RGB_LIGHT_ROWS][PALETTE_COLOURS];
     uint8 pattern_texture[PATTERN_SIZE * PATTERN_SIZE];
     uint8 palette8[PALETTE_BYTES];
+    // The cell of every game_palette colour (components held at 63), for
+    // the opaque lit spans; valid while palette_view matches cell_palette.
+    sint16 palette_cell[PALETTE_COLOURS];
+    uint8 cell_palette[PALETTE_BYTES];
+    sint32 palette_cell_valid;
 };
 extern RENDER_CONTEXT render_context;
 
