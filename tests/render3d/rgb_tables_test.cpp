@@ -39,13 +39,7 @@ protected:
         }
         std::memcpy(&bytes[768 + 131072], RGB_LIGHT_TABLE, sizeof RGB_LIGHT_TABLE);
         write_bytes(path("tables.bin"), bytes);
-        std::string command = "/usr/bin/python3 " + source_dir() + "/rgb_tables_reference.py " + path("tables.bin") +
-                              " > " + path("out.txt") + " 2>&1";
-        int status = std::system(command.c_str());
-        std::vector<uint8> out = read_bytes(path("out.txt"));
-        std::string text(out.begin(), out.end());
-        if (status == 0 && text == "OK\n") return ::testing::AssertionSuccess();
-        return ::testing::AssertionFailure() << "reference check: " << text;
+        return reference_check(source_dir() + "/rgb_tables_reference.py", path("tables.bin"), path("out.txt"));
     }
 };
 

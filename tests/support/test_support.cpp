@@ -70,3 +70,13 @@ void write_text(const std::string& path, const std::string& text) {
                                                  << " y=" << i / w << ": want " << int(want[i]) << " got " << int(img[i]);
     return ::testing::AssertionSuccess();
 }
+
+::testing::AssertionResult reference_check(const std::string& script, const std::string& input,
+                                           const std::string& output) {
+    std::string command = "/usr/bin/python3 " + script + " " + input + " > " + output + " 2>&1";
+    int status = std::system(command.c_str());
+    std::vector<uint8_t> out = read_bytes(output);
+    std::string text(out.begin(), out.end());
+    if (status == 0 && text == "OK\n") return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "reference check: " << text;
+}

@@ -22,6 +22,11 @@ std::vector<uint8_t> read_bytes(const std::string& path);
 void write_bytes(const std::string& path, const std::vector<uint8_t>& bytes);
 void write_text(const std::string& path, const std::string& text);
 
+// Runs an independent reference check: /usr/bin/python3 <script> <input>,
+// its output kept in <output>. Success when it exits 0 printing "OK".
+::testing::AssertionResult reference_check(const std::string& script, const std::string& input,
+                                           const std::string& output);
+
 // Compares an 8-bit image with tests/golden/<name>.pgm (binary PGM).
 // UPDATE_GOLDENS=1 rewrites the golden file instead.
 ::testing::AssertionResult matches_golden(const std::string& name, const uint8_t* pixels,

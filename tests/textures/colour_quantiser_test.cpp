@@ -68,13 +68,7 @@ protected:
         bytes.insert(bytes.end(), r.palette.begin(), r.palette.end());
         bytes.insert(bytes.end(), r.indices.begin(), r.indices.end());
         write_bytes(path("quantise.bin"), bytes);
-        std::string command = "/usr/bin/python3 " + source_dir() + "/quantiser_reference.py " + path("quantise.bin") +
-                              " > " + path("out.txt") + " 2>&1";
-        int status = std::system(command.c_str());
-        std::vector<uint8> out = read_bytes(path("out.txt"));
-        std::string text(out.begin(), out.end());
-        if (status == 0 && text == "OK\n") return ::testing::AssertionSuccess();
-        return ::testing::AssertionFailure() << "reference: " << text;
+        return reference_check(source_dir() + "/quantiser_reference.py", path("quantise.bin"), path("out.txt"));
     }
 };
 
