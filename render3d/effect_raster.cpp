@@ -165,10 +165,10 @@ void effect_fill_triangle(const EFFECT_VERTEX* vertex, sint32 mode, sint32 level
     // Per corner: X, U, V and the light row, all 16.16.
     sint64 q[3][4];
     for (int i = 0; i < 3; i++) {
-        q[i][0] = sint64(p[i].x) << 16;
-        q[i][1] = sint64(p[i].u) << 16;
-        q[i][2] = sint64(p[i].v) << 16;
-        q[i][3] = sint64(light_row(p[i].shade)) << 16;
+        q[i][0] = sint64(p[i].x) * 65536;
+        q[i][1] = sint64(p[i].u) * 65536;
+        q[i][2] = sint64(p[i].v) * 65536;
+        q[i][3] = sint64(light_row(p[i].shade)) * 65536;
     }
     // The largest U (and V) reaches to the end of its texel, unless all
     // three are equal.
