@@ -100,7 +100,7 @@ TEST_F(Layout, MenusHoldTheirItemsAndShortcuts) {
                  {"MERGE DEFAULT WAD", 0, 0, P}, {dashes, 0, 0, nullptr}, {dashes, 0, 0, nullptr},
                  {"SAVE GLOBAL MESH", A, 0x09, P}, {"SAVE ANIM POINTS", A, 0x0A, P},
                  {"SAVE LIT ANIM PT", A, 0x0B, P}});
-    expect_menu(l.lores_menu, "MENU", 0, 48, 64, 0, 1,
+    expect_menu(l.lores_menu, "MENU", 0, 64, 64, 0, 1,
                 {{"EDIT", A, 0x2F, edit}, {"LOAD PDM", A, 0x32, P}, {"LOAD PDA", A, 0x1E, P},
                  {"LOAD PRJ", C, 0x26, P}});
     EXPECT_EQ(l.main_menu.next, &l.load_menu);
@@ -224,7 +224,9 @@ TEST_F(Layout, GadgetsSitWhereTheLayoutPutsThem) {
         EXPECT_EQ(g.handler, PLACEHOLDER);
         if (expected[i].kind == GADGET_IMAGE) {
             EXPECT_EQ(g.flags & (GADGET_BORDER | GADGET_FILL), 0);
-            EXPECT_TRUE(g.flags & GADGET_REPEAT);
+            // Toggles flip once per press; arrows and players repeat while held.
+            bool toggle = i == G_INTERP || i == G_DOUBLE_SIDED || i == G_WINDOWED;
+            EXPECT_EQ((g.flags & GADGET_REPEAT) != 0, !toggle);
             ASSERT_NE(g.image, nullptr);
             EXPECT_EQ(g.image->width, g.width);
             EXPECT_EQ(g.image->height, g.height);
@@ -240,7 +242,12 @@ TEST_F(Layout, GadgetsSitWhereTheLayoutPutsThem) {
         bool toggle = i == G_INTERP || i == G_DOUBLE_SIDED || i == G_WINDOWED;
         EXPECT_EQ((l.gadgets[i].flags & GADGET_TOGGLE) != 0, toggle) << i;
     }
-    EXPECT_NE(l.gadgets[G_INTERP].alt_image, nullptr);
+    for (int i : {G_INTERP, G_DOUBLE_SIDED, G_WINDOWED}) {
+        const GADGET& g = l.gadgets[i];
+        ASSERT_NE(g.alt_image, nullptr) << i;
+        EXPECT_EQ(g.alt_image->width, g.width);
+        EXPECT_EQ(g.alt_image->height, g.height);
+    }
     EXPECT_TRUE(l.gadgets[G_LIGHT_SLIDER_A].flags & GADGET_HORIZ);
     EXPECT_FALSE(l.gadgets[G_LIGHT_SLIDER_B].flags & GADGET_HORIZ);
     EXPECT_TRUE(l.gadgets[G_ZOOM_SLIDER].flags & GADGET_HORIZ);

@@ -11,10 +11,7 @@
 
 namespace {
 
-std::string source_dir() {
-    std::string file = __FILE__;
-    return file.substr(0, file.find_last_of('/'));
-}
+std::string source_dir() { return std::string(KINETOR_TESTS_DIR) + "/render3d"; }
 
 void set_palette_entry(int i, int r, int g, int b) {
     palette_view.rgb[3 * i] = uint8(r);

@@ -49,10 +49,7 @@ std::vector<uint8> random_texels(int n, unsigned seed, int levels = 256) {
     return out;
 }
 
-std::string source_dir() {
-    std::string file = __FILE__;
-    return file.substr(0, file.find_last_of('/'));
-}
+std::string source_dir() { return std::string(KINETOR_TESTS_DIR) + "/textures"; }
 
 class QuantiserTest : public TempDirTest {
 protected:
