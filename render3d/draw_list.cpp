@@ -1,5 +1,6 @@
 // The draw list: appends, the depth sort and the walk over the drawers.
 #include "render3d/draw_list.h"
+#include "render3d/effects.h"
 
 #include <cstring>
 #include <utility>
@@ -97,14 +98,24 @@ const DRAW_KIND_DRAWER draw_kind_table[DRAW_KIND_COUNT] = {
     print_wgtmap_poly,  nullptr,          draw_nothing,
 };
 
-void draw_record(const sint16* record, sint32 words) {
-    if (!record || words < 1) return;
+namespace {
+
+// The kind of a record that holds its whole layout and has a drawer, or -1.
+sint32 drawable_kind(const sint16* record, sint32 words) {
+    if (!record || words < 1) return -1;
     sint32 kind = record[0];
-    if (kind < 0 || kind >= DRAW_KIND_COUNT || !draw_kind_table[kind]) return;
+    if (kind < 0 || kind >= DRAW_KIND_COUNT || !draw_kind_table[kind]) return -1;
     sint32 n = words >= 2 ? record[1] : 0;
     sint32 need = draw_record_words(kind, n);
-    if (need == 0 || need > words) return;
-    draw_kind_table[kind](record + 1);
+    if (need == 0 || need > words) return -1;
+    return kind;
+}
+
+}  // namespace
+
+void draw_record(const sint16* record, sint32 words) {
+    sint32 kind = drawable_kind(record, words);
+    if (kind >= 0) draw_kind_table[kind](record + 1);
 }
 
 void print_draw_list() {
@@ -114,8 +125,16 @@ void print_draw_list() {
 }
 
 void print_draw_list_fx() {
-    draw_state.effect_counter = sint16((draw_state.effect_counter + 1) % EFFECT_COUNTER_PERIOD);
-    print_draw_list();
+    DRAW_STATE& d = draw_state;
+    d.effect_counter = sint16((d.effect_counter + 1) % EFFECT_COUNTER_PERIOD);
+    for (sint32 i = 0; i < d.entry_count; i++) {
+        const sint16* record = d.records + d.entries[i].record;
+        sint32 kind = drawable_kind(record, d.entries[i].words);
+        if (kind == DRAW_GTMAP || kind == DRAW_WGTMAP)
+            effect_draw_poly(record + 1, d.effect_counter);
+        else if (kind >= 0)
+            draw_kind_table[kind](record + 1);
+    }
 }
 
 void set_texture_view(const TEXTURE_VIEW& view) { draw_state.textures = view; }

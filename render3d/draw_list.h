@@ -31,8 +31,8 @@ void sort_draw_list();
 void sort_draw_range(sint32 low, sint32 high);
 // Draws every entry in array order through the draw-kind table.
 void print_draw_list();
-// As print_draw_list, for the main view: advances the effect counter once.
-// Kinds 5 and 8 go to the plain drawers until the effect rasteriser exists.
+// As print_draw_list, for the main view: advances the effect counter once and
+// draws kinds 5 and 8 through the effect rasteriser.
 void print_draw_list_fx();
 // The record of entry i (for tests and face picking), or null.
 const sint16* draw_list_record(sint32 i);

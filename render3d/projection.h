@@ -15,7 +15,10 @@ enum {
     SHADE_UNLIT = 4096,
     SHADE_MAX = 8191,
     FOV_MIN = 20,
-    FOV_MAX = 150
+    FOV_MAX = 150,
+    RGB_CELLS = 32768,    // 5-5-5 colour cells
+    RGB_LIGHT_ROWS = 64,  // 0..31 darken, 32..63 brighten
+    PATTERN_SIZE = 256
 };
 
 // Clip outcode bits of a projected vertex.

@@ -6,3 +6,4 @@
 #include "render3d/projection.h"
 #include "render3d/draw_list.h"
 #include "render3d/face_types.h"
+#include "render3d/effects.h"

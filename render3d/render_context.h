@@ -30,6 +30,20 @@ struct RENDER_CONTEXT {
     uint8 light_table[SHADE_LEVELS * PALETTE_COLOURS];  // [level * 256 + colour]
     uint8 shade_table[PALETTE_COLOURS * SHADE_LEVELS];  // [colour * 32 + level]
     PALETTE_VIEW palette_view;
+
+    // RGB tables of the effect rasteriser (all zero until the first sheet
+    // load builds them): the 5-5-5 nearest-colour cache (-1 = not computed,
+    // readers take the low byte), the light rows, the scrolling pattern and
+    // the game palette in 8-bit components.
+    sint16 rgb_lookup[RGB_CELLS];
+    uint8 rgb_light_table[RGB_LIGHT_ROWS][PALETTE_COLOURS];
+    uint8 pattern_texture[PATTERN_SIZE * PATTERN_SIZE];
+    uint8 palette8[PALETTE_BYTES];
+    // The cell of every game_palette colour (components held at 63), for
+    // the opaque lit spans; valid while palette_view matches cell_palette.
+    sint16 palette_cell[PALETTE_COLOURS];
+    uint8 cell_palette[PALETTE_BYTES];
+    sint32 palette_cell_valid;
 };
 extern RENDER_CONTEXT render_context;
 
@@ -50,6 +64,9 @@ inline sint32& tag_count = render_context.tag_count;
 inline uint8 (&LIGHT_TABLE)[SHADE_LEVELS * PALETTE_COLOURS] = render_context.light_table;
 inline uint8 (&SHADE_TABLE)[PALETTE_COLOURS * SHADE_LEVELS] = render_context.shade_table;
 inline PALETTE_VIEW& palette_view = render_context.palette_view;
+inline sint16 (&RGB_LOOKUP)[RGB_CELLS] = render_context.rgb_lookup;
+inline uint8 (&RGB_LIGHT_TABLE)[RGB_LIGHT_ROWS][PALETTE_COLOURS] = render_context.rgb_light_table;
+inline uint8 (&PATTERN_TEXTURE)[PATTERN_SIZE * PATTERN_SIZE] = render_context.pattern_texture;
 inline MATRIX_3X4& camera_matrix = render_context.camera_matrix;
 
 inline MATRIX_3X4& current_matrix() {

@@ -6,9 +6,10 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "render3d/projection.h"
 #include "textures/texture_sheet.h"
 
-enum { TGA_HEADER_SIZE = 18, TGA_TOP_FIRST = 0x20, TGA_RIGHT_FIRST = 0x10, RGB_CELLS = 32768 };
+enum { TGA_HEADER_SIZE = 18, TGA_TOP_FIRST = 0x20, TGA_RIGHT_FIRST = 0x10 };
 
 // A TGA as read, before it becomes the sheet.
 struct TGA_IMAGE {

@@ -63,6 +63,17 @@ inline void synthetic_shade_tables() {
         }
 }
 
+// A palette of eight ramps of 32 colours, 6-bit components.
+inline std::vector<uint8> ramp_palette() {
+    std::vector<uint8> p(PALETTE_BYTES);
+    static const int hue[8][3] = {{1, 1, 1}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {1, 1, 0}, {0, 1, 1}, {1, 0, 1}, {1, 1, 1}};
+    for (int c = 0; c < 256; c++) {
+        int ramp = c / 32, k = c % 32;
+        for (int i = 0; i < 3; i++) p[c * 3 + i] = uint8(hue[ramp][i] ? k * 2 : k / 2);
+    }
+    return p;
+}
+
 // A texture page of `rows` rows plus its zero tail, with a 16 x 16
 // coordinate map (texel = v * 16 + u) as map COORD_MAP.
 enum { COORD_MAP = 5, COORD_OFFSET = 16 * 256 + 32, COORD_SIZE = 16 };

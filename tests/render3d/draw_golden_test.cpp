@@ -24,17 +24,6 @@ bool matches(const char* name, const Surface& s) {
     return matches_golden(name, s.origin(), s.w, s.h, s.pitch);
 }
 
-// A palette of eight ramps of 32 colours, 6-bit components.
-std::vector<uint8> ramp_palette() {
-    std::vector<uint8> p(PALETTE_BYTES);
-    static const int hue[8][3] = {{1, 1, 1}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {1, 1, 0}, {0, 1, 1}, {1, 0, 1}, {1, 1, 1}};
-    for (int c = 0; c < 256; c++) {
-        int ramp = c / 32, k = c % 32;
-        for (int i = 0; i < 3; i++) p[c * 3 + i] = uint8(hue[ramp][i] ? k * 2 : k / 2);
-    }
-    return p;
-}
-
 }  // namespace
 
 TEST_F(DrawGoldenTest, EveryKindInOneScene) {

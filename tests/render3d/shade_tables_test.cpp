@@ -43,13 +43,7 @@ protected:
         std::memcpy(&bytes[3 + PALETTE_BYTES], LIGHT_TABLE, sizeof LIGHT_TABLE);
         std::memcpy(&bytes[3 + PALETTE_BYTES + sizeof LIGHT_TABLE], SHADE_TABLE, sizeof SHADE_TABLE);
         write_bytes(path("tables.bin"), bytes);
-        std::string command = "/usr/bin/python3 " + source_dir() + "/shade_tables_reference.py " +
-                              path("tables.bin") + " > " + path("out.txt") + " 2>&1";
-        int status = std::system(command.c_str());
-        std::vector<uint8> out = read_bytes(path("out.txt"));
-        std::string text(out.begin(), out.end());
-        if (status == 0 && text == "OK\n") return ::testing::AssertionSuccess();
-        return ::testing::AssertionFailure() << "reference check: " << text;
+        return reference_check(source_dir() + "/shade_tables_reference.py", path("tables.bin"), path("out.txt"));
     }
 };
 

@@ -53,6 +53,9 @@ void lend_checker_texture() {
     maps[1] = RENDER_TEXTURE{0, 32 * 256 - 1, 32 * 256 - 1};
     maps[2] = RENDER_TEXTURE{32 * 256, 32 * 256 - 1, 32 * 256 - 1};
     set_texture_view(TEXTURE_VIEW{page.data(), 256 * 64, maps, 3, nullptr, 0});
+    // Lit texels need the RGB tables a sheet load builds.
+    for (sint16& cell : RGB_LOOKUP) cell = -1;
+    build_rgb_light_tables(0, 0);
 }
 
 void build_demo_model() {

@@ -139,3 +139,13 @@ void replay_crashers(const std::string& library, const std::string& reader,
         fn(f.bytes);
     }
 }
+
+::testing::AssertionResult reference_check(const std::string& script, const std::string& input,
+                                           const std::string& output) {
+    std::string command = "/usr/bin/python3 " + script + " " + input + " > " + output + " 2>&1";
+    int status = std::system(command.c_str());
+    std::vector<uint8_t> out = read_bytes(output);
+    std::string text(out.begin(), out.end());
+    if (status == 0 && text == "OK\n") return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "reference check: " << text;
+}

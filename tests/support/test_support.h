@@ -41,6 +41,11 @@ private:
     bool ok_ = false;
 };
 
+// Runs an independent reference check: /usr/bin/python3 <script> <input>,
+// its output kept in <output>. Success when it exits 0 printing "OK".
+::testing::AssertionResult reference_check(const std::string& script, const std::string& input,
+                                           const std::string& output);
+
 // Compares an 8-bit image with tests/golden/<name>.pgm (binary PGM).
 // UPDATE_GOLDENS=1 rewrites the golden file instead.
 ::testing::AssertionResult matches_golden(const std::string& name, const uint8_t* pixels,

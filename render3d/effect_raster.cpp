@@ -1,0 +1,242 @@
+// The effect rasteriser: textured triangles lit in RGB, blended with the
+// screen, and the scrolling pattern pass.
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
+#include "render3d/draw_list.h"
+#include "render3d/effects.h"
+
+namespace {
+
+// Edge and gradient values are 16.16 but carried in 64 bits: near-degenerate
+// triangles have gradients and screen spans whose products pass 32 bits.
+struct EFFECT_EDGE {
+    sint64 x, u, v, c;
+    sint64 dx, du, dv, dc;
+    void start(const sint64* from, const sint64* to, sint32 rows) {
+        x = from[0];
+        u = from[1];
+        v = from[2];
+        c = from[3];
+        dx = (to[0] - from[0]) / rows;
+        du = (to[1] - from[1]) / rows;
+        dv = (to[2] - from[2]) / rows;
+        dc = (to[3] - from[3]) / rows;
+    }
+    void advance(sint64 rows) {
+        x += dx * rows;
+        u += du * rows;
+        v += dv * rows;
+        c += dc * rows;
+    }
+};
+
+struct GRADIENTS {
+    sint64 du, dv, dc;
+};
+
+constexpr sint32 SHADE_DARKEST_LIT = 7936;  // light row 0
+
+// Light row of a shade: 4096 gives 30, 0 gives 62, 7936 and beyond 0.
+inline sint32 light_row(sint32 shade) { return 2 * (((SHADE_DARKEST_LIT - std::clamp(shade, 0, SHADE_DARKEST_LIT)) >> 8) & 31); }
+
+inline sint32 component(const uint8* pal, sint32 index, sint32 k) { return pal[3 * index + k]; }
+
+// Held at 63: a palette byte above 63 would index past the cache.
+inline sint32 cell_of(sint32 r, sint32 g, sint32 b) {
+    return rgb_cell(std::min(r, 63) >> 1, std::min(g, 63) >> 1, std::min(b, 63) >> 1);
+}
+
+// The cell of each palette colour, rebuilt when the game palette changed.
+const sint16* palette_cells() {
+    RENDER_CONTEXT& rc = render_context;
+    if (!rc.palette_cell_valid || std::memcmp(rc.cell_palette, rc.palette_view.rgb, PALETTE_BYTES) != 0) {
+        std::memcpy(rc.cell_palette, rc.palette_view.rgb, PALETTE_BYTES);
+        const uint8* pal = rc.cell_palette;
+        for (sint32 i = 0; i < PALETTE_COLOURS; i++)
+            rc.palette_cell[i] = sint16(cell_of(pal[3 * i], pal[3 * i + 1], pal[3 * i + 2]));
+        rc.palette_cell_valid = 1;
+    }
+    return rc.palette_cell;
+}
+
+// One span of pixels x0 .. x1-1 of a row.
+template <bool LIT, sint32 MODE>
+void effect_span(uint8* row, sint32 x0, sint32 x1, sint64 u, sint64 v, sint64 c, const GRADIENTS& g,
+                 sint32 level, const uint8* texels) {
+    const uint8* pal = palette_view.rgb;
+    const sint16* cells = LIT && MODE == BLEND_OPAQUE ? palette_cells() : nullptr;
+    if (u < 0) u = 0;
+    if (v < 0) v = 0;
+    for (sint32 x = x0; x < x1; x++) {
+        // u is held inside the map's row, v wraps: the read stays within
+        // 256 rows of 256 texels.
+        uint8 t = texels[std::min<sint64>(u >> 16, 255) + ((v >> 16) & 255) * 256];
+        sint64 row_c = c;
+        u = std::max<sint64>(u + g.du, 0);
+        v = std::max<sint64>(v + g.dv, 0);
+        c += g.dc;
+        if (!t) continue;
+        if (!LIT) {
+            row[x] = t;
+            continue;
+        }
+        sint32 lit = RGB_LIGHT_TABLE[(row_c >> 16) & 63][t];
+        if (MODE == BLEND_OPAQUE) {
+            row[x] = uint8(RGB_LOOKUP[cells[lit]]);
+            continue;
+        }
+        sint32 rgb[3];
+        for (sint32 k = 0; k < 3; k++) {
+            sint32 q = component(pal, lit, k);
+            if (MODE == BLEND_AVERAGE) q = (q + component(pal, row[x], k)) >> 1;
+            if (MODE == BLEND_ADD) q = ((q * level) >> 6) + component(pal, row[x], k);
+            rgb[k] = q;
+        }
+        row[x] = uint8(RGB_LOOKUP[cell_of(rgb[0], rgb[1], rgb[2])]);
+    }
+}
+
+typedef void (*EFFECT_SPAN)(uint8*, sint32, sint32, sint64, sint64, sint64, const GRADIENTS&, sint32,
+                            const uint8*);
+
+EFFECT_SPAN span_for(bool lit, sint32 mode) {
+    if (!lit) return effect_span<false, BLEND_OPAQUE>;
+    if (mode == BLEND_AVERAGE) return effect_span<true, BLEND_AVERAGE>;
+    if (mode == BLEND_ADD) return effect_span<true, BLEND_ADD>;
+    return effect_span<true, BLEND_OPAQUE>;
+}
+
+// Rows y_from .. y_to-1 between the long edge and one short edge. Rows above
+// the viewport are skipped in one step, rows below it not visited; either
+// way both edges end up stepped once per row.
+void effect_rows(EFFECT_EDGE& a, EFFECT_EDGE& b, sint32 y_from, sint32 y_to, const GRADIENTS& g,
+                 EFFECT_SPAN span, sint32 level, const uint8* texels) {
+    const sint32 w = viewport.width, h = viewport.height;
+    sint32 y = y_from;
+    if (y < 0) {
+        sint32 skip = std::min(y_to, 0) - y;
+        a.advance(skip);
+        b.advance(skip);
+        y += skip;
+    }
+    sint32 y_end = std::min(y_to, h);
+    for (; y < y_end; y++) {
+        const EFFECT_EDGE& left = a.x <= b.x ? a : b;
+        const EFFECT_EDGE& right = a.x <= b.x ? b : a;
+        sint64 xl = left.x >> 16, xr = right.x >> 16;
+        if (xl <= w - 1 && xr >= 0) {
+            sint64 u = left.u, v = left.v, c = left.c;
+            if (xl < 0) {
+                u += -xl * g.du;
+                v += -xl * g.dv;
+                c += -xl * g.dc;
+                xl = 0;
+            }
+            span(viewport.origin + sint64(y) * viewport.pitch, sint32(xl), sint32(std::min<sint64>(xr, w)), u, v, c,
+                 g, level, texels);
+        }
+        a.advance(1);
+        b.advance(1);
+    }
+    if (y < y_to) {
+        a.advance(y_to - y);
+        b.advance(y_to - y);
+    }
+}
+
+}  // namespace
+
+void effect_fill_triangle(const EFFECT_VERTEX* vertex, sint32 mode, sint32 level, const uint8* texels) {
+    if (!viewport.origin || !texels) return;
+    const sint32 w = viewport.width, h = viewport.height;
+    EFFECT_VERTEX p[3] = {vertex[0], vertex[1], vertex[2]};
+    if (p[0].y == p[1].y && p[1].y == p[2].y) return;
+    auto all = [&p](auto test) { return test(p[0]) && test(p[1]) && test(p[2]); };
+    if (all([](const EFFECT_VERTEX& q) { return q.x < 0; }) ||
+        all([w](const EFFECT_VERTEX& q) { return q.x > w - 1; }) ||
+        all([](const EFFECT_VERTEX& q) { return q.y < 0; }) ||
+        all([h](const EFFECT_VERTEX& q) { return q.y > h - 1; }))
+        return;
+
+    bool lit = !(p[0].shade == SHADE_UNLIT && p[1].shade == SHADE_UNLIT && p[2].shade == SHADE_UNLIT);
+
+    // Per corner: X, U, V and the light row, all 16.16.
+    sint64 q[3][4];
+    for (int i = 0; i < 3; i++) {
+        q[i][0] = sint64(p[i].x) * 65536;
+        q[i][1] = sint64(p[i].u) * 65536;
+        q[i][2] = sint64(p[i].v) * 65536;
+        q[i][3] = sint64(light_row(p[i].shade)) * 65536;
+    }
+    // The largest U (and V) reaches to the end of its texel, unless all
+    // three are equal.
+    for (int k = 1; k <= 2; k++) {
+        sint64 top = std::max({q[0][k], q[1][k], q[2][k]});
+        if (q[0][k] == q[1][k] && q[1][k] == q[2][k]) continue;
+        for (int i = 0; i < 3; i++)
+            if (q[i][k] == top) q[i][k] += 0xFFFF;
+    }
+    sint32 y[3] = {p[0].y, p[1].y, p[2].y};
+    auto swap_corners = [&](int a, int b) {
+        std::swap(y[a], y[b]);
+        for (int k = 0; k < 4; k++) std::swap(q[a][k], q[b][k]);
+    };
+    if (y[1] < y[0]) swap_corners(0, 1);
+    if (y[2] < y[0]) swap_corners(0, 2);
+    if (y[2] > y[1]) swap_corners(1, 2);
+    // Now y0 <= y2 <= y1: 0 the top, 1 the bottom, 2 the middle.
+
+    GRADIENTS g{0, 0, 0};
+    sint64 x[3] = {q[0][0] >> 16, q[1][0] >> 16, q[2][0] >> 16};
+    sint64 d = (x[0] - x[1]) * (y[2] - y[1]) - (x[2] - x[1]) * (y[0] - y[1]);
+    if (d != 0) {
+        auto gradient = [&](int k) {
+            return ((q[0][k] - q[1][k]) * (y[2] - y[1]) - (q[2][k] - q[1][k]) * (y[0] - y[1])) / d;
+        };
+        g.du = gradient(1);
+        g.dv = gradient(2);
+        g.dc = gradient(3);
+    }
+
+    EFFECT_SPAN span = span_for(lit, mode);
+    EFFECT_EDGE long_edge, short_edge;
+    long_edge.start(q[0], q[1], y[1] - y[0]);
+    if (y[2] > y[0]) {
+        short_edge.start(q[0], q[2], y[2] - y[0]);
+        effect_rows(long_edge, short_edge, y[0], y[2], g, span, level, texels);
+    }
+    if (y[1] > y[2]) {
+        short_edge.start(q[2], q[1], y[1] - y[2]);
+        effect_rows(long_edge, short_edge, y[2], y[1], g, span, level, texels);
+    }
+}
+
+void effect_draw_poly(const sint16* fields, sint32 counter) {
+    sint32 n = fields[0];
+    if (n < 3 || n > EFFECT_MAX_POINTS) return;
+    const sint16* f = fields + 1;
+    EFFECT_VERTEX corner[EFFECT_MAX_POINTS];
+    for (sint32 i = 0; i < n; i++, f += 5) {
+        // u and v are unsigned 8.8: maps up to 256 texels wide and tall.
+        corner[i] = EFFECT_VERTEX{f[0], f[1], uint16(f[3]) >> 8, uint16(f[4]) >> 8, f[2]};
+    }
+    const uint8* texels = texture_texels(get_texel_offset(f));
+    if (!texels) return;
+    sint32 attribute = uint16(f[2]);
+    sint32 mode = attribute & EFFECT_TRANSLUCENT ? BLEND_AVERAGE : BLEND_OPAQUE;
+    sint32 level = (attribute >> 2) & EFFECT_LEVEL_MASK;
+    sint32 a = counter;
+    for (sint32 k = 0; k + 2 < n; k++) {
+        EFFECT_VERTEX tri[3] = {corner[0], corner[k + 1], corner[k + 2]};
+        effect_fill_triangle(tri, mode, level, texels);
+        if (attribute & EFFECT_PATTERN) {
+            tri[0].u = a, tri[0].v = a;
+            tri[1].u = a + 31, tri[1].v = a;
+            tri[2].u = a, tri[2].v = a + 31;
+            for (EFFECT_VERTEX& t : tri) t.shade = 0;
+            effect_fill_triangle(tri, BLEND_ADD, level, PATTERN_TEXTURE);
+        }
+    }
+}
