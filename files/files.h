@@ -3,3 +3,6 @@
 
 #include "platform/platform.h"
 #include "files/project_set.h"
+#include "files/text_scanner.h"
+#include "files/node_frames.h"
+#include "files/pdm_loader.h"

@@ -32,4 +32,6 @@ inline void editor_fresh_state() {
     reset_name_lists();
     reset_texture_page();
     reset_project_names();
+    reset_text_scanner();
+    reset_node_frames();
 }
