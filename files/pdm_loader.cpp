@@ -469,7 +469,12 @@ static void commit_overlay(PDM_OVERLAY& overlay) {
     finish_pdm_command();
 }
 
-int load_pdm_text(const uint8* text, size_t length, const char* file_name) {
+// The pattern both commands share: the magic, the parse into a staged
+// record, the refusal message or the commit.
+template <class STAGE>
+static int parse_and_commit(const uint8* text, size_t length, const char* file_name,
+                            int (*parse)(const uint8*, size_t, STAGE&), bool (*accept)(STAGE&),
+                            void (*commit)(STAGE&)) {
     if (!pdm_magic(text, length)) {
         char message[256];
         std::snprintf(message, sizeof message, "Not a PDM Mesh File\n%s", file_name ? file_name : "");
@@ -477,53 +482,40 @@ int load_pdm_text(const uint8* text, size_t length, const char* file_name) {
         return 0;
     }
     show_status("Processing PDM Mesh File......");
-    std::unique_ptr<PDM_FIGURE> figure;
+    std::unique_ptr<STAGE> stage;
     int ok = 0;
     try {
-        figure.reset(new PDM_FIGURE);
-        ok = parse_pdm(text, length, *figure);
+        stage.reset(new STAGE);
+        ok = parse(text, length, *stage);
     } catch (const std::bad_alloc&) {
         text_scanner.name_matching = 0;
         show_memory_error(file_name);
+        ok = -1;
+    }
+    if (ok == 0) show_pdm_refusal(accept(*stage) ? TOO_MANY : BAD_FILE, file_name);
+    if (ok != 1) {
         show_status("Ready..............");
         return 0;
     }
-    if (!ok) {
-        show_pdm_refusal(figure->too_many ? TOO_MANY : BAD_FILE, file_name);
-        show_status("Ready..............");
-        return 0;
-    }
-    if (!figure->origin) show_message("Mesh has No Origin!");
-    commit_pdm(*figure);
+    commit(*stage);
     return 1;
 }
 
+static bool figure_too_many(PDM_FIGURE& figure) { return figure.too_many; }
+static bool overlay_too_many(PDM_OVERLAY&) { return false; }
+
+static void commit_figure(PDM_FIGURE& figure) {
+    if (!figure.origin) show_message("Mesh has No Origin!");
+    commit_pdm(figure);
+}
+
+int load_pdm_text(const uint8* text, size_t length, const char* file_name) {
+    return parse_and_commit<PDM_FIGURE>(text, length, file_name, parse_pdm, figure_too_many, commit_figure);
+}
+
 int overlay_pdm_text(const uint8* text, size_t length, const char* file_name) {
-    if (!pdm_magic(text, length)) {
-        char message[256];
-        std::snprintf(message, sizeof message, "Not a PDM Mesh File\n%s", file_name ? file_name : "");
-        show_message(message);
-        return 0;
-    }
-    show_status("Processing PDM Mesh File......");
-    std::unique_ptr<PDM_OVERLAY> overlay;
-    int ok = 0;
-    try {
-        overlay.reset(new PDM_OVERLAY);
-        ok = parse_pdm_overlay(text, length, *overlay);
-    } catch (const std::bad_alloc&) {
-        text_scanner.name_matching = 0;
-        show_memory_error(file_name);
-        show_status("Ready..............");
-        return 0;
-    }
-    if (!ok) {
-        show_pdm_refusal(BAD_FILE, file_name);
-        show_status("Ready..............");
-        return 0;
-    }
-    commit_overlay(*overlay);
-    return 1;
+    return parse_and_commit<PDM_OVERLAY>(text, length, file_name, parse_pdm_overlay, overlay_too_many,
+                                         commit_overlay);
 }
 
 // --- Commands ---------------------------------------------------------------------
