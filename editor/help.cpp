@@ -42,7 +42,7 @@ void show_help() {
     text_pen = 1;
     int x = view_x + 10;
     print_fmt(x, view_y + 40, "    Version: %s %s", __DATE__, __TIME__);
-    for (const HELP_LINE& line : help_lines) print_fmt(x, view_y + line.y, line.text);
+    for (const HELP_LINE& line : help_lines) print_fmt(x, view_y + line.y, "%s", line.text);
     draw_view_frame();
     view_colour = kept;
 }

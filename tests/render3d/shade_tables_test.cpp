@@ -25,10 +25,9 @@ std::vector<uint8> ramp_palette() {
     return p;
 }
 
-std::string source_dir() {
-    std::string file = __FILE__;
-    return file.substr(0, file.find_last_of('/'));
-}
+// Absolute, so it holds after the test moves to its temporary folder (a
+// compiler cache may make __FILE__ relative).
+std::string source_dir() { return std::string(KINETOR_TESTS_DIR) + "/render3d"; }
 
 class ShadeTablesTest : public TempDirTest {
 protected:

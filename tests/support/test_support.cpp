@@ -1,7 +1,9 @@
 #include "support/test_support.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -69,4 +71,28 @@ void write_text(const std::string& path, const std::string& text) {
             return ::testing::AssertionFailure() << "golden " << name << " differs first at x=" << i % w
                                                  << " y=" << i / w << ": want " << int(want[i]) << " got " << int(img[i]);
     return ::testing::AssertionSuccess();
+}
+
+std::vector<CrasherFile> crasher_files(const std::string& library, const std::string& reader,
+                                       const std::string& root) {
+    std::vector<CrasherFile> found;
+    std::error_code ec;
+    std::filesystem::directory_iterator it(root + "/" + library + "/crashers", ec), end;
+    for (; !ec && it != end; it.increment(ec)) {
+        std::string name = it->path().filename().string();
+        if (!it->is_regular_file() || name.compare(0, reader.size() + 1, reader + "-") != 0) continue;
+        found.push_back({name, read_bytes(it->path().string())});
+    }
+    std::sort(found.begin(), found.end(), [](const CrasherFile& a, const CrasherFile& b) { return a.name < b.name; });
+    return found;
+}
+
+void replay_crashers(const std::string& library, const std::string& reader,
+                     const std::function<void(const std::vector<uint8_t>& bytes)>& fn) {
+    std::vector<CrasherFile> files = crasher_files(library, reader);
+    ASSERT_FALSE(files.empty()) << "no crashers named " << reader << "-* in tests/" << library << "/crashers";
+    for (const CrasherFile& f : files) {
+        SCOPED_TRACE(f.name);
+        fn(f.bytes);
+    }
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -26,3 +27,16 @@ void write_text(const std::string& path, const std::string& text);
 // UPDATE_GOLDENS=1 rewrites the golden file instead.
 ::testing::AssertionResult matches_golden(const std::string& name, const uint8_t* pixels,
                                           int width, int height, int stride);
+
+// Kept crashers of one reader: the files <root>/<library>/crashers/<reader>-*
+// in name order (root defaults to the tests folder).
+struct CrasherFile {
+    std::string name;
+    std::vector<uint8_t> bytes;
+};
+std::vector<CrasherFile> crasher_files(const std::string& library, const std::string& reader,
+                                       const std::string& root = KINETOR_TESTS_DIR);
+// Passes every kept crasher of the reader to fn, each under a trace naming
+// the file; a reader with none fails, so a misnamed folder is noticed.
+void replay_crashers(const std::string& library, const std::string& reader,
+                     const std::function<void(const std::vector<uint8_t>& bytes)>& fn);

@@ -1,0 +1,61 @@
+// Shared pieces of the fuzz targets: a failed check that stops the run, and a
+// reader that turns the fuzzer's bytes into settings. Header only, so the
+// ordinary tests can include it too.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+
+// A wrong result found by a target: report where and abort, so libFuzzer
+// keeps the input as a crasher.
+#define FUZZ_CHECK(cond)                                                                 \
+    do {                                                                                 \
+        if (!(cond)) {                                                                   \
+            std::fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #cond); \
+            std::abort();                                                                \
+        }                                                                                \
+    } while (0)
+
+// Settings taken from the front of the input; past its end every read gives 0.
+struct FuzzBytes {
+    const uint8_t* data;
+    size_t size;
+    size_t pos = 0;
+
+    FuzzBytes(const uint8_t* d, size_t n) : data(d), size(n) {}
+    size_t remaining() const { return size - pos; }
+    uint8_t u8() { return pos < size ? data[pos++] : 0; }
+    uint16_t u16() { uint16_t lo = u8(); return uint16_t(lo | u8() << 8); }
+    uint32_t u32() { uint32_t lo = u16(); return lo | uint32_t(u16()) << 16; }
+    int16_t s16() { return int16_t(u16()); }
+    int32_t s32() { return int32_t(u32()); }
+    // A value in low..high (inclusive).
+    int32_t range(int32_t low, int32_t high) {
+        uint32_t span = uint32_t(high - low) + 1;
+        uint32_t v = span > 0xFFFF ? u32() : span > 0xFF ? u16() : u8();
+        return span ? low + int32_t(v % span) : low + int32_t(v);
+    }
+    // What is left, as n bytes from the current position.
+    const uint8_t* rest() const { return data + pos; }
+};
+
+// A private temporary folder that a target works in during each input; the
+// fuzzer's own folder is current again between inputs.
+struct FuzzFolder {
+    std::string path, home;
+    explicit FuzzFolder(const char* name) {
+        char here[4096];
+        home = getcwd(here, sizeof here) ? here : ".";
+        const char* tmp = std::getenv("TMPDIR");
+        std::string templ = std::string(tmp && *tmp ? tmp : "/tmp") + "/kinetor-fuzz-" + name + "-XXXXXX";
+        if (!mkdtemp(&templ[0])) std::abort();
+        path = templ;
+    }
+    void enter() const { if (chdir(path.c_str()) != 0) std::abort(); }
+    void leave() const { if (chdir(home.c_str()) != 0) std::abort(); }
+};

@@ -1,0 +1,172 @@
+// The object and animation records as a loader uses them: bytes to disk
+// records, the one model check, then commit or refuse. A refusal leaves the
+// model as it was; a commit must survive the rest of a load (compile, face
+// types, bounding sphere, every frame read, the compiled mesh drawn, one
+// redraw). Input: a settings byte, then the object count, the animation
+// count and the records as a project section stores them.
+#include <algorithm>
+#include <string>
+#include <unistd.h>
+
+#include "anim_editor/anim_editor.h"
+#include "editor/editor.h"
+#include "editor/model_check.h"
+#include "editor/model_records.h"
+#include "fuzz/render_setup.h"
+#include "winsys/winsys.h"
+
+namespace {
+
+// Everything a load may change, as bytes.
+std::vector<uint8_t> model_bytes() {
+    ByteWriter w;
+    w.s32(object_count);
+    w.s32(anim_count);
+    w.s32(current_anim);
+    w.s32(current_frame);
+    for (const EDIT_OBJECT& obj : object_table) {
+        write_edit_object(w, obj);
+        write_object_arrays(w, obj);
+        w.u32(uint32_t(obj.mesh.size()));
+        for (size_t i = 0; i < obj.mesh.size(); i++) w.s16(obj.mesh[i]);
+    }
+    for (const EDIT_ANIM& anim : anim_table) {
+        write_edit_anim(w, anim);
+        w.u32(uint32_t(anim.frames.size()));
+        write_anim_frames(w, anim);
+    }
+    return w.buf;
+}
+
+// The model already loaded: one triangle and a two-frame animation.
+void load_base_model() {
+    reset_object_model();
+    EDIT_OBJECT& obj = object_table[0];
+    obj.used = 1;
+    obj.kind = KIND_LIGHT_SOURCED;
+    obj.parent = -1;
+    std::snprintf(obj.name, sizeof obj.name, "base");
+    set_vertex_count(obj, 3);
+    obj.vertices[1].x = 10;
+    obj.vertices[2].y = 10;
+    set_face_count(obj, 1);
+    obj.faces[0] = EDIT_FACE{3, {0, 1, 2, 0}, 10, 255, 0, 0};
+    object_count = 1;
+    EDIT_ANIM& anim = anim_table[0];
+    anim.used = 1;
+    anim.frame_count = 2;
+    std::snprintf(anim.name, sizeof anim.name, "walk");
+    anim.frames.assign(size_t(2 * anim_frame_triples(1)), EDIT_VECTOR{1, 2, 3});
+    anim_count = 1;
+}
+
+struct Loaded {
+    std::vector<EDIT_OBJECT> objects = std::vector<EDIT_OBJECT>(MAX_OBJECTS);
+    std::vector<EDIT_ANIM> anims = std::vector<EDIT_ANIM>(MAX_ANIMS);
+    sint32 object_count = 0, anim_count = 0;
+};
+
+// Parses into temporaries; false (nothing else touched) when the bytes are
+// short or the records are not a sound model.
+bool parse(ByteReader& r, Loaded& out, std::string& problem) {
+    out.object_count = r.s32();
+    out.anim_count = r.s32();
+    if (!r.ok()) return false;
+    sint32 objects = std::clamp<sint32>(out.object_count, 0, MAX_OBJECTS);
+    sint32 anims = std::clamp<sint32>(out.anim_count, 0, MAX_ANIMS);
+    for (sint32 i = 0; i < objects; i++) {
+        read_edit_object(r, out.objects[size_t(i)]);
+        if (!r.ok() || !read_object_arrays(r, out.objects[size_t(i)])) return false;
+    }
+    for (sint32 i = 0; i < anims; i++) {
+        read_edit_anim(r, out.anims[size_t(i)]);
+        if (!r.ok() || !read_anim_frames(r, out.anims[size_t(i)], objects)) return false;
+    }
+    return check_model(out.objects.data(), out.object_count, out.anims.data(), out.anim_count, problem) == 1;
+}
+
+void commit(Loaded& in) {
+    reset_object_model();
+    for (sint32 i = 0; i < in.object_count; i++) object_table[i] = std::move(in.objects[size_t(i)]);
+    for (sint32 i = 0; i < in.anim_count; i++) anim_table[i] = std::move(in.anims[size_t(i)]);
+    object_count = in.object_count;
+    anim_count = in.anim_count;
+}
+
+}  // namespace
+
+// The editor started once (its log goes to a private folder).
+static FuzzFolder& started_editor() {
+    static FuzzFolder folder("model");
+    static bool started = [] {
+        folder.enter();
+        headless_start();
+        headless_set_unattended(true);  // boxes answered at once
+        bool ok = start_editor();
+        folder.leave();
+        return ok;
+    }();
+    if (!started) std::abort();
+    return folder;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static FuzzRender render;
+    const FuzzFolder& folder = started_editor();
+    folder.enter();
+    load_base_model();
+    const std::vector<uint8_t> before = model_bytes();
+
+    FuzzBytes settings(data, size);
+    uint8_t flags = settings.u8();
+    ByteReader r(settings.rest(), settings.remaining());
+    Loaded loaded;
+    std::string problem;
+    if (!parse(r, loaded, problem)) {
+        FUZZ_CHECK(model_bytes() == before);
+        folder.leave();
+        return 0;
+    }
+    commit(loaded);
+
+    reset_build_settings();
+    build_settings.wad_mode = flags & 1;
+    build_settings.wire_flag = (flags >> 1) & 1;
+    build_settings.wire_only_flag = (flags >> 2) & 1;
+    build_settings.env_mode = (flags >> 3) & 1;
+    std::vector<sint16> remap(TEXTURE_REMAP_SIZE);
+    for (size_t i = 0; i < remap.size(); i++) remap[i] = sint16(i * 2654435761u >> 20);
+    SentinelSurface surface(64, 48);
+    FUZZ_CHECK(set_viewport(0, 0, 64, 48, 32, 30000, 35, surface.pitch, surface.origin()) == 1);
+    POSITION_3D camera{0, 0, -4000, 0, 0, 0};
+    set_camera(camera);
+
+    for (int slot = 0; slot < object_count; slot++) {
+        if (flags & 16) default_face_types(slot);
+        sint16* end = build_object(slot, (flags & 32) ? remap.data() : nullptr);
+        bounding_sphere(slot);
+        EDIT_OBJECT& obj = object_table[slot];
+        if (!end) continue;
+        FUZZ_CHECK(end == obj.mesh.data() + obj.mesh.size());
+        init_draw_list();
+        print_mesh(obj.mesh.data(), sint32(obj.mesh.size()));
+        sort_draw_list();
+        print_draw_list();
+    }
+    surface.check_or_abort("a compiled mesh");
+
+    // Every frame of every animation, every slot's rotation.
+    double sum = 0;
+    for (int a = 0; a < anim_count; a++) {
+        EDIT_ANIM& anim = anim_table[a];
+        for (sint32 f = 0; f < anim.frame_count; f++) {
+            ANIM_FRAME frame = anim_frame(anim, f, object_count);
+            sum += frame.root().x;
+            for (int slot = 0; slot < object_count; slot++) sum += frame.rotation(slot).z;
+        }
+    }
+    (void)sum;
+    print_objects();
+    folder.leave();
+    return 0;
+}

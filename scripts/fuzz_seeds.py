@@ -1,0 +1,252 @@
+#!/usr/bin/env python3
+"""Regenerates the generated seeds in fuzz/corpus/<reader>/ (files named
+gen-*): small valid inputs so each fuzzer starts inside its format, and the
+invalid ones worth starting from. Settings bytes follow the targets' own
+FuzzBytes reads (u8/u16/u32 little-endian; range() takes the smallest that
+holds the span)."""
+import os
+import struct
+import sys
+
+ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
+
+
+class Bytes:
+    def __init__(self):
+        self.b = bytearray()
+
+    def u8(self, v): self.b += struct.pack("<B", v & 0xFF); return self
+    def u16(self, v): self.b += struct.pack("<H", v & 0xFFFF); return self
+    def u32(self, v): self.b += struct.pack("<I", v & 0xFFFFFFFF); return self
+    def s16(self, v): return self.u16(v)
+    def s32(self, v): return self.u32(v)
+    def f64(self, v): self.b += struct.pack("<d", v); return self
+    def raw(self, data): self.b += data; return self
+
+    def range(self, low, high, v):
+        span = high - low + 1
+        x = v - low
+        return self.u32(x) if span > 0xFFFF else self.u16(x) if span > 0xFF else self.u8(x)
+
+
+def write(reader, name, data):
+    folder = os.path.join(ROOT, "fuzz", "corpus", reader)
+    os.makedirs(folder, exist_ok=True)
+    with open(os.path.join(folder, "gen-" + name), "wb") as f:
+        f.write(bytes(data))
+
+
+def clear(reader):
+    folder = os.path.join(ROOT, "fuzz", "corpus", reader)
+    if os.path.isdir(folder):
+        for n in os.listdir(folder):
+            if n.startswith("gen-"):
+                os.remove(os.path.join(folder, n))
+
+
+# --- spare block: 2968 bytes, "FDLG" first --------------------------------------
+def spare_block():
+    body = bytes((i * 7) & 0xFF for i in range(2964))
+    block = b"FDLG" + body
+    write("spare_block", "block", block)
+    write("spare_block", "block-and-more", block + b"FDLG")
+    write("spare_block", "short", block[:-1])
+    write("spare_block", "wrong-tag", b"FDLH" + body)
+    write("spare_block", "tag-only", b"FDLG")
+
+
+# --- viewport and textures of the drawing targets ----------------------------------
+def viewport(b, w, h, near=32, far=30000, fov=35):
+    for size, largest in ((w, 1280), (h, 1024)):
+        if size <= 48:
+            b.u8(0).range(1, 48, size)
+        else:
+            b.u8(255).range(1, largest, size)
+    b.range(-100, 400, near).range(-100, 40000, far).range(0, 200, fov)
+
+
+def textures(b, maps, sprites=()):
+    b.range(0, 8, len(maps))
+    for off, um, vm in maps:
+        b.s32(off).u16(um).u16(vm)
+    b.range(0, 4, len(sprites))
+    for s in sprites:
+        b.s32(s[0]).u16(s[1]).u16(s[2])
+        for v in s[3:]:
+            b.s16(v)
+
+
+def words(b, ws):
+    for w in ws:
+        b.s16(w)
+
+
+def draw_record():
+    maps = [(16 * 256 + 32, 16 * 256 - 1, 16 * 256 - 1)]
+    sprites = [(0, 256, 256, 2, 2, 20, 20)]
+    records = {
+        "line": [1, 0, 0, 40, 30, 7],
+        "flat": [2, 3, 2, 2, 40, 5, 20, 40, 9],
+        "flat-outside": [2, 4, -50, -50, 300, -20, 200, 400, -40, 90, 3],
+        "gouraud": [3, 3, 2, 2, 1000, 40, 5, 5000, 20, 40, 8000, 9],
+        "tmap": [4, 4, 2, 2, 0, 0, 40, 2, 4095, 0, 40, 40, 4095, 4095, 2, 40, 0, 4095, 32 + 16 * 256, 0],
+        "gtmap": [5, 3, 2, 2, 100, 0, 0, 40, 5, 4000, 4095, 0, 20, 40, 8000, 0, 4095, 32 + 16 * 256, 0, 3],
+        "trans": [6, 3, 0, 0, 47, 0, 0, 47, 5],
+        "wtmap": [7, 3, 2, 2, 0, 0, 40, 5, 4095, 0, 20, 40, 0, 4095, 32 + 16 * 256, 0],
+        "wgtmap": [8, 3, 2, 2, 100, 0, 0, 40, 5, 4000, 4095, 0, 20, 40, 8000, 0, 4095, 32 + 16 * 256, 0, 3],
+        "sprite": [10, -5, -5, 60, 60, 0, 4000],
+        "too-many-points": [2, 40] + [1, 1] * 40 + [5],
+        "cut-short": [3, 3, 2, 2, 1000, 40],
+    }
+    for name, rec in records.items():
+        for w, h in ((48, 48), (1, 1), (640, 480)):
+            b = Bytes()
+            viewport(b, w, h)
+            textures(b, maps, sprites)
+            b.range(-4, 196, 5)
+            words(b, rec)
+            write("draw_record", "%s-%dx%d" % (name, w, h), b.b)
+
+
+def lit_cube():
+    text = open(os.path.join(ROOT, "tests", "data", "lit_cube_mesh.txt")).read()
+    return [int(t) for line in text.splitlines() if not line.startswith("#") for t in line.split()]
+
+
+def print_mesh():
+    cube = lit_cube()
+    # Room faces, a sprite and a line after the cube's faces.
+    extra = cube[:]
+    extra[extra.index(7, 6 + 3 * 8 + 1 + 3 * 8)] += 3
+    extra += [1, 0, 6, 5, 39, 0, 0, 0, 0, 2, 0, 1, 2, 3]
+    for name, mesh in (("cube", cube), ("cube-more-faces", extra), ("cube-cut", cube[:40])):
+        for w, h, far, tags in ((48, 48, 30000, 0), (320, 200, 30000, 2), (1, 1, 30000, 0), (48, 48, 100, 6)):
+            b = Bytes()
+            viewport(b, w, h, far=far)
+            textures(b, [(16 * 256, 4095, 4095)] * 8)
+            b.s32(0).s32(0).s32(-200).s16(0).s16(0).s16(0)  # camera
+            b.u8(1).s32(0).s32(0).s32(0).s16(0x1000).s16(0x0800).s16(0)  # a placed object
+            b.s16(0x2000).s16(0x1000)  # light
+            b.u8(1 | tags)
+            b.range(-1, 60, 3)
+            if tags & 4:
+                b.range(0, 3, 1)
+            b.range(0, 191, 10)
+            words(b, mesh)
+            write("print_mesh", "%s-%dx%d-%d" % (name, w, h, tags), b.b)
+
+
+# --- object and animation records --------------------------------------------------
+def edit_object(b, name, vertices, faces, children=(), kind=1, parent=-1, radius=1.0):
+    b.s32(1).s32(1).s32(len(vertices)).s32(len(faces)).u16(kind).u16(0).f64(radius)
+    for v in ((0, 0, 0), (0, 0, 0), (0, 0, 0)):
+        for c in v:
+            b.f64(c)
+    b.raw(name.encode().ljust(32, b"\0")[:32])
+    b.u32(0).u32(0).u32(0).s32(parent).s32(len(children))
+    for i in range(60):
+        b.s32(children[i] if i < len(children) else 0)
+
+
+def arrays(b, vertices, faces):
+    for v in vertices:
+        for c in v + (0.0, 0.0, 0.0):
+            b.f64(c)
+    for flags, vs, ftype, colour in faces:
+        b.u32(flags)
+        for v in vs:
+            b.s16(v)
+        b.s16(ftype).s16(colour).s16(0).s16(0)
+
+
+def edit_anim(b, name, frames, objects):
+    b.s16(1).s16(0).s32(frames).raw(name.encode().ljust(32, b"\0")[:32]).u32(0)
+    for f in range(frames * (objects + 1)):
+        b.f64(f).f64(0.5).f64(-f)
+
+
+def model_records():
+    cube_v = [(x, y, z) for z in (-1.0, 1.0) for y in (-1.0, 1.0) for x in (-1.0, 1.0)]
+    cube_f = [(4, (0, 1, 3, 2), 11, 255), (4, (4, 6, 7, 5), 9, 3), (3, (0, 4, 5, 0), 8, 2),
+              (4, (2, 3, 7, 6), 17, 0x4005), (2, (0, 7, 0, 0), 1, 4), (3, (1, 5, 7, 0), 24, 0x2001)]
+    tri_v = [(0.0, 0.0, 0.0), (10.0, 0.0, 0.0), (0.0, 10.0, 0.0)]
+    tri_f = [(3, (0, 1, 2, 0), 10, 255)]
+    cases = {}
+    b = Bytes().s32(2).s32(1)
+    edit_object(b, "body", cube_v, cube_f, children=[1])
+    arrays(b, cube_v, cube_f)
+    edit_object(b, "arm", tri_v, tri_f, kind=2, parent=0)
+    arrays(b, tri_v, tri_f)
+    edit_anim(b, "walk", 3, 2)
+    cases["two-objects"] = b.b
+    b = Bytes().s32(1).s32(0)
+    edit_object(b, "null", cube_v, cube_f, kind=0)
+    arrays(b, cube_v, cube_f)
+    cases["null-kind"] = b.b
+    b = Bytes().s32(2).s32(0)
+    edit_object(b, "a", tri_v, tri_f, children=[1])
+    arrays(b, tri_v, tri_f)
+    edit_object(b, "b", tri_v, tri_f, children=[0])
+    arrays(b, tri_v, tri_f)
+    cases["cycle"] = b.b
+    b = Bytes().s32(1).s32(0)
+    edit_object(b, "bad", tri_v, [(3, (0, 1, 9, 0), 10, 255), (4, (0, 1, 2, -1), 7, 3)])
+    arrays(b, tri_v, [(3, (0, 1, 9, 0), 10, 255), (4, (0, 1, 2, -1), 7, 3)])
+    cases["bad-vertex-numbers"] = b.b
+    b = Bytes().s32(1).s32(1)
+    edit_object(b, "o", tri_v, tri_f)
+    arrays(b, tri_v, tri_f)
+    edit_anim(b, "short", 2, 0)
+    cases["frames-short"] = b.b
+    cases["empty"] = Bytes().s32(0).s32(0).b
+    cases["counts-too-large"] = Bytes().s32(61).s32(501).b
+    for name, data in cases.items():
+        for flags in (0x00, 0x11, 0x2E):
+            write("model_records", "%s-%02x" % (name, flags), bytes([flags]) + bytes(data))
+
+
+def name_lists():
+    sounds = b"footstep:1\r\nexplode:2\r\n:::lead\n\nno colon here\nlast:"
+    effects = b"smoke\nfire:x:y\r" + b"long" * 120 + b"\n::::"
+    for how in (0, 1, 2, 5):
+        b = Bytes().u8(how).u16(len(sounds)).raw(sounds).raw(effects)
+        write("name_lists", "lists-%d" % how, b.b)
+    write("name_lists", "many-lines", Bytes().u8(0).u16(3000).raw(b"n:\n" * 1000).raw(b"e\n" * 600).b)
+
+
+def number_field():
+    for i, text in enumerate([b"42", b"  -17", b"+2147483647", b"-2147483648", b"99999999999999",
+                              b"-99999999999999999999", b"\t\n 7x", b"--5", b"", b"0000000000000000012",
+                              b"12\x00" + b"34", b"4294967296", b"-"]):
+        write("number_field", "text-%02d" % i, text)
+
+
+def text_field():
+    # left, top, width, height (max length), cursor, scroll, text bytes, clipboard, flag, then keys.
+    def field(maxlen, text, keys, left=100, top=100, width=120):
+        b = Bytes().range(-200, 1200, left).range(-100, 900, top).range(-10, 1100, width)
+        b.range(-2, 264, maxlen).s16(0).s16(0)
+        n = max(0, min(maxlen, 256))
+        b.raw(text.ljust(n, b"\0")[:n])
+        b.raw(b"clip".ljust(256, b"\0")).u8(1)
+        for q, scan, ch in keys:
+            b.u8(q).u8(scan).u8(ch)
+        return b.b
+    typing = [(0, 0x1E, ord("a")), (0, 0x30, ord("b")), (0, 0x4B, 0), (0x80, 0x2E, ord("c")),
+              (0, 0x0E, 0), (0, 0x53, 0), (0x03, 0x4B, 0), (0x03, 0x4D, 0), (0, 0x4D, 0)]
+    clip = [(0x30, 0x2D, ord("x")), (0x30, 0x10, ord("q")), (0, 0x1C, 13), (0, 0x1E, ord("z"))]
+    write("text_field", "typing", field(16, b"hello world", typing))
+    write("text_field", "clipboard", field(8, b"abcdef", clip))
+    write("text_field", "one-byte", field(1, b"", typing))
+    write("text_field", "full", field(256, b"w " * 127, typing * 3, left=1000, top=760, width=300))
+    write("text_field", "offscreen", field(12, b"abc", typing, left=-150, top=-50))
+
+
+READERS = {"spare_block": spare_block, "draw_record": draw_record, "print_mesh": print_mesh,
+           "model_records": model_records, "name_lists": name_lists, "number_field": number_field,
+           "text_field": text_field}
+
+if __name__ == "__main__":
+    for reader in sys.argv[1:] or READERS:
+        clear(reader)
+        READERS[reader]()
