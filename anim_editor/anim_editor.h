@@ -3,3 +3,5 @@
 
 #include "platform/platform.h"
 #include "anim_editor/name_lists.h"
+#include "anim_editor/interp_preview.h"
+#include "anim_editor/anim_editor_clicks.h"

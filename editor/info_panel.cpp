@@ -5,6 +5,9 @@
 
 #include "editor/editor.h"
 #include "editor/shell.h"
+#include "mesh_tools/mesh_tools.h"
+#include "render3d/render3d.h"
+#include "textures/textures.h"
 #include "winsys/winsys.h"
 
 INFO_PANEL info_panel;
@@ -12,15 +15,41 @@ INFO_PANEL info_panel;
 void reset_info_panel() { info_panel = INFO_PANEL{}; }
 
 namespace {
+void print_at(int x_offset, int y_offset, const char* format, ...) __attribute__((format(printf, 3, 4)));
 void panel_line(int y_offset, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
-void panel_line(int y_offset, const char* format, ...) {
+void print_panel_text(int x_offset, int y_offset, const char* format, va_list args) {
     char text[256];
+    std::vsnprintf(text, sizeof text, format, args);
+    print_fmt(info_panel.x + x_offset, info_panel.y + y_offset, "%s", text);
+}
+
+void print_at(int x_offset, int y_offset, const char* format, ...) {
     va_list args;
     va_start(args, format);
-    std::vsnprintf(text, sizeof text, format, args);
+    print_panel_text(x_offset, y_offset, format, args);
     va_end(args);
-    print_fmt(info_panel.x + 2, info_panel.y + y_offset, "%s", text);
+}
+
+// A page line at the panel's left margin.
+void panel_line(int y_offset, const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    print_panel_text(2, y_offset, format, args);
+    va_end(args);
+}
+
+bool panel_shown() { return display_mode == DISPLAY_HIRES && current_screen; }
+
+void begin_page() {
+    hide_pointer();
+    fill_rect(info_panel.x, info_panel.y, info_panel.width, info_panel.height, 3);
+    text_pen = 1;
+}
+
+void end_page() {
+    refresh_rect(info_panel.x, info_panel.y, info_panel.width, info_panel.height);
+    show_pointer();
 }
 
 void bounds_lines(int y_offset, const char* title, const BOUNDS_RECORD& b) {
@@ -29,13 +58,36 @@ void bounds_lines(int y_offset, const char* title, const BOUNDS_RECORD& b) {
     panel_line(y_offset + 20, "Ymin:%d  Ymax:%d", b.y_min, b.y_max);
     panel_line(y_offset + 30, "Zmin:%d  Zmax:%d", b.z_min, b.z_max);
 }
+
+bool counted(const EDIT_OBJECT& obj) { return obj.used && obj.shown; }
+
+// Face types of each family of the polygon counts page: triangle, quad,
+// double-sided triangle, double-sided quad.
+struct FAMILY_ROW {
+    const char* label;
+    int types[4];
+};
+const FAMILY_ROW families[] = {
+    {"FLAT", {2, 3, 18, 19}},      {"FLATLIT", {10, 11, 26, 27}}, {"GOURAUD", {4, 5, 20, 21}},
+    {"TMAP", {6, 7, 22, 23}},      {"GTMAP", {8, 9, 24, 25}},     {"WTMAP", {14, 15, 30, 31}},
+    {"WGTMAP", {16, 17, 32, 33}},  {"TRANS", {12, 13, 28, 29}},   {"ENV", {46, 47, 60, 61}},
+    {"TM_ENV", {48, 49, 62, 63}},  {"TR_ENV", {50, 51, 64, 65}},  {"G_TR", {40, 41, 54, 55}},
+    {"TM_TR", {42, 43, 56, 57}},   {"WTM_TR", {44, 45, 58, 59}},  {"TM_TR_ENV", {52, 53, 66, 67}},
+};
+enum { COUNTED_FACE_TYPES = 100 };
 }  // namespace
 
+void present_empty_info_panel() {
+    if (!panel_shown()) return;
+    begin_page();
+    end_page();
+}
+
 void print_statistics_panel() {
-    if (display_mode != DISPLAY_HIRES || !current_screen) return;
+    if (!panel_shown()) return;
     sint32 vertices = 0, faces = 0;
     for (const EDIT_OBJECT& obj : object_table) {
-        if (!obj.used || !obj.shown) continue;
+        if (!counted(obj)) continue;
         vertices += obj.vertex_count;
         faces += obj.face_count;
     }
@@ -43,7 +95,7 @@ void print_statistics_panel() {
     if (current_anim >= 0 && current_anim < MAX_ANIMS) last_frame = anim_table[current_anim].frame_count - 1;
     sint32 first_shown = object_count;
     for (sint32 i = 0; i < object_count && i < MAX_OBJECTS; i++) {
-        if (object_table[i].used && object_table[i].shown) {
+        if (counted(object_table[i])) {
             first_shown = i;
             break;
         }
@@ -51,15 +103,12 @@ void print_statistics_panel() {
     // The local bounds and the collision box come with the bounds tools;
     // until then they read 0.
     const BOUNDS_RECORD local_bounds = {};
-    const sint32 polygons_printed = draw_state.entry_count;
     const double collide_x_max = 0, collide_y_max = 0, collide_z_max = 0;
 
-    hide_pointer();
-    fill_rect(info_panel.x, info_panel.y, info_panel.width, info_panel.height, 3);
-    text_pen = 1;
+    begin_page();
     panel_line(2, "Vertices:%d  Polygons:%d", vertices, faces);
     panel_line(12, "Anim:%d Frame:%d (%d-%d)", current_anim, current_frame, 0, last_frame);
-    panel_line(22, "Polygons printed:%d", polygons_printed);
+    panel_line(22, "Polygons printed:%d", draw_state.entry_count);
     panel_line(32, "Lines:%d Triag:%d  Quads:%d", mesh_compiler.lines, mesh_compiler.triangles,
                mesh_compiler.quads);
     panel_line(42, "Scale Factor:%f", scale_factor);
@@ -68,11 +117,8 @@ void print_statistics_panel() {
     panel_line(152, "X:%d Y:%d Z:%d M:%d", clamp_to_int32(collide_x_max * scale_factor),
                clamp_to_int32(collide_y_max * scale_factor),
                clamp_to_int32(collide_z_max * scale_factor), first_shown);
-    refresh_rect(info_panel.x, info_panel.y, info_panel.width, info_panel.height);
-    show_pointer();
+    end_page();
 
-    // The transparency option and the env level come with the face tools.
-    const sint32 trans_option = 0, env_level = 0;
     char text[64];
     std::snprintf(text, sizeof text, "Transparency %s", trans_option == 1 ? "ON" : "OFF");
     show_text_box(256, 540, 80, 8, text);
@@ -82,4 +128,88 @@ void print_statistics_panel() {
     show_text_box(256, 564, 80, 8, text);
 }
 
-void print_info_panel() { print_statistics_panel(); }
+void print_object_info() {
+    if (!panel_shown()) return;
+    sint32 on = 0, off = 0, last_kind = -1;
+    bool any_used = false;
+    for (sint32 i = 0; i < object_count && i < MAX_OBJECTS; i++) {
+        const EDIT_OBJECT& obj = object_table[i];
+        if (!obj.used) continue;
+        any_used = true;
+        last_kind = obj.kind;
+        if (obj.shown)
+            on++;
+        else
+            off++;
+    }
+    begin_page();
+    panel_line(2, "  OBJECT INFORMATION");
+    panel_line(12, "Objects:%d ON:%d OFF:%d", object_count, on, off);
+    // Without a used slot there is no kind to report.
+    if (any_used) panel_line(22, "%s", object_kind_text(last_kind));
+    panel_line(32, "     FLAGS");
+    panel_line(52, "%s", subdivide ? "Subdivision ON" : "Subdivision OFF (default)");
+    panel_line(62, "%s", collision_off ? "Static Collision OFF" : "Static Collision ON (dflt)");
+    end_page();
+}
+
+void print_vertex_info() {
+    if (!panel_shown()) return;
+    const VERTEX_SELECTION& v = info_panel.vertex_selection;
+    auto angle = [](double radians) { return int(uint16(uint32(clamp_to_int32(radians * 10430.0)))); };
+    begin_page();
+    panel_line(2, " VERTEX INFORMATION");
+    panel_line(12, "Object Number:%d", v.object);
+    panel_line(22, "Polygon Number:%d", v.polygon);
+    panel_line(32, "Vertex Number:%d", v.vertex);
+    panel_line(42, "Vertex Yaw:%d", angle(v.yaw));
+    panel_line(52, "Vertex Pitch:%d", angle(v.pitch));
+    panel_line(62, "Vertex Size:%d%%", clamp_to_int32(v.size * 100.0));
+    end_page();
+}
+
+void print_polygon_counts() {
+    if (!panel_shown()) return;
+    sint32 per_type[COUNTED_FACE_TYPES] = {};
+    for (const EDIT_OBJECT& obj : object_table) {
+        if (!counted(obj)) continue;
+        for (const EDIT_FACE& f : obj.faces)
+            if (f.type >= 0 && f.type < COUNTED_FACE_TYPES) per_type[f.type]++;
+    }
+    begin_page();
+    panel_line(2, "    POLYGON COUNTS");
+    panel_line(12, "TRI/QUADS /DOUBLE_SIDED ");
+    int y = 32;
+    for (const FAMILY_ROW& row : families) {
+        panel_line(y, "%s", row.label);
+        for (int c = 0; c < 4; c++) print_at(48 + 20 * c, y, "%d", per_type[row.types[c]]);
+        y += 10;
+    }
+    panel_line(y, "NULL//LINE");
+    print_at(88, y, "%d", per_type[FT_NULL]);
+    print_at(108, y, "%d", per_type[FT_LINE]);
+    end_page();
+}
+
+void print_info_panel() {
+    switch (info_panel.mode) {
+    case INFO_OBJECT: print_object_info(); break;
+    case INFO_TEXTURE: show_texture_info(); break;
+    case INFO_VERTEX: print_vertex_info(); break;
+    case INFO_ANIM_STATS: draw_anim_stats(); break;
+    case INFO_POLYGON_COUNTS: print_polygon_counts(); break;
+    default: print_statistics_panel(); break;
+    }
+}
+
+void step_info_panel(int step) {
+    const INFO_PANEL& p = info_panel;
+    if (mouse_x < p.x || mouse_x > p.x + p.width || mouse_y < p.y || mouse_y > p.y + p.height) return;
+    sint32 mode = info_panel.mode + step;
+    if (mode > INFO_PAGES - 1) mode = 0;
+    if (mode < 0) mode = INFO_PAGES - 1;
+    info_panel.mode = mode;
+    print_info_panel();
+    wait_frames(6);
+    wait_release();
+}

@@ -1,26 +1,26 @@
 // The key table shared by the main loop, the animation editor and the lo-res
 // view, and its dispatch.
 #include "editor/shell.h"
-void print_objects();  // the 3D view
+#include "editor/view3d.h"
 
 // Rows still on the placeholder name the command that will replace it.
 KEY_BINDING key_table[KEY_TABLE_ROWS + 1] = {
-    {0, 0x35, not_available_yet},   // /          toggle_lighting
+    {0, 0x35, toggle_lighting},     // /
     {0, 0x1F, not_available_yet},   // S          save_anim_text
-    {0, 0x2F, not_available_yet},   // V          toggle_vertex_numbers
+    {0, 0x2F, toggle_vertex_numbers}, // V
     {0, 0x01, quit_program},        // Escape
-    {0, 0x10, not_available_yet},   // Q          view_distance_down
-    {0, 0x2C, not_available_yet},   // Z          view_distance_up
-    {0, 0x2D, not_available_yet},   // X          view_rotate_z_minus
-    {0, 0x2E, not_available_yet},   // C          view_rotate_z_plus
-    {3, 0xD3, not_available_yet},   // Delete     view_pan_left
-    {3, 0xD1, not_available_yet},   // Page Down  view_pan_right
-    {3, 0xC7, not_available_yet},   // Home       view_pan_up
-    {3, 0xCF, not_available_yet},   // End        view_pan_down
-    {0, 0xCD, not_available_yet},   // Right      view_rotate_y_plus
-    {0, 0xCB, not_available_yet},   // Left       view_rotate_y_minus
-    {0, 0xC8, not_available_yet},   // Up         view_rotate_x_plus
-    {0, 0xD0, not_available_yet},   // Down       view_rotate_x_minus
+    {0, 0x10, view_distance_down},  // Q
+    {0, 0x2C, view_distance_up},    // Z
+    {0, 0x2D, view_rotate_z_minus}, // X
+    {0, 0x2E, view_rotate_z_plus},  // C
+    {3, 0xD3, view_pan_left},       // Delete
+    {3, 0xD1, view_pan_right},      // Page Down
+    {3, 0xC7, view_pan_up},         // Home
+    {3, 0xCF, view_pan_down},       // End
+    {0, 0xCD, view_rotate_y_plus},  // Right
+    {0, 0xCB, view_rotate_y_minus}, // Left
+    {0, 0xC8, view_rotate_x_plus},  // Up
+    {0, 0xD0, view_rotate_x_minus}, // Down
     {0, 0x3D, not_available_yet},   // F3         leave_anim_editor
     {0, 0x3E, not_available_yet},   // F4         run_anim_editor
     {0, 0x33, not_available_yet},   // comma      prev_anim_frame

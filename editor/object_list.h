@@ -1,16 +1,45 @@
-// The object list in the right-hand list panel.
+// The object list in the right-hand list panel, the commands that show,
+// hide and remove objects, and the 3D view state's default clicks.
 #pragma once
 
 #include "platform/platform.h"
 
+struct GADGET;
+
+enum { LIST_ANIMATIONS = 0, LIST_OBJECTS = 1, LIST_VISIBLE_ROWS = 19, LIST_DRAWN_ROWS = 50 };
+
 struct OBJECT_LIST {
-    sint32 list_mode = 1;  // 1 the object list, 0 the animation list
+    sint32 list_mode = LIST_OBJECTS;  // which list the panel shows
     sint32 x = 504, y = 30, width = 130, height = 476;
+    // The animation editor screen's list slider, set by that screen's layout.
+    GADGET* anim_editor_slider = nullptr;
 };
 extern OBJECT_LIST object_list;
 void reset_object_list();
 
+inline sint32& list_mode = object_list.list_mode;
+
+// The list slider of the screen on show.
+GADGET& shown_list_slider();
+
 void draw_object_list();
 void show_object_list();
-// The current list from its top (the animation list comes with playback).
+// The current list from its top.
 void show_list_panel();
+// The list slider's handler: redraws the list on show.
+int redraw_list_panel(void* arg);
+void object_list_left_click();
+void object_list_right_click();
+int all_objects_on(void* arg);
+int all_objects_off(void* arg);
+// "DEL NODE": removes the hidden objects that place no shown one.
+int delete_unselected(void* arg);
+int toggle_wire(void* arg);
+int toggle_wire_only(void* arg);
+// Up to 25 degrees either way, in radians.
+double random_angle();
+void random_pose();
+
+// Editor state 0's click handlers (hi-res screen only).
+void view_left_click();
+void view_right_click();

@@ -28,3 +28,6 @@ void init_palette();
 void make_editor_palette();
 void set_palette();
 void draw_palette_grid();
+// Choose the left or right colour from the grid.
+void palette_left_click();
+void palette_right_click();

@@ -1,5 +1,10 @@
-// The one placeholder behind every command whose feature is not built yet.
-#include "editor/shell.h"
+// The one placeholder behind every command whose feature is not built yet,
+// and empty stand-ins for routines that the 3D view, the info panel and the
+// view clicks call before their features exist.
+#include "anim_editor/anim_editor.h"
+#include "editor/editor.h"
+#include "mesh_tools/mesh_tools.h"
+#include "textures/textures.h"
 
 int not_available_yet(void*) {
     show_status("Not available yet");
@@ -9,3 +14,29 @@ int not_available_yet(void*) {
 void not_available_yet() {
     show_status("Not available yet");
 }
+
+// Interpolation preview.
+void draw_interpolated() {}
+// Bounds display.
+void print_node_sphere(const MESH_BUFFER&, int) {}
+void print_radius_circle(sint32, int) {}
+// Animation list and playback.
+void anim_list_left_click() {}
+void anim_list_right_click() {}
+void draw_anim_list() {}
+void reset_anim_list() {}
+void draw_anim_stats() { present_empty_info_panel(); }
+// Texture assignment and paint tools.
+void show_texture_info() { present_empty_info_panel(); }
+void texture_preview_click() {}
+// Palette grid.
+void palette_left_click() {}
+void palette_right_click() {}
+// Animation editor panels.
+void select_link_row() {}
+void set_range_start() {}
+void prev_link_frame() {}
+void link_panel_rclick() {}
+void set_range_end() {}
+void next_link_frame() {}
+void anim_info_click() {}

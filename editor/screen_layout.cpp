@@ -40,12 +40,12 @@ const ITEM_ROW main_rows[MAIN_ITEMS] = {
     {"HELP ME !!", CTRL, K_B, show_about},
     {"LO-RES VIEW", ALT, K_V, view_lo_res},
     {"LOAD PROJECT", ALT, K_L, not_available_yet},     // load_prk_set
-    {"WIRE ONLY", ALT, K_W, not_available_yet},        // toggle_wire_only
-    {"WIRE", CTRL, K_W, not_available_yet},            // toggle_wire
-    {"GRID", ALT, K_G, not_available_yet},             // toggle_grid
-    {"BLOCK", ALT, K_B, not_available_yet},            // toggle_block
-    {"ORIGIN", ALT, K_O, not_available_yet},           // toggle_origin
-    {"PIVOT POINTS", CTRL, K_P, not_available_yet},    // toggle_pivot_points
+    {"WIRE ONLY", ALT, K_W, toggle_wire_only},
+    {"WIRE", CTRL, K_W, toggle_wire},
+    {"GRID", ALT, K_G, toggle_grid},
+    {"BLOCK", ALT, K_B, toggle_block},
+    {"ORIGIN", ALT, K_O, toggle_origin},
+    {"PIVOT POINTS", CTRL, K_P, toggle_pivot_points},
     {"SAVE PROJECT", ALT, K_S, not_available_yet},     // save_prk_set
     {"OVERLAY PRK", CTRL, K_K, not_available_yet},     // overlay_prk_set
     {"ANIM EDITOR", ALT, K_TAB, not_available_yet},    // run_anim_editor
@@ -150,13 +150,13 @@ const ENTRY_ROW quad_rows[QUAD_ENTRIES] = {
 const ENTRY_ROW misc_rows[MISC_ENTRIES] = {
     {"DEL ANIM", not_available_yet},      // delete_anim
     {"DEL ANIM ALL", not_available_yet},  // delete_all_anims
-    {"DEL NODE", not_available_yet},      // delete_unselected
+    {"DEL NODE", delete_unselected},
     {"---------", nullptr},
     {"SCALE UP", not_available_yet},      // double_scale
     {"SCALE DOWN", not_available_yet},    // halve_scale
     {"SCALE MAN", not_available_yet},     // ask_scale
     {"---------", nullptr},
-    {"RESET CAM", not_available_yet},     // reset_camera
+    {"RESET CAM", reset_camera},
     {"GEN DEPTHQ", not_available_yet},    // gen_depth_cue
     {"---------", nullptr},
     {"LIT UP", not_available_yet},        // shade_up
@@ -287,21 +287,21 @@ void build(MAIN_LAYOUT& l) {
     const GADGET_IMAGES& im = gadget_images();
     HANDLER na = not_available_yet;
     GADGET* g = l.gadgets;
-    g[G_LIGHT_SLIDER_A] = slider(0, 508, 472, 8, true, 65536, 1820, 32768, na);  // on_light_slider_a
-    g[G_LIGHT_SLIDER_B] = slider(474, 10, 8, 496, false, 32768, 1820, 16384, na);  // on_light_slider_b
+    g[G_LIGHT_SLIDER_A] = slider(0, 508, 472, 8, true, 65536, 1820, 32768, on_light_slider_a);
+    g[G_LIGHT_SLIDER_B] = slider(474, 10, 8, 496, false, 32768, 1820, 16384, on_light_slider_b);
     g[G_TEXTURE_SLIDER] = slider(936, 20, 10, 512, false, 65536, 910, 0, na);  // refresh_texture_view
-    g[G_LIST_SLIDER] = slider(494, 40, 8, 466, false, 15, 5, 0, na);  // redraw_list_panel
+    g[G_LIST_SLIDER] = slider(494, 40, 8, 466, false, 15, 5, 0, redraw_list_panel);
     g[G_ZOOM_SLIDER] = slider(675, 10, 256, 10, true, 64, 64, 0, na);  // redraw_texture_zoom
     g[G_PAGE_UP] = image_button(936, 12, im.page_up, na);        // scroll_texture_page_up
     g[G_PAGE_DOWN] = image_button(936, 533, im.page_down, na);   // scroll_texture_page_down
     g[G_LIST_SWAP] = image_button(495, 30, im.list_swap, na);    // swap_list_panel
-    g[G_FOV_UP] = image_button(330, 638, im.step_up, na);        // fov_up
-    g[G_FOV_DOWN] = image_button(300, 638, im.step_down, na);    // fov_down
-    g[G_CAM_UP] = image_button(330, 658, im.step_up, na);        // cam_distance_up
-    g[G_CAM_DOWN] = image_button(300, 658, im.step_down, na);    // cam_distance_down
-    g[G_FIT_VIEW] = image_button(350, 642, im.fit_view, na);     // fit_view
-    g[G_ALL_ON] = image_button(512, 10, im.all_on, na);          // all_objects_on
-    g[G_ALL_OFF] = image_button(534, 10, im.all_off, na);        // all_objects_off
+    g[G_FOV_UP] = image_button(330, 638, im.step_up, fov_up);
+    g[G_FOV_DOWN] = image_button(300, 638, im.step_down, fov_down);
+    g[G_CAM_UP] = image_button(330, 658, im.step_up, cam_distance_up);
+    g[G_CAM_DOWN] = image_button(300, 658, im.step_down, cam_distance_down);
+    g[G_FIT_VIEW] = image_button(350, 642, im.fit_view, fit_view);
+    g[G_ALL_ON] = image_button(512, 10, im.all_on, all_objects_on);
+    g[G_ALL_OFF] = image_button(534, 10, im.all_off, all_objects_off);
     g[G_INTERP] = image_button(494, 10, im.interp_off, na, &im.interp_on, true);  // toggle_interp_preview
     g[G_FIRST_FRAME] = image_button(380, 642, im.first_frame, na);  // first_anim_frame
     g[G_PING_PONG] = image_button(400, 642, im.ping_pong, na);      // play_anim_pingpong

@@ -26,6 +26,7 @@ void reset_shell() {
     reset_view3d();
     reset_info_panel();
     reset_object_list();
+    reset_anim_playback();
     reset_main_layout();
 }
 

@@ -1,10 +1,11 @@
 // The click table: the handlers of held buttons per editor state.
+#include "editor/object_list.h"
 #include "editor/shell.h"
 
 // Only the states 0, 4, 6, 7, 9, 13 and 17 are ever entered; the rest stay
 // empty. Rows still on the placeholder name the commands that replace it.
 STATE_HANDLERS state_table[STATE_TABLE_ROWS] = {
-    {not_available_yet, not_available_yet},  // 0  view_left_click, view_right_click
+    {view_left_click, view_right_click},     // 0
     {nullptr, nullptr},
     {nullptr, nullptr},
     {nullptr, nullptr},

@@ -404,7 +404,7 @@ static void show_memory_error(const char* file_name) {
 // The closing redraw of both commands: compiles done with the redraw switch
 // off, then one fit, the object list from the top and the info panel.
 static void finish_pdm_command() {
-    print_objects();
+    fit_view();
     show_object_list();
     print_info_panel();
     show_status("Ready..............");

@@ -2,13 +2,13 @@
 // load and as an overlay onto a small shown figure. An accepted figure must
 // satisfy what the commit relies on; a refusal must say where and why.
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
 
 #include "editor/editor.h"
 #include "files/files.h"
+#include "fuzz/fuzz_support.h"
 
 namespace {
 void set_up_scene() {
@@ -28,13 +28,13 @@ void set_up_scene() {
 
 void check_accepted(const PDM_FIGURE& figure) {
     std::string problem;
-    if (!check_objects(figure.objects, figure.node_count, problem)) std::abort();
+    FUZZ_CHECK(check_objects(figure.objects, figure.node_count, problem));
     for (sint32 i = 0; i < figure.node_count; i++) {
         const EDIT_OBJECT& obj = figure.objects[i];
-        if (obj.vertex_count > PDM_MAX_VERTICES) std::abort();
+        FUZZ_CHECK(obj.vertex_count <= PDM_MAX_VERTICES);
         for (const EDIT_FACE& f : obj.faces)
             for (int c = 0; c < 3; c++)
-                if (f.vertex[c] < 0 || f.vertex[c] >= obj.vertex_count) std::abort();
+                FUZZ_CHECK(f.vertex[c] >= 0 && f.vertex[c] < obj.vertex_count);
     }
 }
 }  // namespace
@@ -48,12 +48,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::unique_ptr<PDM_FIGURE> figure(new PDM_FIGURE);
     if (parse_pdm(text.get(), size, *figure))
         check_accepted(*figure);
-    else if (!text_scanner.fault[0])
-        std::abort();
+    else
+        FUZZ_CHECK(text_scanner.fault[0] != 0);  // a refusal says where and why
 
     std::unique_ptr<PDM_OVERLAY> overlay(new PDM_OVERLAY);
-    if (!parse_pdm_overlay(text.get(), size, *overlay) && !text_scanner.fault[0]) std::abort();
-    if (text_scanner.name_matching != 0) std::abort();
+    if (!parse_pdm_overlay(text.get(), size, *overlay)) FUZZ_CHECK(text_scanner.fault[0] != 0);
+    FUZZ_CHECK(text_scanner.name_matching == 0);
     set_scan_range(nullptr, 0);
     return 0;
 }

@@ -2,3 +2,5 @@
 #pragma once
 
 #include "platform/platform.h"
+#include "mesh_tools/face_options.h"
+#include "mesh_tools/bounds_display.h"

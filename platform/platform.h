@@ -109,6 +109,16 @@ uint64_t elapsed_ms();
 // A loop pass that found no event may rest a moment (up to 1 ms).
 void idle_pause();
 
+// --- Pseudo-random numbers -------------------------------------------------
+// The program's one generator, seedable so that tests repeat a run exactly.
+struct RANDOM_STATE {
+    uint32 seed = 1;
+};
+extern RANDOM_STATE random_state;
+void seed_random(uint32 seed);
+// 0 to 32767.
+sint32 random_number();
+
 // --- Surface and presentation --------------------------------------------
 // Editor thread only. The surface pixels belong to the shell (zero-filled,
 // width * height bytes, rows top-down); a new call replaces the old ones.

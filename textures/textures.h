@@ -4,3 +4,8 @@
 #include "platform/platform.h"
 #include "textures/texture_page.h"
 #include "textures/colour_quantiser.h"
+
+// Info panel page 2.
+void show_texture_info();
+// Flip and rotation clicks in the texture preview box.
+void texture_preview_click();

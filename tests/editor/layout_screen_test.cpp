@@ -82,9 +82,10 @@ TEST_F(Layout, MenusHoldTheirItemsAndShortcuts) {
     const uint8 A = 8, C = 4;
     expect_menu(l.main_menu, "MAIN", 0, 84, 136, 1, 0,
                 {{"HELP ME !!", C, 0x30, about}, {"LO-RES VIEW", A, 0x2F, lores},
-                 {"LOAD PROJECT", A, 0x26, P}, {"WIRE ONLY", A, 0x11, P}, {"WIRE", C, 0x11, P},
-                 {"GRID", A, 0x22, P}, {"BLOCK", A, 0x30, P}, {"ORIGIN", A, 0x18, P},
-                 {"PIVOT POINTS", C, 0x19, P}, {"SAVE PROJECT", A, 0x1F, P},
+                 {"LOAD PROJECT", A, 0x26, P}, {"WIRE ONLY", A, 0x11, toggle_wire_only},
+                 {"WIRE", C, 0x11, toggle_wire}, {"GRID", A, 0x22, toggle_grid},
+                 {"BLOCK", A, 0x30, toggle_block}, {"ORIGIN", A, 0x18, toggle_origin},
+                 {"PIVOT POINTS", C, 0x19, toggle_pivot_points}, {"SAVE PROJECT", A, 0x1F, P},
                  {"OVERLAY PRK", C, 0x25, P}, {"ANIM EDITOR", A, 0x0F, P}, {"QUIT", A, 0x10, quit},
                  {" ", 0, 0, nullptr}});
     expect_menu(l.load_menu, "LOAD", 90, 100, 128, 1, 0,
@@ -150,7 +151,10 @@ TEST_F(Layout, PanelHoldsItsNineTitlesAndEveryEntry) {
             EXPECT_STREQ(entry.text, pages[t][e]);
             EXPECT_EQ(entry.flags, 0u);
             bool separator = pages[t][e][0] == '-';
-            EXPECT_EQ(entry.handler, separator ? nullptr : PLACEHOLDER) << pages[t][e];
+            HANDLER want = separator ? nullptr : PLACEHOLDER;
+            if (std::string(pages[t][e]) == "DEL NODE") want = delete_unselected;
+            if (std::string(pages[t][e]) == "RESET CAM") want = reset_camera;
+            EXPECT_EQ(entry.handler, want) << pages[t][e];
         }
     }
 }
@@ -201,6 +205,23 @@ TEST_F(Layout, ScreenRegionsViewportAndTitles) {
     EXPECT_EQ(glyph_ink(140), 0);
 }
 
+// The gadget handlers that are built; the rest are on the placeholder.
+HANDLER built_gadget_handler(int gadget) {
+    switch (gadget) {
+    case G_LIGHT_SLIDER_A: return on_light_slider_a;
+    case G_LIGHT_SLIDER_B: return on_light_slider_b;
+    case G_LIST_SLIDER: return redraw_list_panel;
+    case G_FOV_UP: return fov_up;
+    case G_FOV_DOWN: return fov_down;
+    case G_CAM_UP: return cam_distance_up;
+    case G_CAM_DOWN: return cam_distance_down;
+    case G_FIT_VIEW: return fit_view;
+    case G_ALL_ON: return all_objects_on;
+    case G_ALL_OFF: return all_objects_off;
+    default: return PLACEHOLDER;
+    }
+}
+
 TEST_F(Layout, GadgetsSitWhereTheLayoutPutsThem) {
     struct { int left, top, width, height; uint16 kind; } expected[MAIN_GADGETS] = {
         {0, 508, 472, 8, GADGET_SLIDER}, {474, 10, 8, 496, GADGET_SLIDER},
@@ -223,7 +244,7 @@ TEST_F(Layout, GadgetsSitWhereTheLayoutPutsThem) {
         EXPECT_EQ(g.height, expected[i].height);
         EXPECT_TRUE(g.flags & expected[i].kind);
         EXPECT_EQ(g.next, i + 1 < MAIN_GADGETS ? &l.gadgets[i + 1] : nullptr);
-        EXPECT_EQ(g.handler, PLACEHOLDER);
+        EXPECT_EQ(g.handler, built_gadget_handler(i));
         if (expected[i].kind == GADGET_IMAGE) {
             EXPECT_EQ(g.flags & (GADGET_BORDER | GADGET_FILL), 0);
             EXPECT_TRUE(g.flags & GADGET_REPEAT);

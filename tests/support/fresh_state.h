@@ -5,6 +5,7 @@
 #include "anim_editor/anim_editor.h"
 #include "editor/editor.h"
 #include "files/files.h"
+#include "mesh_tools/mesh_tools.h"
 #include "render3d/render3d.h"
 #include "textures/textures.h"
 #include "winsys/winsys.h"
@@ -32,6 +33,11 @@ inline void editor_fresh_state() {
     reset_name_lists();
     reset_texture_page();
     reset_project_names();
+    reset_face_options();
+    reset_bounds_display();
+    reset_interp_preview();
+    random_state = RANDOM_STATE{};
     reset_text_scanner();
     reset_node_frames();
+    reset_face_picking();
 }

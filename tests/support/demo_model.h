@@ -1,0 +1,18 @@
+// A small model built in memory for the 3D view's goldens, end-to-end runs,
+// the look under a real display and the benchmarks: a lit box with a
+// textured, turned child panel, and a checker texture lent to the renderer.
+#pragma once
+
+#include "editor/editor.h"
+
+// A 32 by 32 checker (palette indices 100 and 200) as texture map 1 and
+// stripes (40 and 150) as map 2.
+void lend_checker_texture();
+// Slots 0 (BODY, gouraud box) and 1 (PANEL, textured quad under BODY),
+// compiled. The texture is lent too.
+void build_demo_model();
+// Every display marker on and a camera that shows them with the model.
+void demo_view_settings();
+// One object of about `faces` textured triangles (a grid of quads split in
+// two), compiled, in slot 0.
+void build_textured_grid(int faces);
