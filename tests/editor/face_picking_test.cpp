@@ -98,6 +98,21 @@ TEST_F(Pick, ViewEdgesAreInsideOnePixelBeyondIsNot) {
     }
 }
 
+TEST_F(Pick, AMarkerOffTheSurfaceIsNeverWritten) {
+    // The lo-res view covers the whole surface, so its right and bottom edges
+    // lie one past the last pixel (the last one one past the whole surface).
+    square(0, 0, 30);
+    compile_all();
+    view_x = 0, view_y = 0, view_width = 1024, view_height = 768;
+    sint32 redraws = view3d.redraws;
+    for (int xy : {0, 1, 2}) {
+        picked_flag = 1;
+        pick(xy == 1 ? 1023 : 1024, xy == 0 ? 767 : 768);
+        EXPECT_EQ(picked_flag, 0);
+    }
+    EXPECT_EQ(view3d.redraws, redraws);
+}
+
 TEST_F(Pick, AFaceTurnedAwayIsNeverPickedTheOneBehindIs) {
     square(0, -20, 30, false, FT_DS_FLAT4, 100);  // nearer, double sided, seen from behind
     square(1, 20, 30, true, FT_FLAT4, 101);
