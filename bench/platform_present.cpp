@@ -1,7 +1,9 @@
-// Presentation cost per pixel, the editor's input poll rate, and the CPU an
+// Presentation cost per pixel (the conversion alone, and with the window
+// thread's upload and present), the editor's input poll rate, and the CPU an
 // idle program takes (the real program under the current display, or SDL's
 // dummy driver without one; KINETOR_IDLE_SECONDS sets the run, default 10).
 #include "platform/platform.h"
+#include "platform/sdl_window.h"
 
 #include <benchmark/benchmark.h>
 
@@ -47,6 +49,31 @@ static void BM_PresentWholeSurface(benchmark::State& state) {
 BENCHMARK(BM_PresentWholeSurface);
 
 // One pass of the editor's main loop with nothing happening.
+// The whole presentation: the editor's conversion into the window image and
+// the window thread's upload and present (SDL, the current display or the
+// dummy driver), one rectangle of side x side per iteration (0: the screen).
+static void BM_PresentWithUpload(benchmark::State& state) {
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display) setenv("SDL_VIDEODRIVER", "dummy", 1);
+    if (!sdl_open_window(false)) {
+        state.SkipWithError("no window");
+        return;
+    }
+    prepare_surface();
+    int side = int(state.range(0));
+    int x = 0;
+    for (auto _ : state) {
+        if (side) blit_rect(x, 100, side, side, bench_palette);
+        else blit_screen(bench_palette);
+        x = (x + 37) % (1024 - (side ? side : 1) + 1);
+        // The wake-up is pushed by the presentation: this pass uploads it.
+        process_message();
+    }
+    per_pixel(state, side ? double(side) * side : 1024.0 * 768);
+    sdl_close_window();
+}
+BENCHMARK(BM_PresentWithUpload)->Arg(16)->Arg(200)->Arg(0);
+
 static void BM_InputPoll(benchmark::State& state) {
     reset_shell_state();
     for (auto _ : state) {
@@ -67,7 +94,7 @@ static double idle_seconds() {
 static int idle_editor(int, char**) {
     auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(idle_seconds());
     while (std::chrono::steady_clock::now() < until) {
-        if (!pop_key()) idle_pause();
+        if (!pop_key()) idle_pause(elapsed_ms() + 1000);
         read_mouse();
     }
     close_main_window();

@@ -1,14 +1,18 @@
-// Fill rate of every span filler on a full-screen 1024 x 768 polygon beside
-// the machine's memset rate, faces per second through the whole pipeline,
-// and the depth sort.
+// Fill rate of every span filler: peaks on a full-screen 1024 x 768 quad
+// (v constant along each span, one edge set-up for 786432 pixels) beside the
+// machine's memset rate, and realistic rates over faces 20 to 120 pixels
+// across with u and v varying along the spans, edge set-up included; the edge
+// set-up alone; faces per second through the whole pipeline; the depth sort.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <random>
 #include <vector>
 
 #include "render3d/render3d.h"
+#include "render3d/draw_list.h"
 
 namespace {
 
@@ -101,8 +105,96 @@ void fill_bench(benchmark::State& state, int kind, bool one_level) {
     state.counters["Mpix/s"] = rate / 1e6;
     state.counters["memset_Mpix/s"] = memset / 1e6;
     state.counters["vs_memset"] = rate / memset;
+    state.SetLabel("peak: one full-screen quad, v constant along each span");
 }
 
+// Triangles of every size from 20 to 120 pixels across, at random places and
+// angles, textured with the whole map turned with the face, so u and v both
+// change along every span. Records laid end to end; `pixels` is their area.
+struct FACE_SET {
+    std::vector<std::vector<sint16>> records;
+    double pixels = 0;
+};
+
+FACE_SET small_faces(int kind, int count) {
+    bool shaded = kind == DRAW_GOURAUD || kind == DRAW_GTMAP || kind == DRAW_WGTMAP;
+    bool textured = kind == DRAW_TMAP || kind == DRAW_GTMAP || kind == DRAW_WTMAP || kind == DRAW_WGTMAP;
+    std::mt19937 rng(23);
+    FACE_SET set;
+    for (int f = 0; f < count; f++) {
+        int size = 20 + f % 101;
+        double angle = double(rng() % 6283) / 1000.0;
+        int cx = 70 + int(rng() % (SCREEN_W - 140)), cy = 70 + int(rng() % (SCREEN_H - 140));
+        const double corner[3][2] = {{0, 0}, {1, 0}, {0, 1}};
+        const int uv[3][2] = {{1, 1}, {0xFFFF, 1}, {1, 0xFFFF}};
+        std::vector<sint16> r = {sint16(kind), 3};
+        int xs[3], ys[3];
+        for (int i = 0; i < 3; i++) {
+            double x = (corner[i][0] - 0.33) * size, y = (corner[i][1] - 0.33) * size;
+            xs[i] = cx + int(x * std::cos(angle) - y * std::sin(angle));
+            ys[i] = cy + int(x * std::sin(angle) + y * std::cos(angle));
+            r.push_back(sint16(xs[i]));
+            r.push_back(sint16(ys[i]));
+            if (shaded) r.push_back(sint16(1000 + 2000 * i));
+            if (textured) {
+                r.push_back(sint16(uv[i][0]));
+                r.push_back(sint16(uv[i][1]));
+            }
+        }
+        if (textured) {
+            r.push_back(0);
+            r.push_back(0);
+            if (shaded) r.push_back(0);
+        } else {
+            r.push_back(77);
+        }
+        set.pixels += std::abs(double((xs[1] - xs[0]) * (ys[2] - ys[0]) - (xs[2] - xs[0]) * (ys[1] - ys[0]))) / 2;
+        set.records.push_back(std::move(r));
+    }
+    return set;
+}
+
+void small_fill_bench(benchmark::State& state, int kind) {
+    Scene scene;
+    FACE_SET set = small_faces(kind, 1010);
+    auto start = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        for (const auto& r : set.records) draw_record(r.data(), sint32(r.size()));
+        benchmark::ClobberMemory();
+    }
+    std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    double faces = double(state.iterations()) * double(set.records.size());
+    state.SetItemsProcessed(int64_t(faces));
+    state.counters["Mpix/s"] = double(state.iterations()) * set.pixels / took.count() / 1e6;
+    state.counters["Mfaces/s"] = faces / took.count() / 1e6;
+    state.SetLabel("items = faces 20-120 px, u and v varying");
+}
+
+void BM_FacesFlat(benchmark::State& s) { small_fill_bench(s, DRAW_FLAT); }
+void BM_FacesGouraud(benchmark::State& s) { small_fill_bench(s, DRAW_GOURAUD); }
+void BM_FacesTmap(benchmark::State& s) { small_fill_bench(s, DRAW_TMAP); }
+void BM_FacesGtmap(benchmark::State& s) { small_fill_bench(s, DRAW_GTMAP); }
+void BM_FacesWgtmap(benchmark::State& s) { small_fill_bench(s, DRAW_WGTMAP); }
+BENCHMARK(BM_FacesFlat);
+BENCHMARK(BM_FacesGouraud);
+BENCHMARK(BM_FacesTmap);
+BENCHMARK(BM_FacesGtmap);
+BENCHMARK(BM_FacesWgtmap);
+
+// The edge set-up of the same faces without filling a span.
+void BM_EdgeSetupGtmap(benchmark::State& state) {
+    Scene scene;
+    FACE_SET set = small_faces(DRAW_GTMAP, 1010);
+    for (auto _ : state) {
+        for (const auto& r : set.records) benchmark::DoNotOptimize(setup_gtmap_edges(r.data() + 1));
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * int64_t(set.records.size()));
+    state.SetLabel("items = faces set up");
+}
+BENCHMARK(BM_EdgeSetupGtmap);
+
+// Peaks: one full-screen quad per iteration.
 void BM_FillFlat(benchmark::State& s) { fill_bench(s, DRAW_FLAT, false); }
 void BM_FillGouraud(benchmark::State& s) { fill_bench(s, DRAW_GOURAUD, false); }
 void BM_FillGouraudOneLevel(benchmark::State& s) { fill_bench(s, DRAW_GOURAUD, true); }

@@ -39,15 +39,19 @@ ART from_rows(std::initializer_list<const char*> rows) {
     return art;
 }
 
-// A raised button face: light top and left, dark bottom and right.
-ART button_face(int width, int height) {
+// A button face: `fill` inside, `top_left` along the top and left edges,
+// `bottom_right` along the others.
+ART face(int width, int height, uint8 fill, uint8 top_left, uint8 bottom_right) {
     ART art;
     art.width = width, art.height = height;
-    art.pixels.assign(size_t(width) * size_t(height), 3);
-    for (int x = 0; x < width; x++) art.put(x, 0, 2), art.put(x, height - 1, 1);
-    for (int y = 0; y < height; y++) art.put(0, y, 2), art.put(width - 1, y, 1);
+    art.pixels.assign(size_t(width) * size_t(height), fill);
+    for (int x = 0; x < width; x++) art.put(x, 0, top_left), art.put(x, height - 1, bottom_right);
+    for (int y = 0; y < height; y++) art.put(0, y, top_left), art.put(width - 1, y, bottom_right);
     return art;
 }
+
+// Raised: light top and left, dark bottom and right.
+ART button_face(int width, int height) { return face(width, height, 3, 2, 1); }
 
 // Draws the marked cells of rows over the art; '.' cells leave it as it is.
 void stamp(ART& art, int left, int top, std::initializer_list<const char*> rows) {
@@ -81,8 +85,10 @@ int small_text_width(const char* s) {
     return width > 0 ? width - 1 : 0;
 }
 
-ART text_button(int width, int height, const char* label) {
-    ART art = button_face(width, height);
+// The label in colour 1, centred, on the raised face or the pressed one.
+ART text_button(int width, int height, const char* label, bool pressed = false) {
+    // Pressed in: dark top and left, light bottom and right, red inside.
+    ART art = pressed ? face(width, height, 4, 1, 2) : button_face(width, height);
     int x = (width - small_text_width(label)) / 2, top = (height - 5) / 2;
     for (const char* s = label; *s; s++) {
         if (*s == ' ') {
@@ -114,7 +120,7 @@ STORE* build() {
     IMAGE* order[] = {&g.page_up, &g.page_down, &g.list_swap, &g.step_up, &g.step_down,
                       &g.fit_view, &g.all_on, &g.all_off, &g.interp_off, &g.interp_on,
                       &g.first_frame, &g.ping_pong, &g.play, &g.loop, &g.last_frame,
-                      &g.double_sided, &g.windowed};
+                      &g.double_sided, &g.windowed, &g.double_sided_on, &g.windowed_on};
     auto& a = store.arts;
     a.push_back(from_rows({"...##...", "..####..", ".######.", "########", "...##...", "...##..."}));
     a.push_back(from_rows({"...##...", "...##...", "########", ".######.", "..####..", "...##..."}));
@@ -158,6 +164,8 @@ STORE* build() {
                               6, 4));
     a.push_back(text_button(56, 14, "2 SIDED"));
     a.push_back(text_button(56, 14, "WINDOWED"));
+    a.push_back(text_button(56, 14, "2 SIDED", true));
+    a.push_back(text_button(56, 14, "WINDOWED", true));
     for (size_t i = 0; i < a.size(); i++)
         *order[i] = IMAGE{0, 0, sint16(a[i].width), sint16(a[i].height), a[i].pixels.data()};
     return &store;

@@ -12,6 +12,7 @@ struct GADGET_IMAGES {
     IMAGE interp_off, interp_on;           // 10 by 10
     IMAGE first_frame, ping_pong, play, loop, last_frame;  // 18 by 17
     IMAGE double_sided, windowed;          // 56 by 14
+    IMAGE double_sided_on, windowed_on;    // 56 by 14, pressed in
 };
 // Built once from their drawings (on first use).
 const GADGET_IMAGES& gadget_images();

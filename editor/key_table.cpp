@@ -1,6 +1,7 @@
 // The key table shared by the main loop, the animation editor and the lo-res
 // view, and its dispatch.
 #include "editor/shell.h"
+#include "editor/palette.h"
 #include "editor/view3d.h"
 
 // Rows still on the placeholder name the command that will replace it.
@@ -27,8 +28,8 @@ KEY_BINDING key_table[KEY_TABLE_ROWS + 1] = {
     {0, 0x34, not_available_yet},   // full stop  next_anim_frame
     {0, 0x26, not_available_yet},   // L          play_anim
     {0, 0x30, not_available_yet},   // B          toggle_link_lock
-    {0, 0x19, not_available_yet},   // P          start_pick_colour
-    {0, 0x18, not_available_yet},   // O          set_view_colour
+    {0, 0x19, start_pick_colour},   // P
+    {0, 0x18, set_view_colour},     // O
     {0, 0x39, print_objects},       // Space
     {0, 0x24, not_available_yet},   // J          join_picked_polys
     {0, 0x3B, show_help},           // F1

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "editor/shell.h"
+#include "editor/view3d.h"
 #include "winsys/winsys.h"
 
 PALETTE_STATE palette_state;
@@ -82,3 +83,74 @@ void draw_palette_grid() {
     refresh_rect(X, Y - 12, 257, 77);
     show_pointer();
 }
+
+void toggle_editor_colours() {
+    if (editor_colours) {
+        editor_colours = 0;
+    } else {
+        make_editor_palette();
+        editor_colours = 1;
+    }
+    set_palette();
+}
+
+int toggle_editor_colours(void*) {
+    toggle_editor_colours();
+    return 0;
+}
+
+namespace {
+// The grid cell under the mouse, or -1 outside the grid.
+int grid_cell_at_mouse() {
+    const int dx = mouse_x - palette_state.grid_x, dy = mouse_y - palette_state.grid_y;
+    if (dx < 0 || dx >= 256 || dy < 0 || dy >= 64) return -1;
+    return (dy / 8) * 32 + dx / 8;
+}
+
+// The surface pixel under the mouse, or -1 when the mouse is off the surface.
+int screen_pixel_at_mouse() {
+    const SCREEN* s = current_screen;
+    if (!s || !s->pixels || mouse_x < 0 || mouse_y < 0 || mouse_x >= s->width || mouse_y >= s->height) return -1;
+    return s->pixels[size_t(mouse_y) * size_t(s->width) + size_t(mouse_x)];
+}
+
+void take_picked_colour(uint8& colour, const char* text) {
+    const int picked = screen_pixel_at_mouse();
+    if (picked < 0) return;
+    colour = uint8(picked);
+    draw_palette_grid();
+    show_status(text);
+    editor_state = palette_state.saved_state;
+    wait_release();
+}
+}  // namespace
+
+void palette_left_click() {
+    const int cell = grid_cell_at_mouse();
+    if (cell < 0) return;
+    left_colour = uint8(cell);
+    draw_palette_grid();
+}
+
+void palette_right_click() {
+    const int cell = grid_cell_at_mouse();
+    if (cell < 0) return;
+    right_colour = uint8(cell);
+    draw_palette_grid();
+}
+
+void set_view_colour() {
+    view_colour = right_colour;
+    print_objects();
+}
+
+void start_pick_colour() {
+    if (anim_editor_active || editor_state == SCREEN_PICK_STATE) return;
+    palette_state.saved_state = editor_state;
+    editor_state = SCREEN_PICK_STATE;
+    show_status(" Pick A Color !!");
+}
+
+void pick_left_from_screen() { take_picked_colour(left_colour, " New Left Color Selected "); }
+
+void pick_right_from_screen() { take_picked_colour(right_colour, " New Right Color Selected "); }

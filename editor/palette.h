@@ -2,6 +2,8 @@
 // artist's colours and the palette grid.
 #pragma once
 
+#include <cstddef>
+
 #include "platform/platform.h"
 #include "render3d/render3d.h"
 
@@ -28,6 +30,26 @@ void init_palette();
 void make_editor_palette();
 void set_palette();
 void draw_palette_grid();
-// Choose the left or right colour from the grid.
+// "COLOR": the screen between the editor palette and the game palette.
+void toggle_editor_colours();
+int toggle_editor_colours(void* arg);
+// Grid clicks: the cell under the mouse becomes the left or right colour.
 void palette_left_click();
 void palette_right_click();
+// Key O: the 3D view's background becomes the right colour.
+void set_view_colour();
+// Key P: state 13, in which a click takes the colour of the pixel under the mouse.
+void start_pick_colour();
+void pick_left_from_screen();
+void pick_right_from_screen();
+
+enum { SCREEN_PICK_STATE = 13 };
+
+// Palette files: a PCX image's palette, or a raw file of 768 6-bit values.
+enum { PALETTE_REFUSED = 0, PALETTE_FROM_PCX = 1, PALETTE_RAW = 2 };
+struct IMAGE_REFUSAL;
+// The overlay's choice for a file's bytes: the palette, or 0 and why.
+int read_palette_file(const uint8* bytes, size_t size, uint8 palette[PALETTE_BYTES], IMAGE_REFUSAL& why);
+// LOAD "PALETTE" and OTHER "SAVE RAW PALETTE".
+int overlay_palette(void* arg);
+int save_palette_raw(void* arg);

@@ -29,9 +29,6 @@ void draw_anim_stats() { present_empty_info_panel(); }
 // Texture assignment and paint tools.
 void show_texture_info() { present_empty_info_panel(); }
 void texture_preview_click() {}
-// Palette grid.
-void palette_left_click() {}
-void palette_right_click() {}
 // Animation editor panels.
 void select_link_row() {}
 void set_range_start() {}

@@ -56,7 +56,7 @@ const ITEM_ROW main_rows[MAIN_ITEMS] = {
 const ITEM_ROW load_rows[LOAD_ITEMS] = {
     {"3DS *.ASC", CTRL, K_L, not_available_yet},       // import_asc
     {"SG *.OBJ", CTRL, K_S, not_available_yet},        // import_obj
-    {"PALETTE", ALT, K_P, not_available_yet},          // overlay_palette
+    {"PALETTE", ALT, K_P, overlay_palette},
     {"MESH *.PDM", ALT, K_M, load_pdm},
     {"MESH OVERLAY", CTRL, K_M, overlay_pdm},
     {"ANIM *.PDA", ALT, K_A, not_available_yet},       // load_pda
@@ -77,7 +77,7 @@ const ITEM_ROW other_rows[OTHER_ITEMS] = {
     {"------------", 0, 0, nullptr},
     {"SAVE RAW TEXTURE", ALT, K_4, not_available_yet},    // save_raw_tpage
     {"SAVE TEXTURE INFO", ALT, K_5, not_available_yet},   // save_texture_info
-    {"SAVE RAW PALETTE", ALT, K_6, not_available_yet},    // save_palette_raw
+    {"SAVE RAW PALETTE", ALT, K_6, save_palette_raw},
     {"---------------", 0, 0, nullptr},
     {"---------------", 0, 0, nullptr},
     {"EDIT WAD SCRIPT", ALT, K_7, not_available_yet},     // make_wad
@@ -251,11 +251,13 @@ GADGET slider(int left, int top, int width, int height, bool horizontal, sint32 
     return g;
 }
 
-// Image buttons draw only their images and repeat every 6 frames while held.
+// Image buttons draw only their images. Arrows and players repeat every 6
+// frames while held; a toggle flips once per press, so how long the button
+// was held does not decide its state.
 GADGET image_button(int left, int top, const IMAGE& image, HANDLER handler,
                     const IMAGE* alternate = nullptr, bool toggle = false) {
     GADGET g{};
-    g.flags = GADGET_IMAGE | GADGET_REPEAT | (toggle ? GADGET_TOGGLE : 0);
+    g.flags = GADGET_IMAGE | (toggle ? GADGET_TOGGLE : GADGET_REPEAT);
     g.left = sint16(left), g.top = sint16(top);
     g.width = image.width, g.height = image.height;
     g.image = &image;
@@ -272,7 +274,8 @@ void build(MAIN_LAYOUT& l) {
     fill_menu(l.main_menu, &l.load_menu, "MAIN", 0, 84, 136, l.main_items, 1, 0, 2);
     fill_menu(l.load_menu, &l.other_menu, "LOAD", 90, 100, 128, l.load_items, 1, 0, 2);
     fill_menu(l.other_menu, nullptr, "OTHER", 212, 108, 180, l.other_items, 1, 0, 2);
-    fill_menu(l.lores_menu, nullptr, "MENU", 0, 48, 64, l.lores_items, 0, 1, 2);
+    // Wide enough that the shortcut marks (at width - 17) clear "LOAD PDM".
+    fill_menu(l.lores_menu, nullptr, "MENU", 0, 64, 64, l.lores_items, 0, 1, 2);
 
     empty_page(l.titles[0]);
     fill_page(l.titles[1], "OUTPUT", l.output, output_rows);
@@ -308,8 +311,8 @@ void build(MAIN_LAYOUT& l) {
     g[G_PLAY] = image_button(420, 642, im.play, na);                // play_anim
     g[G_LOOP] = image_button(440, 642, im.loop, na);                // play_anim_loop
     g[G_LAST_FRAME] = image_button(460, 642, im.last_frame, na);    // last_anim_frame
-    g[G_DOUBLE_SIDED] = image_button(490, 652, im.double_sided, na, nullptr, true);  // toggle_double_sided
-    g[G_WINDOWED] = image_button(490, 634, im.windowed, na, nullptr, true);  // toggle_windowed_textures
+    g[G_DOUBLE_SIDED] = image_button(490, 652, im.double_sided, na, &im.double_sided_on, true);  // toggle_double_sided
+    g[G_WINDOWED] = image_button(490, 634, im.windowed, na, &im.windowed_on, true);  // toggle_windowed_textures
     for (int i = 0; i + 1 < MAIN_GADGETS; i++) g[i].next = &g[i + 1];
     g[MAIN_GADGETS - 1].next = nullptr;
 }

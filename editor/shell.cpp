@@ -2,6 +2,7 @@
 // and the quit path.
 #include "editor/shell.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -68,13 +69,17 @@ void do_idle() {
     if (!anim_editor_active) draw_texture_selection();
 }
 
+uint64_t next_idle_deadline() {
+    return std::min(clock_stamp + 1000, autosave_stamp + uint64_t(AUTOSAVE_SECONDS) * 1000);
+}
+
 // --- Main loop ------------------------------------------------------------------
 
 bool main_loop_pass() {
     do_idle();
     EVENT* event = get_event();
     if (!event || event->event_class == 0) {
-        idle_pause();
+        idle_pause(next_idle_deadline());
         return false;
     }
     // A handler may run a nested loop (lo-res view, requesters) that refills

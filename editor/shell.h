@@ -108,6 +108,8 @@ bool start_editor();
 [[noreturn]] void run_batch(const char* argument);
 void init_time_features();
 void do_idle();
+// When the idle work next has something to do (the clock box, the autosave).
+uint64_t next_idle_deadline();
 // One pass of the main loop (the animation editor's loop runs it too).
 // Returns true when the pass found an event.
 bool main_loop_pass();

@@ -1,6 +1,7 @@
 // The click table: the handlers of held buttons per editor state.
 #include "editor/object_list.h"
 #include "editor/shell.h"
+#include "editor/palette.h"
 
 // Only the states 0, 4, 6, 7, 9, 13 and 17 are ever entered; the rest stay
 // empty. Rows still on the placeholder name the commands that replace it.
@@ -18,7 +19,7 @@ STATE_HANDLERS state_table[STATE_TABLE_ROWS] = {
     {nullptr, nullptr},
     {nullptr, nullptr},
     {nullptr, nullptr},
-    {not_available_yet, not_available_yet},  // 13 pick_left_from_screen, pick_right_from_screen
+    {pick_left_from_screen, pick_right_from_screen},  // 13
     {nullptr, nullptr},
     {nullptr, nullptr},
     {nullptr, nullptr},

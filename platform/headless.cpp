@@ -5,8 +5,8 @@
 
 #include <deque>
 
-enum STEP_KIND { STEP_KEY, STEP_POINTER, STEP_BUTTONS, STEP_IDLE };
-struct SCRIPT_STEP { STEP_KIND kind; int a, b; };
+enum STEP_KIND { STEP_KEY, STEP_POINTER, STEP_BUTTONS, STEP_TAP, STEP_IDLE };
+struct SCRIPT_STEP { STEP_KIND kind; int a, b, c; };
 struct DIALOG_ANSWER { bool chosen; std::string path; };
 
 struct HEADLESS_STATE {
@@ -50,11 +50,15 @@ void headless_pointer(int x, int y) {
     shell.pointer_x.store(x, std::memory_order_relaxed);
     shell.pointer_y.store(y, std::memory_order_relaxed);
 }
-void headless_buttons(int bits) { shell.button_bits.store(bits & 3, std::memory_order_relaxed); }
+void headless_buttons(int bits) {
+    int held = shell.button_bits.load(std::memory_order_relaxed);
+    for (int bit = 1; bit <= 2; bit <<= 1)
+        if ((held ^ bits) & bit) button_message(bit, (bits & bit) != 0);
+}
 
 // --- Script ---
-static void add_step(STEP_KIND kind, int a = 0, int b = 0) {
-    headless.script.push_back(SCRIPT_STEP{kind, a, b});
+static void add_step(STEP_KIND kind, int a = 0, int b = 0, int c = 0) {
+    headless.script.push_back(SCRIPT_STEP{kind, a, b, c});
     headless.script_armed = true;
 }
 
@@ -72,6 +76,7 @@ void headless_script_click(int x, int y, int bits) {
     headless_script_pointer(x, y);
     headless_script_hold(bits, 2);
 }
+void headless_script_tap(int x, int y, int bits) { add_step(STEP_TAP, x, y, bits & 3); }
 void headless_script_idle(int polls) {
     for (int i = 0; i < polls; i++) add_step(STEP_IDLE);
 }
@@ -89,6 +94,11 @@ void headless_poll() {
     case STEP_KEY: headless_press_key(uint8(step.a)); break;
     case STEP_POINTER: headless_pointer(step.a, step.b); break;
     case STEP_BUTTONS: headless_buttons(step.a); break;
+    case STEP_TAP:
+        headless_pointer(step.a, step.b);
+        headless_buttons(step.c);
+        headless_buttons(0);
+        break;
     case STEP_IDLE: break;
     }
 }

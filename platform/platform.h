@@ -43,6 +43,7 @@ struct SHELL_STATE {
     sint32 key_count;                       // behind key_lock
     std::mutex key_lock;
     std::atomic<sint32> button_bits;        // 0x01 left, 0x02 right
+    std::atomic<sint32> button_latch;       // presses not yet read as down by read_mouse
     std::atomic<sint32> pointer_x, pointer_y;  // last pointer sample, client coordinates
     sint16 mouse_x, mouse_y, mouse_buttons; // editor thread (read_mouse)
     uint8 lock_toggles;                     // initial 0x80
@@ -86,6 +87,10 @@ void read_keyboard();
 // A key message from the backend: sets or clears the device state of one
 // scan code, then takes the snapshot.
 void key_message(uint8 scan, bool down);
+// A button message from the backend (bit 0x01 left, 0x02 right): sets or
+// clears the bit; a press stays latched until read_mouse has reported it down
+// once, so a press released before the next poll is still seen.
+void button_message(int bit, bool down);
 void timer_tick();
 void do_nothing();
 
@@ -102,12 +107,16 @@ int init_frame_clock();
 void stamp_frame_clock();
 // Whole frames since the stamp; the stamp moves on by exactly those frames.
 int frames_elapsed();
-// One full frame from the call: sleeps most of it, spins the last 1.5 ms.
+// One full frame from the call: sleeps until just before the edge, spins the rest.
 void wait_frame();
 // Monotonic milliseconds since start (the editor's "processor clock").
 uint64_t elapsed_ms();
-// A loop pass that found no event may rest a moment (up to 1 ms).
-void idle_pause();
+// A loop pass that found no event blocks here until input or a window event
+// arrives (input_arrived) or elapsed_ms() reaches the deadline. Input that
+// came after the previous wait ended returns at once, so nothing is slept on.
+void idle_pause(uint64_t deadline_ms);
+// Window thread (and headless input): wakes an editor blocked in idle_pause.
+void input_arrived();
 
 // --- Pseudo-random numbers -------------------------------------------------
 // The program's one generator, seedable so that tests repeat a run exactly.
@@ -182,7 +191,9 @@ void close_main_window();
 // takes one step before it does its own work:
 //   key step      key_message(down) then key_message(up)
 //   pointer step  pointer moves (read_mouse then reports it)
-//   button step   button_bits set (a hold is n steps of bits and one of 0)
+//   button step   buttons set through button_message (a hold is n steps of
+//                 bits and one of 0)
+//   tap step      pointer moves, buttons pressed and released at one poll
 //   idle step     nothing
 // headless_script_click(x, y, bits) = pointer step, 2 button steps, release:
 // four polls in all. pop_key never takes a step.
@@ -193,7 +204,7 @@ void close_main_window();
 //
 // Clocks are virtual: one nanosecond counter drives the frame clock and
 // elapsed_ms. wait_frame advances it by exactly one frame (16666666 ns);
-// headless_advance_ms advances it by ms. idle_pause does nothing.
+// headless_advance_ms advances it by ms. idle_pause never blocks.
 // colour_counter only changes through timer_tick or headless_set_colour_counter.
 //
 // Presentation: every blit_rect, blit_screen and upload_palette that shows
@@ -224,6 +235,7 @@ void headless_script_keys(const char* scans, int count);
 void headless_script_pointer(int x, int y);    // one poll
 void headless_script_hold(int bits, int polls);// buttons held for n polls, then released at the next
 void headless_script_click(int x, int y, int bits = 1);  // move, hold 2 polls, release
+void headless_script_tap(int x, int y, int bits = 1);    // move, press and release at one poll
 void headless_script_idle(int polls);          // nothing happens for n polls
 void headless_script_throw_when_empty(bool on); // default on
 size_t headless_script_remaining();

@@ -22,7 +22,7 @@ struct SDL_SHELL {
     std::thread::id window_thread;
     CLOSE_KIND closing = CLOSE_NONE;    // window thread
     bool return_swallowed = false;      // the Return of an Alt+Enter is still down
-    sint64 next_tick_ns = 0;
+    bool dummy_driver = false;          // no display: SDL could only poll for events
 
     // Shared with the editor thread: behind lock.
     std::mutex lock;
@@ -31,16 +31,31 @@ struct SDL_SHELL {
     bool close_requested = false;
     bool close_handled = false;
 
+    // Dummy driver: every event that enters SDL's queue, from any thread, is
+    // noted here (an event watch), so the window thread can sleep until one comes.
+    std::mutex push_lock;
+    std::condition_variable push_done;
+    bool pushed = false;
+
     std::thread* editor = nullptr;      // never destroyed: an exit() must not meet a joinable thread
     std::atomic<int> editor_status{0};
 };
 static SDL_SHELL sdl;
 
-static const sint64 TICK_NS = 5000000;
+// Longest sleep of the window thread without an event (a safety net only).
+static const int IDLE_WAIT_MS = 500;
 
-static sint64 steady_ns() {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
+// Runs on the thread that queues the event, inside SDL's queue lock: it only
+// takes push_lock, which nothing holds while calling SDL.
+static int SDLCALL note_queued(void*, SDL_Event* e) {
+    // Every poll queues a sentinel of SDL's own: that is no news.
+    if (e->type == SDL_POLLSENTINEL) return 1;
+    {
+        std::lock_guard<std::mutex> hold(sdl.push_lock);
+        sdl.pushed = true;
+    }
+    sdl.push_done.notify_all();
+    return 1;
 }
 
 bool platform_unattended() { return unattended_run.load(); }
@@ -177,7 +192,9 @@ bool sdl_open_window(bool batch) {
     SDL_ShowCursor(SDL_ENABLE);
 
     shell.full_screen = 0;
-    sdl.next_tick_ns = steady_ns() + TICK_NS;
+    sdl.dummy_driver = driver_is("dummy") || driver_is("offscreen");
+    if (sdl.dummy_driver) SDL_AddEventWatch(note_queued, nullptr);
+    start_colour_ticker();
     {
         std::lock_guard<std::mutex> hold(sdl.lock);
         sdl.alive = true;
@@ -260,11 +277,9 @@ static void set_pointer(int x, int y) {
 static void button_event(const SDL_MouseButtonEvent& button) {
     int bit = button.button == SDL_BUTTON_LEFT ? 0x01 : button.button == SDL_BUTTON_RIGHT ? 0x02 : 0;
     set_pointer(button.x, button.y);
-    int bits = shell.button_bits.load(std::memory_order_relaxed);
-    bits = button.type == SDL_MOUSEBUTTONDOWN ? bits | bit : bits & ~bit;
-    shell.button_bits.store(bits, std::memory_order_relaxed);
+    if (bit) button_message(bit, button.type == SDL_MOUSEBUTTONDOWN);
     // Held buttons keep the pointer ours outside the window, so the release arrives.
-    SDL_CaptureMouse(bits ? SDL_TRUE : SDL_FALSE);
+    SDL_CaptureMouse(shell.button_bits.load(std::memory_order_relaxed) ? SDL_TRUE : SDL_FALSE);
 }
 
 void window_proc(const SDL_Event& e) {
@@ -277,6 +292,10 @@ void window_proc(const SDL_Event& e) {
         mark_close_handled();
         return;
     }
+    // Whatever else arrived, an editor blocked in its idle wait looks again.
+    struct WakeEditor {
+        ~WakeEditor() { input_arrived(); }
+    } wake_editor;
     switch (e.type) {
     case SDL_KEYDOWN:
     case SDL_KEYUP: key_event(e.key); break;
@@ -304,20 +323,25 @@ void window_proc(const SDL_Event& e) {
     }
 }
 
+// Without a display SDL cannot block for events (it would poll every
+// millisecond): the only events then are the ones pushed, so wait for a push.
+static bool wait_dummy_event(SDL_Event& e) {
+    if (SDL_PollEvent(&e)) return true;
+    {
+        std::unique_lock<std::mutex> hold(sdl.push_lock);
+        sdl.push_done.wait_for(hold, std::chrono::milliseconds(IDLE_WAIT_MS), [] { return sdl.pushed; });
+        sdl.pushed = false;
+    }
+    return SDL_PollEvent(&e);
+}
+
 bool process_message() {
     if (sdl.closing != CLOSE_NONE) return false;
-    sint64 wait_ns = sdl.next_tick_ns - steady_ns();
-    int timeout_ms = wait_ns <= 0 ? 0 : int((wait_ns + 999999) / 1000000);
     SDL_Event e;
-    if (SDL_WaitEventTimeout(&e, timeout_ms)) {
+    bool got = sdl.dummy_driver ? wait_dummy_event(e) : SDL_WaitEventTimeout(&e, IDLE_WAIT_MS) != 0;
+    if (got) {
         window_proc(e);
         while (sdl.closing == CLOSE_NONE && SDL_PollEvent(&e)) window_proc(e);
-    }
-    sint64 now = steady_ns();
-    if (now >= sdl.next_tick_ns) {
-        timer_tick();  // missed ticks are not made up
-        sdl.next_tick_ns += TICK_NS;
-        if (sdl.next_tick_ns <= now) sdl.next_tick_ns = now + TICK_NS;
     }
     return sdl.closing == CLOSE_NONE;
 }
@@ -330,6 +354,7 @@ void sdl_close_window() {
         sdl.close_done.notify_all();
     }
     present_wakeup.store(nullptr);
+    stop_colour_ticker();
     if (sdl.window) {
         SDL_CaptureMouse(SDL_FALSE);
         if (shell.full_screen) SDL_SetWindowFullscreen(sdl.window, 0);
@@ -341,6 +366,8 @@ void sdl_close_window() {
     sdl.renderer = nullptr;
     sdl.window = nullptr;
     shell.full_screen = 0;
+    if (sdl.dummy_driver) SDL_DelEventWatch(note_queued, nullptr);
+    sdl.dummy_driver = false;
     SDL_Quit();
 }
 

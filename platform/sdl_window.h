@@ -11,8 +11,9 @@
 // a display falls back to SDL's dummy driver and runs unattended. On failure
 // the start-up message has been given and the result is false.
 bool sdl_open_window(bool batch);
-// One pass of the pump: waits for an event at most until the next 5 ms tick,
-// handles every waiting event, then the tick. False once the window is closing.
+// One pass of the pump: waits for an event (at most half a second; the 5 ms
+// colour tick runs on a thread of its own), then handles every waiting event.
+// False once the window is closing.
 bool process_message();
 // Event translation: keys, pointer, buttons, window events, wake-ups.
 void window_proc(const SDL_Event& event);

@@ -11,6 +11,12 @@ enum { CLIENT_WIDTH = 1024, CLIENT_HEIGHT = 768 };
 // Monotonic counter of the frame clock, in nanoseconds (virtual when headless).
 sint64 clock_now_ns();
 
+// The 5 ms colour tick on a thread of its own (it makes no SDL call), so the
+// window thread can sleep until an event comes. It rests while the editor is
+// blocked in idle_pause: nothing draws then, and missed ticks are not made up.
+void start_colour_ticker();
+void stop_colour_ticker();
+
 // Headless hooks used by the input and clock routines.
 extern std::atomic<bool> headless_on;
 void headless_poll();                 // takes one script step (may throw)

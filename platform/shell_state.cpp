@@ -13,6 +13,7 @@ void reset_shell_state() {
         shell.key_count = 0;
     }
     shell.button_bits.store(0, std::memory_order_relaxed);
+    shell.button_latch.store(0, std::memory_order_relaxed);
     shell.pointer_x.store(0, std::memory_order_relaxed);
     shell.pointer_y.store(0, std::memory_order_relaxed);
     shell.mouse_x = shell.mouse_y = shell.mouse_buttons = 0;

@@ -3,7 +3,7 @@
 # SECONDS each (default 60), spread over every core (FUZZ_JOBS to use fewer).
 # New corpus entries and crashers go to a scratch folder, never the repo:
 # FUZZ_WORK, default $TMPDIR/kinetor-fuzz-UID/<reader>/{corpus,crashes,logs}.
-# Usage: scripts/fuzz.sh [TARGET|all] [SECONDS]
+# Usage: scripts/fuzz.sh [TARGET[,TARGET...]|all] [SECONDS]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/fuzz_lib.sh
@@ -11,7 +11,6 @@ source scripts/fuzz_lib.sh
 target="${1:-all}"
 seconds="${2:-60}"
 if [[ "$target" =~ ^[0-9]+$ ]] && [ $# -eq 1 ]; then seconds="$target"; target=all; fi
-target="${target%_fuzz}"
 jobs="${FUZZ_JOBS:-$(nproc)}"
 work="${FUZZ_WORK:-${TMPDIR:-/tmp}/kinetor-fuzz-$(id -u)}"
 
@@ -20,8 +19,11 @@ mapfile -t all_readers < <(fuzz_readers)
 if [ "$target" = all ]; then
   readers=("${all_readers[@]}")
 else
-  [ -e "fuzz/${target}_fuzz.cpp" ] || { echo "no target fuzz/${target}_fuzz.cpp" >&2; exit 2; }
-  readers=("$target")
+  IFS=, read -r -a readers <<<"$target"
+  for r in "${readers[@]}"; do
+    [ -e "fuzz/${r%_fuzz}_fuzz.cpp" ] || { echo "no target fuzz/${r%_fuzz}_fuzz.cpp" >&2; exit 2; }
+  done
+  readers=("${readers[@]%_fuzz}")
 fi
 [ ${#readers[@]} -gt 0 ] || { echo "no fuzz targets" >&2; exit 2; }
 

@@ -9,7 +9,6 @@ GADGET_STATE gadget_state;
 
 void reset_gadget_state() {
     gadget_state = GADGET_STATE();
-    gadget_state.bevel_pen = 3;
 }
 
 void set_gadget_origin(int x, int y, uint8 pen) {

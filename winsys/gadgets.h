@@ -73,7 +73,7 @@ struct GADGET {
 struct GADGET_STATE {
     sint16 origin_x, origin_y;  // the list's origin: (0,0) or the requester's corner
     uint8 background;           // slider tracks: screen background or requester fill
-    uint8 bevel_pen;            // 3 initially, 2 after the editor's start-up
+    uint8 bevel_pen = 3;        // 3 initially, 2 after the editor's start-up
     uint8 clipboard[CLIPBOARD_SIZE];
 };
 extern GADGET_STATE gadget_state;

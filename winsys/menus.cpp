@@ -174,7 +174,15 @@ void set_command_panel(PANEL_TITLE* titles, int x, int y, int width, int height,
     s->panel_hover_pen = hover_pen;
     s->panel_selected_pen = selected_pen;
     s->panel_title_count = sint16(title_count);
+    if (titles == menu_state.kept_titles && menu_state.kept_selected < title_count)
+        s->panel_selected = menu_state.kept_selected;
     draw_command_panel(titles, title_count);
+}
+
+void keep_panel_page(const SCREEN* screen) {
+    if (!screen || !screen->panel_titles) return;
+    menu_state.kept_titles = screen->panel_titles;
+    menu_state.kept_selected = screen->panel_selected;
 }
 
 void draw_command_panel(PANEL_TITLE* titles, int count) {

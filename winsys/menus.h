@@ -46,6 +46,10 @@ enum { MENU_ROW_HEIGHT = 8, PANEL_ROW_HEIGHT = 8 };
 struct MENU_STATE {
     uint8* saved_pixels;   // pixels under the dropped menu
     sint16 page_entry_count;  // entries of the page on show
+    // The page selected on the last screen that showed these titles: it
+    // comes back when a new screen shows them again.
+    const PANEL_TITLE* kept_titles;
+    sint16 kept_selected;
 };
 extern MENU_STATE menu_state;
 
@@ -67,6 +71,8 @@ void draw_shortcut_mark(MENU_ITEM* item, MENU* menu, int x, int y);
 void set_command_panel(PANEL_TITLE* titles, int x, int y, int width, int height, uint8 pen,
                        uint8 hover_pen, int title_count, uint8 selected_pen);
 void draw_command_panel(PANEL_TITLE* titles, int count);
+// Remembers the screen's selected page for its titles (close_scrn calls it).
+void keep_panel_page(const SCREEN* screen);
 void draw_panel_entries(PANEL_TITLE* title, int x, int y);
 void track_panel_titles(int x, int y);
 void track_panel_entries(int x, int y);

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "winsys/events.h"
 #include "winsys/files.h"
@@ -81,13 +82,15 @@ void close_requester(REQUESTER* r) {
     int x0 = r->saved_x, y0 = r->saved_y, w = r->saved_width, h = r->saved_height;
     restore_surface_rect(x0, y0, w, h, r->saved_pixels);
     refresh_rect(x0, y0, w, h);
-    show_pointer();
     std::free(r->saved_pixels);
     r->saved_pixels = nullptr;
     REQUESTER** link = &s->requesters;
     while (*link && *link != r) link = &(*link)->next;
     if (*link) *link = r->next;
     r->next = nullptr;
+    // With the last box gone, hover is tracked again from where the pointer
+    // is now: what was hovered before the box opened is stale.
+    show_pointer();
     // The requester that stays open (if any) gets the gadget origin back.
     REQUESTER* active = s->requesters;
     while (active && active->next) active = active->next;
@@ -95,6 +98,13 @@ void close_requester(REQUESTER* r) {
         set_gadget_origin(active->x, active->y, active->fill_pen);
     else
         set_gadget_origin(0, 0, s->background);
+}
+
+// The printer starts a new line at every byte below 32, but boxes are sized
+// by '\n' alone: the others (a tab or CR in a path) print as blanks.
+static void blank_control_bytes(char* text) {
+    for (; *text; text++)
+        if (uint8(*text) < 32 && *text != '\n') *text = ' ';
 }
 
 // --- Modal step -----------------------------------------------------------------
@@ -187,6 +197,9 @@ int system_request(const char* text, int x, int y, int flags) {
         std::fprintf(stderr, "%s\n", text);
         return -1;
     }
+    std::string shown(text);
+    blank_control_bytes(&shown[0]);
+    text = shown.c_str();
     int width, height;
     system_request_size(text, &width, &height);
     int lines = 1;
@@ -276,6 +289,7 @@ void clear_list() {
 
 static void copy_name(PICK_ITEM* item, const char* name, sint32 value) {
     std::snprintf(item->name, sizeof item->name, "%s", name ? name : "");
+    blank_control_bytes(item->name);
     item->has_name = name != nullptr;
     item->value = value;
 }
@@ -450,6 +464,7 @@ int list_request(const char* title, int count) {
     if (!current_screen) return -2;
     if (!list_records_ready) reset_list_records();
     std::snprintf(st.title, sizeof st.title, "%s", title ? title : "");
+    blank_control_bytes(st.title);
     fit_text(st.title, 480);
     if (count > st.count) count = st.count;
     if (count < 0) count = 0;

@@ -159,6 +159,7 @@ int close_scrn(SCREEN* screen) {
     std::vector<REQUESTER*> chain;
     for (REQUESTER* r = screen->requesters; r && chain.size() < 4096; r = r->next) chain.push_back(r);
     for (auto it = chain.rbegin(); it != chain.rend(); ++it) close_requester(*it);
+    keep_panel_page(screen);
     {
         std::lock_guard<std::mutex> hold(presentation_lock());
         screen->requesters = nullptr;

@@ -442,3 +442,23 @@ TEST_F(BuildTest, LitCubeMatchesItsCheckedInWords) {
     ASSERT_FALSE(want.empty()) << path;
     EXPECT_EQ(std::vector<int>(cube.mesh.begin(), cube.mesh.end()), want);
 }
+
+// The header's centre words are the sphere's centre times the scale factor,
+// x, y, z in order; the radius word is radius x radius scale x scale factor + 1.
+TEST_F(BuildTest, HeaderCentreWordsOfAnObjectOffTheOrigin) {
+    scale_factor = 2.5;
+    // The y span (40) beats the z span (3): the sphere spans v0 to v1.
+    EDIT_OBJECT& obj = make_object(0, KIND_NULL, {{10, 20, 30}, {10, 60, 30}, {10, 40, 33}}, {});
+    build_object(0, nullptr);
+    ASSERT_GE(obj.mesh.size(), 4u);
+    EXPECT_EQ(std::vector<int>(obj.mesh.begin(), obj.mesh.begin() + 4), (std::vector<int>{25, 100, 75, 51}));
+}
+
+// Ties keep the x span (y or z replace it only when strictly longer), and
+// the second pass grows the sphere over the vertex strictly outside it.
+TEST_F(BuildTest, BoundingSphereTiesAndGrowth) {
+    EDIT_OBJECT& obj = make_object(0, KIND_NULL, {{0, 0, 0}, {20, 0, 0}, {0, 0, 20}}, {});
+    build_object(0, nullptr);
+    ASSERT_GE(obj.mesh.size(), 4u);
+    EXPECT_EQ(std::vector<int>(obj.mesh.begin(), obj.mesh.begin() + 4), (std::vector<int>{22, 0, 17, 50}));
+}

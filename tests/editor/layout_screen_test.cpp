@@ -89,7 +89,7 @@ TEST_F(Layout, MenusHoldTheirItemsAndShortcuts) {
                  {"OVERLAY PRK", C, 0x25, P}, {"ANIM EDITOR", A, 0x0F, P}, {"QUIT", A, 0x10, quit},
                  {" ", 0, 0, nullptr}});
     expect_menu(l.load_menu, "LOAD", 90, 100, 128, 1, 0,
-                {{"3DS *.ASC", C, 0x26, P}, {"SG *.OBJ", C, 0x1F, P}, {"PALETTE", A, 0x19, P},
+                {{"3DS *.ASC", C, 0x26, P}, {"SG *.OBJ", C, 0x1F, P}, {"PALETTE", A, 0x19, overlay_palette},
                  {"MESH *.PDM", A, 0x32, load_pdm}, {"MESH OVERLAY", C, 0x32, overlay_pdm}, {"ANIM *.PDA", A, 0x1E, P},
                  {"ANIM OVERLAY", A, 0x17, P}, {"TEXTURES", A, 0x14, P}, {"TEXT SETTINGS", C, 0x14, P},
                  {"APPEND TEXTURES", A, 0x15, P}, {"IMPORT ANIMS", 0, 0, P}, {" ", 0, 0, nullptr}});
@@ -98,12 +98,12 @@ TEST_F(Layout, MenusHoldTheirItemsAndShortcuts) {
                 {{"SAVE ANIMS", A, 0x02, P}, {"SAVE MESHES", A, 0x03, P}, {"SAVE BONES", A, 0x04, P},
                  {"LOAD VESK", 0, 0, P}, {"SAVE VESK", 0, 0, P}, {"------------", 0, 0, nullptr},
                  {"SAVE RAW TEXTURE", A, 0x05, P}, {"SAVE TEXTURE INFO", A, 0x06, P},
-                 {"SAVE RAW PALETTE", A, 0x07, P}, {dashes, 0, 0, nullptr}, {dashes, 0, 0, nullptr},
+                 {"SAVE RAW PALETTE", A, 0x07, save_palette_raw}, {dashes, 0, 0, nullptr}, {dashes, 0, 0, nullptr},
                  {"EDIT WAD SCRIPT", A, 0x08, P}, {dashes, 0, 0, nullptr},
                  {"MERGE DEFAULT WAD", 0, 0, P}, {dashes, 0, 0, nullptr}, {dashes, 0, 0, nullptr},
                  {"SAVE GLOBAL MESH", A, 0x09, P}, {"SAVE ANIM POINTS", A, 0x0A, P},
                  {"SAVE LIT ANIM PT", A, 0x0B, P}});
-    expect_menu(l.lores_menu, "MENU", 0, 48, 64, 0, 1,
+    expect_menu(l.lores_menu, "MENU", 0, 64, 64, 0, 1,
                 {{"EDIT", A, 0x2F, edit}, {"LOAD PDM", A, 0x32, load_pdm}, {"LOAD PDA", A, 0x1E, P},
                  {"LOAD PRJ", C, 0x26, P}});
     EXPECT_EQ(l.main_menu.next, &l.load_menu);
@@ -247,7 +247,9 @@ TEST_F(Layout, GadgetsSitWhereTheLayoutPutsThem) {
         EXPECT_EQ(g.handler, built_gadget_handler(i));
         if (expected[i].kind == GADGET_IMAGE) {
             EXPECT_EQ(g.flags & (GADGET_BORDER | GADGET_FILL), 0);
-            EXPECT_TRUE(g.flags & GADGET_REPEAT);
+            // Toggles flip once per press; arrows and players repeat while held.
+            bool toggle = i == G_INTERP || i == G_DOUBLE_SIDED || i == G_WINDOWED;
+            EXPECT_EQ((g.flags & GADGET_REPEAT) != 0, !toggle);
             ASSERT_NE(g.image, nullptr);
             EXPECT_EQ(g.image->width, g.width);
             EXPECT_EQ(g.image->height, g.height);
@@ -263,7 +265,12 @@ TEST_F(Layout, GadgetsSitWhereTheLayoutPutsThem) {
         bool toggle = i == G_INTERP || i == G_DOUBLE_SIDED || i == G_WINDOWED;
         EXPECT_EQ((l.gadgets[i].flags & GADGET_TOGGLE) != 0, toggle) << i;
     }
-    EXPECT_NE(l.gadgets[G_INTERP].alt_image, nullptr);
+    for (int i : {G_INTERP, G_DOUBLE_SIDED, G_WINDOWED}) {
+        const GADGET& g = l.gadgets[i];
+        ASSERT_NE(g.alt_image, nullptr) << i;
+        EXPECT_EQ(g.alt_image->width, g.width);
+        EXPECT_EQ(g.alt_image->height, g.height);
+    }
     EXPECT_TRUE(l.gadgets[G_LIGHT_SLIDER_A].flags & GADGET_HORIZ);
     EXPECT_FALSE(l.gadgets[G_LIGHT_SLIDER_B].flags & GADGET_HORIZ);
     EXPECT_TRUE(l.gadgets[G_ZOOM_SLIDER].flags & GADGET_HORIZ);

@@ -16,15 +16,6 @@
 #include "textures/textures.h"
 #include "winsys/winsys.h"
 
-// Lines of a text file without their line ends.
-inline std::vector<std::string> file_lines(const std::string& path) {
-    std::vector<std::string> lines;
-    std::ifstream f(path, std::ios::binary);
-    std::string line;
-    while (std::getline(f, line)) lines.push_back(line);
-    return lines;
-}
-
 class EditorTest : public TempDirTest {
 protected:
     void SetUp() override {

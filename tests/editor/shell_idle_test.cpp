@@ -168,6 +168,49 @@ TEST_F(Help, AltCLineIsPrintedAsSpecified) {
     EXPECT_EQ(screen_pixels(10, view_y + 130, 300, 8), drawn);
 }
 
+// Every line reads as its text: printed alone on a cleared row it gives
+// exactly the pixels the help screen has there.
+TEST_F(Help, EveryLineIsItsText) {
+    // The version line's date and time are the help's own build's: only its
+    // start is compared, over the width of that start.
+    const char* version = "    Version: ";
+    int version_width = 0;
+    for (const char* p = version; *p; p++) version_width += char_width(uint8(*p));
+    const struct { int y; const char* text; } lines[] = {
+        {40, version},
+        {60, "Q = Move towards Object"},
+        {70, "Z = Move away from Object"},
+        {80, "X = Roll Camera Left"},
+        {90, "C = Roll Camera Right"},
+        {100, "Arrow Keys = Rotate Object"},
+        {110, "Delete,Home,End,PgDn = Move Object"},
+        {130, "Alt.C = Flip Editor Colors ON/OFF"},
+        {140, "Alt.V = View Object In Lo-Res"},
+        {150, "< = Decrease Anim Frame"},
+        {160, "> = Increase Anim Frame"},
+        {170, "L = Play Animation"},
+        {180, "P = Pick Color "},
+        {190, "O = Pick 3D Window Color with RMB"},
+        {200, "F12 = Output Object Screen as PCX"},
+        {210, "SPACE = Reprints Object"},
+    };
+    fill_rect(0, 0, 1024, 768, 7);
+    show_help();
+    std::vector<std::vector<uint8>> shown;
+    for (const auto& line : lines) {
+        int width = line.text == version ? version_width : 440;
+        shown.push_back(screen_pixels(view_x + 10, view_y + line.y, width, 8));
+    }
+    for (size_t i = 0; i < shown.size(); i++) {
+        const auto& line = lines[i];
+        int width = line.text == version ? version_width : 440;
+        fill_rect(view_x + 10, view_y + line.y, 440, 8, 3);
+        text_pen = 1;
+        print_string(line.text, view_x + 10, view_y + line.y);
+        EXPECT_EQ(screen_pixels(view_x + 10, view_y + line.y, width, 8), shown[i]) << line.text;
+    }
+}
+
 TEST_F(Help, NothingInTheLoResView) {
     display_mode = DISPLAY_LORES;
     fill_rect(0, 0, 1024, 768, 7);

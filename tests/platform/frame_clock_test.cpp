@@ -48,9 +48,10 @@ TEST(FrameClockReal, WaitFrameWaitsAtLeastOneFrameAndStaysAligned) {
     auto took = std::chrono::steady_clock::now() - t0;
     EXPECT_GE(std::chrono::duration_cast<std::chrono::nanoseconds>(took).count(), 1000000000 / 60);
     EXPECT_GT(ticks_per_frame, 0);
+    idle_pause(0);  // takes what earlier tests signalled
     uint64_t a = elapsed_ms();
-    idle_pause();
-    EXPECT_GE(elapsed_ms(), a);
+    idle_pause(a + 20);  // nothing arrives: the deadline ends the wait
+    EXPECT_GE(elapsed_ms(), a + 19);
 }
 
 }  // namespace

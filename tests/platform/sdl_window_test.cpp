@@ -164,6 +164,59 @@ TEST_F(SdlWindow, ButtonsAndPointerIncludingOutsideTheWindow) {
     EXPECT_EQ(mouse_y, -1);
 }
 
+// A press released before the editor polls is read as down once, then up;
+// a held button stays down poll after poll.
+TEST_F(SdlWindow, PressReleasedBeforeThePollIsLatchedForOneRead) {
+    button(SDL_BUTTON_LEFT, true, 40, 50);
+    button(SDL_BUTTON_LEFT, false, 40, 50);
+    button(SDL_BUTTON_RIGHT, true, 41, 50);
+    button(SDL_BUTTON_RIGHT, false, 41, 50);
+    pump();
+    EXPECT_EQ(button_bits.load(), 0);
+    read_mouse();
+    EXPECT_EQ(mouse_buttons, 3);
+    read_mouse();
+    EXPECT_EQ(mouse_buttons, 0);
+
+    button(SDL_BUTTON_LEFT, true, 40, 50);
+    pump();
+    for (int i = 0; i < 3; i++) {
+        read_mouse();
+        EXPECT_EQ(mouse_buttons, 1);
+    }
+    button(SDL_BUTTON_LEFT, false, 40, 50);
+    pump();
+    read_mouse();
+    EXPECT_EQ(mouse_buttons, 0);  // read down already: the release shows at once
+}
+
+// Input wakes an editor blocked in its idle wait; without input the wait
+// lasts until its deadline.
+TEST_F(SdlWindow, IdleWaitEndsAtInputOrDeadline) {
+    idle_pause(0);
+    auto t0 = std::chrono::steady_clock::now();
+    idle_pause(elapsed_ms() + 30);
+    auto waited = std::chrono::steady_clock::now() - t0;
+    EXPECT_GE(std::chrono::duration_cast<std::chrono::milliseconds>(waited).count(), 29);
+
+    std::atomic<bool> woke{false};
+    std::chrono::steady_clock::time_point woke_at;
+    std::thread editor([&] {
+        idle_pause(elapsed_ms() + 5000);
+        woke_at = std::chrono::steady_clock::now();
+        woke.store(true);
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    t0 = std::chrono::steady_clock::now();
+    motion(7, 8);
+    while (!woke.load()) {
+        ASSERT_TRUE(process_message());
+        ASSERT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(3));
+    }
+    editor.join();
+    EXPECT_LT(woke_at - t0, std::chrono::milliseconds(300));
+}
+
 TEST_F(SdlWindow, BlitIsShownByTheWindowThreadAndTheTickRuns) {
     uint8* pixels = create_screen_dib(1024, 768);
     ASSERT_NE(pixels, nullptr);

@@ -290,3 +290,31 @@ TEST_F(FaceHandlerTest, QuadTexturesShowAsStoredOrMirrored) {
             }
     }
 }
+
+// Maps of 256 x 256 texels have extents and corner words past 32767: drawn
+// 1:1, every pixel shows its own texel, stored or mirrored, in u and in v.
+TEST_F(FaceHandlerTest, WideAndTallMapsDrawOneToOneInBothOrientations) {
+    enum { BIG_MAP = 9 };
+    for (int axis = 0; axis < 2; axis++) {
+        Page big(256);
+        for (int v = 0; v < 256; v++)
+            for (int u = 0; u < 256; u++) big.texels[size_t(v) * 256 + u] = uint8(axis ? v : u);
+        big.maps[BIG_MAP] = RENDER_TEXTURE{0, 256 * 256 - 1, 256 * 256 - 1};
+        big.use();
+        for (int mirrored = 0; mirrored < 2; mirrored++) {
+            SCOPED_TRACE(testing::Message() << "axis " << axis << " mirrored " << mirrored);
+            Surface s(260, 260);
+            put_vertex(0, 0, 0, 0, 0);
+            put_vertex(1, 256, 0, 0, 0);
+            put_vertex(2, 256, 256, 0, 0);
+            put_vertex(3, 0, 256, 0, 0);
+            ASSERT_EQ(run(FT_GTMAP4, {0, 1, 2, 3, sint16(mirrored ? -BIG_MAP : BIG_MAP), 0}), 1);
+            print_draw_list();
+            for (int y : {2, 60, 127, 129, 200, 252})
+                for (int x : {2, 60, 127, 129, 200, 252}) {
+                    int want = axis ? y : (mirrored ? 255 - x : x);
+                    EXPECT_LE(std::abs(s.at(x, y) - want), 2) << x << "," << y;
+                }
+        }
+    }
+}

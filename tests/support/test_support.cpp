@@ -1,5 +1,6 @@
 #include "support/test_support.h"
 
+#include <csignal>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -7,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <sys/resource.h>
 #include <unistd.h>
 
 void TempDirTest::SetUp() {
@@ -71,6 +73,33 @@ void write_text(const std::string& path, const std::string& text) {
             return ::testing::AssertionFailure() << "golden " << name << " differs first at x=" << i % w
                                                  << " y=" << i / w << ": want " << int(want[i]) << " got " << int(img[i]);
     return ::testing::AssertionSuccess();
+}
+
+std::vector<std::string> file_lines(const std::string& path) {
+    std::vector<std::string> lines;
+    std::ifstream f(path, std::ios::binary);
+    std::string line;
+    while (std::getline(f, line)) lines.push_back(line);
+    return lines;
+}
+
+FileSizeLimit::FileSizeLimit(uint64_t bytes) {
+    struct rlimit saved;
+    if (getrlimit(RLIMIT_FSIZE, &saved) != 0) return;
+    saved_cur_ = saved.rlim_cur;
+    saved_max_ = saved.rlim_max;
+    saved_handler_ = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = saved;
+    small.rlim_cur = rlim_t(bytes);
+    ok_ = setrlimit(RLIMIT_FSIZE, &small) == 0;
+}
+
+FileSizeLimit::~FileSizeLimit() {
+    struct rlimit saved;
+    saved.rlim_cur = rlim_t(saved_cur_);
+    saved.rlim_max = rlim_t(saved_max_);
+    if (ok_) setrlimit(RLIMIT_FSIZE, &saved);
+    if (saved_handler_ != SIG_ERR) std::signal(SIGXFSZ, saved_handler_);
 }
 
 std::vector<CrasherFile> crasher_files(const std::string& library, const std::string& reader,

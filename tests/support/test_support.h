@@ -23,6 +23,24 @@ std::vector<uint8_t> read_bytes(const std::string& path);
 void write_bytes(const std::string& path, const std::vector<uint8_t>& bytes);
 void write_text(const std::string& path, const std::string& text);
 
+// Lines of a text file without their line ends.
+std::vector<std::string> file_lines(const std::string& path);
+
+// While alive, writes past `bytes` fail (EFBIG) instead of signalling.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(uint64_t bytes);
+    ~FileSizeLimit();
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+    bool ok() const { return ok_; }
+
+private:
+    uint64_t saved_cur_ = 0, saved_max_ = 0;
+    void (*saved_handler_)(int) = nullptr;
+    bool ok_ = false;
+};
+
 // Compares an 8-bit image with tests/golden/<name>.pgm (binary PGM).
 // UPDATE_GOLDENS=1 rewrites the golden file instead.
 ::testing::AssertionResult matches_golden(const std::string& name, const uint8_t* pixels,

@@ -1,0 +1,45 @@
+#include "textures/texture_sheet.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <new>
+
+#include "editor/shell.h"
+#include "textures/pcx_codec.h"
+#include "winsys/requesters.h"
+
+LOADED_IMAGE texture_sheet;
+RGB_MIRROR rgb_mirror;
+
+void reset_texture_sheet() {
+    texture_sheet = LOADED_IMAGE{};
+    rgb_mirror = RGB_MIRROR{};
+    release_pcx_output();
+}
+
+void refuse(IMAGE_REFUSAL& why, const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(why.text, sizeof why.text, format, args);
+    va_end(args);
+}
+
+void report_refusal(const char* kind, const IMAGE_REFUSAL& why) {
+    char text[IMAGE_REASON_SIZE + 40];
+    std::snprintf(text, sizeof text, "\t\t%s refused: %s", kind, why.text);
+    write_log(text);
+    std::snprintf(text, sizeof text, "Cant Decode %s!!\n%s", kind, why.text);
+    show_message(text);
+}
+
+bool alloc_pixels(std::vector<uint8>& block, size_t size, uint8 fill) {
+    try {
+        block.assign(size, fill);
+        return true;
+    } catch (const std::bad_alloc&) {
+        char text[64];
+        std::snprintf(text, sizeof text, "Alloc() Failed %llu bytes", static_cast<unsigned long long>(size));
+        system_request(text, 0, 0, 7);
+        return false;
+    }
+}
