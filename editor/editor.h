@@ -19,3 +19,4 @@
 #include "editor/object_list.h"
 #include "editor/screen_layout.h"
 #include "editor/gadget_images.h"
+#include "editor/face_picking.h"

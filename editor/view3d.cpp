@@ -7,6 +7,7 @@
 
 #include "anim_editor/anim_editor.h"
 #include "editor/editor.h"
+#include "editor/node_walk.h"
 #include "mesh_tools/mesh_tools.h"
 #include "render3d/render3d.h"
 #include "winsys/winsys.h"
@@ -67,41 +68,6 @@ void draw_marker(const MESH_BUFFER& mesh) {
     if (!push_matrix()) return;
     draw_mesh(mesh);
     pop_matrix();
-}
-
-// A node's placement under its parent: offset in output units, rotation in
-// angle units.
-void place_node(const EDIT_OBJECT& obj) {
-    translate_rel(round_to_int(obj.offset.x * scale_factor), round_to_int(obj.offset.y * scale_factor),
-                  round_to_int(obj.offset.z * scale_factor));
-    rotate_yxz(round_to_int(obj.rotation.y * 10430.0), round_to_int(obj.rotation.x * 10430.0),
-               round_to_int(obj.rotation.z * 10430.0));
-}
-
-// The walk both the redraw and fit_view make: child lists may have been
-// broken by edits, so each slot is entered once, children outside the object
-// count are skipped, and a refused push ends that descent.
-template <class VISIT>
-void walk_node(bool (&visited)[MAX_OBJECTS], int slot, VISIT& visit) {
-    if (slot < 0 || slot >= MAX_OBJECTS || visited[slot]) return;
-    visited[slot] = true;
-    const EDIT_OBJECT& obj = object_table[slot];
-    if (!push_matrix()) return;
-    place_node(obj);
-    visit(slot);
-    const int children = std::clamp<sint32>(obj.child_count, 0, MAX_OBJECTS);
-    for (int i = 0; i < children; i++) {
-        int child = obj.children[i];
-        if (child < 0 || child >= object_count) continue;
-        walk_node(visited, child, visit);
-    }
-    pop_matrix();
-}
-
-template <class VISIT>
-void walk_tree(int slot, VISIT visit) {
-    bool visited[MAX_OBJECTS] = {};
-    walk_node(visited, slot, visit);
 }
 
 bool drawable(const EDIT_OBJECT& obj) { return obj.shown && obj.used && !obj.mesh.empty(); }

@@ -4,3 +4,6 @@
 #include "platform/platform.h"
 #include "files/project_set.h"
 #include "files/artist_file.h"
+#include "files/text_scanner.h"
+#include "files/node_frames.h"
+#include "files/pdm_loader.h"

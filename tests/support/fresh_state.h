@@ -39,4 +39,7 @@ inline void editor_fresh_state() {
     random_state = RANDOM_STATE{};
     reset_project_set_state();
     reset_bounds_display();
+    reset_text_scanner();
+    reset_node_frames();
+    reset_face_picking();
 }
