@@ -14,6 +14,7 @@
 #include "editor/shell.h"
 #include "editor/view3d.h"
 #include "files/project_set.h"
+#include "files/node_frames.h"
 #include "winsys/files.h"
 
 namespace {
@@ -188,7 +189,7 @@ void write_artist(ByteWriter& out) {
     out.s32(anim_count);
     out.s32(current_frame);
     out.s32(current_anim);
-    out.s32(project_set_state.origin_flag);
+    out.s32(origin_flag);
     for (int i = 0; i < n; i++) write_edit_object(out, object_table[i]);
     for (int i = 0; i < n; i++) write_object_arrays(out, object_table[i]);
     for (int i = 0; i < anim_count; i++) write_edit_anim(out, anim_table[i]);
@@ -279,7 +280,7 @@ int load_artist() {
     take_objects(*staged);
     object_count = staged->object_count;
     scale_factor = staged->scale_factor;
-    project_set_state.origin_flag = staged->origin_flag;
+    origin_flag = staged->origin_flag;
     if (!overlay) take_anims(*staged);
     build_objects(object_count);
     if (!overlay) underscore_anim_names();
@@ -291,7 +292,7 @@ int import_pam_anims() {
         read_artist_file(PAM_ANIMS, object_count, "ERROR: Inconsistant number of nodes");
     if (!staged) return 0;
     take_anims(*staged);
-    project_set_state.origin_flag = staged->origin_flag;
+    origin_flag = staged->origin_flag;
     build_objects(object_count);
     underscore_anim_names();
     return 1;

@@ -17,7 +17,6 @@ void reset_project_names();
 
 struct PROJECT_SET_STATE {
     sint32 overlay_mode = 0;  // 1 only around the project load of "OVERLAY PRK"
-    sint32 origin_flag = 0;   // the figure's origin entry, kept with the model
 };
 extern PROJECT_SET_STATE project_set_state;
 void reset_project_set_state();

@@ -30,7 +30,7 @@ std::vector<uint8> model_snapshot() {
     w.s32(anim_count);
     w.s32(current_frame);
     w.s32(current_anim);
-    w.s32(project_set_state.origin_flag);
+    w.s32(origin_flag);
     for (const EDIT_OBJECT& obj : object_table) {
         write_edit_object(w, obj);
         write_object_arrays(w, obj);
@@ -112,7 +112,7 @@ void build_fixture(int variant = 0) {
     current_anim = 1;
     current_frame = 3;
     scale_factor = 2.5 + variant;
-    project_set_state.origin_flag = 1;
+    origin_flag = 1;
     // Compiled, so the normals are the ones every load computes again.
     for (int s = 0; s < 3; s++) build_object(s, nullptr);
 }
