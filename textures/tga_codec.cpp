@@ -200,7 +200,7 @@ int write_tga(const char* path, const uint8* rgb, sint32 width, sint32 height) {
     out.u8(0);                  // no ID
     out.u8(0);                  // no colour map
     out.u8(TGA_TRUE_COLOUR);
-    out.zeros(5);               // colour-map specification
+    out.zeros(5);               // colour-map fields
     out.u16(0);                 // x origin
     out.u16(0);                 // y origin
     out.u16(uint16(width));

@@ -14,11 +14,11 @@ std::vector<uint8> bytes_of(const uint8* p, size_t n) { return std::vector<uint8
 
 // A 40 x 30 PCX of literal pixels.
 std::vector<uint8> make_test_pcx() {
-    PcxSpec spec;
-    spec.xmax = 39, spec.ymax = 29, spec.line_bytes = 40;
+    PcxHeader header;
+    header.xmax = 39, header.ymax = 29, header.line_bytes = 40;
     std::vector<uint8> data(40 * 30);
     for (size_t i = 0; i < data.size(); i++) data[i] = uint8(i % 0xC0);
-    return make_pcx(spec, data);
+    return make_pcx(header, data);
 }
 
 // A 6-bit palette unlike the start-up ramps.

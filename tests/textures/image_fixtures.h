@@ -9,7 +9,7 @@
 #include "support/fresh_state.h"
 #include "support/test_support.h"
 
-struct TgaSpec {
+struct TgaHeader {
     int type = 2, depth = 24, descriptor = 0;
     int width = 2, height = 2;
     int id_length = 0;
@@ -26,7 +26,7 @@ inline void fixture_colour(int x, int y, uint8_t rgb[3]) {
 // A TGA whose picture is fixture_colour, stored as the descriptor says
 // (rows bottom-up unless 0x20, columns right to left with 0x10), with an ID of
 // 0xEE bytes and a colour map of 0xDD bytes before the pixels.
-inline std::vector<uint8_t> make_tga(const TgaSpec& s) {
+inline std::vector<uint8_t> make_tga(const TgaHeader& s) {
     ByteWriter out;
     out.u8(uint8_t(s.id_length));
     out.u8(uint8_t(s.map_type));
@@ -56,7 +56,7 @@ inline std::vector<uint8_t> make_tga(const TgaSpec& s) {
     return out.buf;
 }
 
-struct PcxSpec {
+struct PcxHeader {
     int manufacturer = 0x0A, version = 5, encoding = 1, bits = 8, planes = 1;
     int xmin = 0, ymin = 0, xmax = 3, ymax = 1;
     int line_bytes = 4;
@@ -65,7 +65,7 @@ struct PcxSpec {
 
 // Header, the given run-length data, the marker and a palette whose byte i is
 // (i * 4 + 1) & 0xFF.
-inline std::vector<uint8_t> make_pcx(const PcxSpec& s, const std::vector<uint8_t>& data) {
+inline std::vector<uint8_t> make_pcx(const PcxHeader& s, const std::vector<uint8_t>& data) {
     ByteWriter out;
     out.u8(uint8_t(s.manufacturer));
     out.u8(uint8_t(s.version));

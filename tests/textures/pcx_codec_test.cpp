@@ -89,7 +89,7 @@ TEST_F(PcxTest, EncodeWritesHeaderRowsAndTheGamePaletteTimesFour) {
 }
 
 TEST(ReadPcx, PaddedRowsRunsAcrossRowsAndCountZero) {
-    struct Case { const char* what; PcxSpec spec; std::vector<uint8> data; std::vector<uint8> pixels; };
+    struct Case { const char* what; PcxHeader header; std::vector<uint8> data; std::vector<uint8> pixels; };
     const Case cases[] = {
         {"plain 4 x 2", {}, {1, 2, 3, 4, 5, 6, 7, 8}, {1, 2, 3, 4, 5, 6, 7, 8}},
         // Width 3, rows padded to 4 bytes: the pad byte 0x77 is dropped.
@@ -105,12 +105,12 @@ TEST(ReadPcx, PaddedRowsRunsAcrossRowsAndCountZero) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        std::vector<uint8> file = make_pcx(c.spec, c.data);
+        std::vector<uint8> file = make_pcx(c.header, c.data);
         PCX_IMAGE image;
         IMAGE_REFUSAL why;
         ASSERT_EQ(read_pcx(file.data(), file.size(), image, why), 1) << why.text;
-        EXPECT_EQ(image.width, c.spec.xmax - c.spec.xmin + 1);
-        EXPECT_EQ(image.height, c.spec.ymax - c.spec.ymin + 1);
+        EXPECT_EQ(image.width, c.header.xmax - c.header.xmin + 1);
+        EXPECT_EQ(image.height, c.header.ymax - c.header.ymin + 1);
         EXPECT_EQ(image.pixels, c.pixels);
         for (int i = 0; i < PALETTE_BYTES; i++) ASSERT_EQ(image.palette[i], uint8(i * 4 + 1) >> 2);
     }
@@ -123,7 +123,7 @@ TEST(ReadPcx, RefusalsSayWhy) {
     short_file.resize(896);
     std::vector<uint8> no_palette(8 + 128, 0);
     no_palette[0] = 0x0A;
-    PcxSpec wide;
+    PcxHeader wide;
     wide.xmax = 4096, wide.ymax = 4095, wide.line_bytes = 4097;
     const Case cases[] = {
         {"manufacturer", make_pcx({0x0B}, eight), "not a PCX file (first byte 0x0B)"},

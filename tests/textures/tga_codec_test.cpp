@@ -41,7 +41,7 @@ using TgaTest = CodecTest;
 }  // namespace
 
 TEST(ReadTga, PictureComesOutTopRowFirstWhateverTheFileOrder) {
-    struct Case { const char* what; TgaSpec spec; };
+    struct Case { const char* what; TgaHeader header; };
     const Case cases[] = {
         {"bottom-up", {2, 24, 0x00, 2, 2}},
         {"top-down", {2, 24, 0x20, 2, 2}},
@@ -55,11 +55,11 @@ TEST(ReadTga, PictureComesOutTopRowFirstWhateverTheFileOrder) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        std::vector<uint8> file = make_tga(c.spec);
+        std::vector<uint8> file = make_tga(c.header);
         TGA_IMAGE image;
         IMAGE_REFUSAL why;
         ASSERT_EQ(read_tga(file.data(), file.size(), image, why), 1) << why.text;
-        expect_fixture_picture(image, c.spec.width, c.spec.height);
+        expect_fixture_picture(image, c.header.width, c.header.height);
     }
 }
 
