@@ -31,14 +31,7 @@ Scene& scene() {
 const MESH_BUFFER& mesh() { return object_table[0].mesh; }
 
 // The view's own placement of the model, as the redraw makes it.
-void place_model() {
-    init_draw_list();
-    set_camera(camera_placement);
-    set_light_direction(light_angle_1, light_angle_2);
-    push_matrix();
-    translate_abs(object_view.x, object_view.y, object_view.z);
-    rotate_yxz(object_view.rot_y, object_view.rot_x, object_view.rot_z);
-}
+void place_model() { start_view_placement(); }
 
 void BM_print_objects(benchmark::State& state) {
     scene();

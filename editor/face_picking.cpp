@@ -163,12 +163,7 @@ void pick_face_at(int x, int y) {
     *marker = PICK_MARKER;
     face_picking.marker = marker;
 
-    init_draw_list();
-    set_camera(camera_placement);
-    set_light_direction(light_angle_1, light_angle_2);
-    push_matrix();
-    translate_abs(object_view.x, object_view.y, object_view.z);
-    rotate_yxz(object_view.rot_y, object_view.rot_x, object_view.rot_z);
+    start_view_placement();
     translate_rel(fit_centre.x, fit_centre.y, fit_centre.z);
     pick_node_tree(0);
     pop_matrix();

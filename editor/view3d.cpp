@@ -74,12 +74,7 @@ bool drawable(const EDIT_OBJECT& obj) { return obj.shown && obj.used && !obj.mes
 
 void begin_scene() {
     clear_view();
-    init_draw_list();
-    set_camera(camera_placement);
-    set_light_direction(light_angle_1, light_angle_2);
-    push_matrix();
-    translate_abs(object_view.x, object_view.y, object_view.z);
-    rotate_yxz(object_view.rot_y, object_view.rot_x, object_view.rot_z);
+    start_view_placement();
 }
 
 void end_scene() {
@@ -101,6 +96,15 @@ void print_mesh_offsets() {
 }
 
 }  // namespace
+
+void start_view_placement() {
+    init_draw_list();
+    set_camera(camera_placement);
+    set_light_direction(light_angle_1, light_angle_2);
+    push_matrix();
+    translate_abs(object_view.x, object_view.y, object_view.z);
+    rotate_yxz(object_view.rot_y, object_view.rot_x, object_view.rot_z);
+}
 
 const VIEW_MARKERS& view_markers() { return markers(); }
 

@@ -42,6 +42,9 @@ inline sint32& field_of_view = view3d.field_of_view;
 inline sint32& camera_step = view3d.camera_step;
 inline sint32& grid_spacing = view3d.grid_spacing;
 void reset_view3d();
+// Empty draw list, camera, light, and the model's placement pushed: what every
+// walk of the view (redraw, picking) starts from.
+void start_view_placement();
 
 // The marker meshes (only LINE records). The grid tile's corners follow the
 // grid spacing each time the grid is drawn.
