@@ -1,10 +1,13 @@
 #include "editor/anim_pose.h"
 
+#include "editor/anim_list.h"
 #include "editor/object_model.h"
 #include "editor/view3d.h"
 
+bool current_anim_valid() { return current_anim >= 0 && current_anim < anim_count && current_anim < MAX_ANIMS; }
+
 void apply_anim_frame() {
-    if (current_anim < 0 || current_anim >= MAX_ANIMS) return;
+    if (!current_anim_valid()) return;
     EDIT_ANIM& anim = anim_table[current_anim];
     if (!anim.used || anim.frame_count <= 0 || anim.frames.empty()) return;
     // Frames laid out for another object count would pose the wrong slots.

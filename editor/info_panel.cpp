@@ -3,6 +3,7 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "anim_editor/interp_preview.h"
 #include "editor/editor.h"
 #include "editor/shell.h"
 #include "mesh_tools/mesh_tools.h"
@@ -188,6 +189,44 @@ void print_polygon_counts() {
     panel_line(y, "NULL//LINE");
     print_at(88, y, "%d", per_type[FT_NULL]);
     print_at(108, y, "%d", per_type[FT_LINE]);
+    end_page();
+}
+
+void draw_anim_stats() {
+    if (!panel_shown()) return;
+    // Products in 64 bits: frame counts from a file may be large.
+    sint64 total = 0, rebuilt = 0, absolute = current_frame;
+    const sint32 n = anim_count < MAX_ANIMS ? anim_count : MAX_ANIMS;
+    for (sint32 i = 0; i < n; i++) {
+        const EDIT_ANIM& anim = anim_table[i];
+        if (!anim.used || anim.frames.empty()) continue;
+        total += anim.frame_count;
+        rebuilt += interpolated_frame_count(i);
+        if (i < current_anim) absolute += anim.frame_count;
+    }
+    const sint64 bytes = 4 * sint64(object_count) + 20;
+    sint64 frames = 0, current_rebuilt = 0;
+    sint32 step = 0;
+    if (current_anim_valid()) {
+        frames = anim_table[current_anim].frame_count;
+        current_rebuilt = interpolated_frame_count(current_anim);
+        step = anim_table[current_anim].interp_step;
+    }
+    typedef long long ll;
+    begin_page();
+    panel_line(2, "   ANIM INFORMATION");
+    panel_line(22, "Number Anims:%d ", anim_count);
+    panel_line(32, "Total Frames:%lld OR %lld", ll(total), ll(total - rebuilt));
+    panel_line(42, "TotMem: %lldK OR %lldK ", ll(total * bytes / 1024), ll((total * bytes - rebuilt * bytes) / 1024));
+    if (step == 0)
+        panel_line(62, "Interpolation: None ");
+    else
+        panel_line(62, "Interpolation:%d in %d ", step, step + 1);
+    panel_line(72, "Interpolated: %lld OF %lld", ll(current_rebuilt), ll(frames));
+    panel_line(82, "Current Velocity: %.3f", forward_velocity_at_frame());
+    panel_line(92, "Mem: %lld OR %lld", ll(frames * bytes), ll(frames * bytes - current_rebuilt * bytes));
+    panel_line(112, "Current Frame: %lld OF %lld ", ll(sint64(current_frame) + 1), ll(frames));
+    panel_line(122, "Anim:%d Frame: %lld", current_anim, ll(absolute));
     end_page();
 }
 

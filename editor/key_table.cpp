@@ -2,6 +2,7 @@
 // view, and its dispatch.
 #include "editor/shell.h"
 #include "editor/palette.h"
+#include "editor/anim_list.h"
 #include "editor/view3d.h"
 
 // Rows still on the placeholder name the command that will replace it.
@@ -24,9 +25,9 @@ KEY_BINDING key_table[KEY_TABLE_ROWS + 1] = {
     {0, 0xD0, view_rotate_x_minus}, // Down
     {0, 0x3D, not_available_yet},   // F3         leave_anim_editor
     {0, 0x3E, not_available_yet},   // F4         run_anim_editor
-    {0, 0x33, not_available_yet},   // comma      prev_anim_frame
-    {0, 0x34, not_available_yet},   // full stop  next_anim_frame
-    {0, 0x26, not_available_yet},   // L          play_anim
+    {0, 0x33, prev_anim_frame},     // comma
+    {0, 0x34, next_anim_frame},     // full stop
+    {0, 0x26, play_anim},           // L
     {0, 0x30, not_available_yet},   // B          toggle_link_lock
     {0, 0x19, start_pick_colour},   // P
     {0, 0x18, set_view_colour},     // O

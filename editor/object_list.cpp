@@ -67,6 +67,15 @@ void show_list_panel() {
         reset_anim_list();
 }
 
+int swap_list_panel(void*) {
+    if (list_mode == LIST_OBJECTS)
+        reset_anim_list();
+    else
+        show_object_list();
+    wait_release();
+    return 0;
+}
+
 int redraw_list_panel(void*) {
     if (list_mode == LIST_OBJECTS)
         draw_object_list();

@@ -24,6 +24,8 @@ void draw_object_list();
 void show_object_list();
 // The current list from its top.
 void show_list_panel();
+// The swap arrow: the animation list in place of the object list, or back.
+int swap_list_panel(void* arg);
 // The list slider's handler: redraws the list on show.
 int redraw_list_panel(void* arg);
 void object_list_left_click();

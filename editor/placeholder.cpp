@@ -17,14 +17,13 @@ void not_available_yet() {
 
 // Interpolation preview.
 void draw_interpolated() {}
-// Animation list and playback.
-void anim_list_left_click() {}
-void anim_list_right_click() {}
-void draw_anim_list() {}
-void reset_anim_list() {}
-void draw_anim_stats() { present_empty_info_panel(); }
 // Texture assignment and paint tools.
 void show_texture_info() { present_empty_info_panel(); }
+void texture_select_mode_on() {}
+void rebuild_all_objects() {
+    for (int slot = 0; slot < object_count && slot < MAX_OBJECTS; slot++)
+        if (object_table[slot].used && object_table[slot].shown) build_object(slot, nullptr);
+}
 void texture_preview_click() {}
 // Animation editor panels.
 void select_link_row() {}

@@ -2,6 +2,7 @@
 // panel and the gadget list, installed by setup_hiresstuff/setup_loresstuff.
 #include "editor/screen_layout.h"
 
+#include "editor/anim_list.h"
 #include "editor/gadget_images.h"
 #include "editor/object_list.h"
 #include "editor/palette.h"
@@ -99,21 +100,21 @@ const ITEM_ROW lores_rows[LORES_ITEMS] = {
 };
 
 const ENTRY_ROW output_rows[OUTPUT_ENTRIES] = {
-    {"FLATLIT ALL", not_available_yet},   // flatlit_all_faces
+    {"FLATLIT ALL", flatlit_all_faces},
     {"TMAP ALL", not_available_yet},      // tmap_all_faces
-    {"TRANS ALL", not_available_yet},     // trans_all_faces
-    {"UNTRANS ALL", not_available_yet},   // untrans_all_faces
+    {"TRANS ALL", trans_all_faces},
+    {"UNTRANS ALL", untrans_all_faces},
     {"---------", nullptr},
-    {"EMAP", not_available_yet},          // toggle_env_paint
-    {"EMAP ALL", not_available_yet},      // env_all_faces
-    {"UNEMAP ALL", not_available_yet},    // unenv_all_faces
-    {"EMAP LEV+", not_available_yet},     // env_level_up
-    {"EMAP LEV-", not_available_yet},     // env_level_down
-    {"EMAP APPLY", not_available_yet},    // apply_env_level
+    {"EMAP", toggle_env_paint},
+    {"EMAP ALL", env_all_faces},
+    {"UNEMAP ALL", unenv_all_faces},
+    {"EMAP LEV+", env_level_up},
+    {"EMAP LEV-", env_level_down},
+    {"EMAP APPLY", apply_env_level},
     {"---------", nullptr},
-    {"TRANS", not_available_yet},         // toggle_trans_paint
+    {"TRANS", toggle_trans_paint},
     {"----------", nullptr},
-    {"FACETYPE?", not_available_yet},     // face_info_mode
+    {"FACETYPE?", face_info_mode},
     {"----------", nullptr},
     {"TEXTURE", not_available_yet},       // texture_select_mode_on
     {"EDIT", not_available_yet},          // texture_paint_mode_on
@@ -149,8 +150,8 @@ const ENTRY_ROW quad_rows[QUAD_ENTRIES] = {
 };
 
 const ENTRY_ROW misc_rows[MISC_ENTRIES] = {
-    {"DEL ANIM", not_available_yet},      // delete_anim
-    {"DEL ANIM ALL", not_available_yet},  // delete_all_anims
+    {"DEL ANIM", delete_anim},
+    {"DEL ANIM ALL", delete_all_anims},
     {"DEL NODE", delete_unselected},
     {"---------", nullptr},
     {"SCALE UP", double_scale},
@@ -158,10 +159,10 @@ const ENTRY_ROW misc_rows[MISC_ENTRIES] = {
     {"SCALE MAN", ask_scale},
     {"---------", nullptr},
     {"RESET CAM", reset_camera},
-    {"GEN DEPTHQ", not_available_yet},    // gen_depth_cue
+    {"GEN DEPTHQ", gen_depth_cue},
     {"---------", nullptr},
-    {"LIT UP", not_available_yet},        // shade_up
-    {"LIT DOWN", not_available_yet},      // shade_down
+    {"LIT UP", shade_up},
+    {"LIT DOWN", shade_down},
     {"--------", nullptr},
     {"MOVE ORG X", not_available_yet},    // offset_anims_x
     {"MOVE ORG Y", not_available_yet},    // offset_anims_y
@@ -169,8 +170,8 @@ const ENTRY_ROW misc_rows[MISC_ENTRIES] = {
 };
 
 const ENTRY_ROW flags_rows[FLAGS_ENTRIES] = {
-    {"SUBDIVIDE", not_available_yet},     // toggle_subdivide
-    {"COLLIDE", not_available_yet},       // toggle_static_collision
+    {"SUBDIVIDE", toggle_subdivide},
+    {"COLLIDE", toggle_static_collision},
 };
 
 const ENTRY_ROW bounds_rows[BOUNDS_ENTRIES] = {
@@ -298,7 +299,7 @@ void build(MAIN_LAYOUT& l) {
     g[G_ZOOM_SLIDER] = slider(675, 10, 256, 10, true, 64, 64, 0, na);  // redraw_texture_zoom
     g[G_PAGE_UP] = image_button(936, 12, im.page_up, na);        // scroll_texture_page_up
     g[G_PAGE_DOWN] = image_button(936, 533, im.page_down, na);   // scroll_texture_page_down
-    g[G_LIST_SWAP] = image_button(495, 30, im.list_swap, na);    // swap_list_panel
+    g[G_LIST_SWAP] = image_button(495, 30, im.list_swap, swap_list_panel);
     g[G_FOV_UP] = image_button(330, 638, im.step_up, fov_up);
     g[G_FOV_DOWN] = image_button(300, 638, im.step_down, fov_down);
     g[G_CAM_UP] = image_button(330, 658, im.step_up, cam_distance_up);
@@ -307,13 +308,13 @@ void build(MAIN_LAYOUT& l) {
     g[G_ALL_ON] = image_button(512, 10, im.all_on, all_objects_on);
     g[G_ALL_OFF] = image_button(534, 10, im.all_off, all_objects_off);
     g[G_INTERP] = image_button(494, 10, im.interp_off, na, &im.interp_on, true);  // toggle_interp_preview
-    g[G_FIRST_FRAME] = image_button(380, 642, im.first_frame, na);  // first_anim_frame
-    g[G_PING_PONG] = image_button(400, 642, im.ping_pong, na);      // play_anim_pingpong
-    g[G_PLAY] = image_button(420, 642, im.play, na);                // play_anim
-    g[G_LOOP] = image_button(440, 642, im.loop, na);                // play_anim_loop
-    g[G_LAST_FRAME] = image_button(460, 642, im.last_frame, na);    // last_anim_frame
-    g[G_DOUBLE_SIDED] = image_button(490, 652, im.double_sided, na, &im.double_sided_on, true);  // toggle_double_sided
-    g[G_WINDOWED] = image_button(490, 634, im.windowed, na, &im.windowed_on, true);  // toggle_windowed_textures
+    g[G_FIRST_FRAME] = image_button(380, 642, im.first_frame, first_anim_frame);
+    g[G_PING_PONG] = image_button(400, 642, im.ping_pong, play_anim_pingpong);
+    g[G_PLAY] = image_button(420, 642, im.play, play_anim);
+    g[G_LOOP] = image_button(440, 642, im.loop, play_anim_loop);
+    g[G_LAST_FRAME] = image_button(460, 642, im.last_frame, last_anim_frame);
+    g[G_DOUBLE_SIDED] = image_button(490, 652, im.double_sided, toggle_double_sided, &im.double_sided_on, true);
+    g[G_WINDOWED] = image_button(490, 634, im.windowed, toggle_windowed_textures, &im.windowed_on, true);
     for (int i = 0; i + 1 < MAIN_GADGETS; i++) g[i].next = &g[i + 1];
     g[MAIN_GADGETS - 1].next = nullptr;
 }

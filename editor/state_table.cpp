@@ -2,6 +2,7 @@
 #include "editor/object_list.h"
 #include "editor/shell.h"
 #include "editor/palette.h"
+#include "mesh_tools/face_commands.h"
 
 // Only the states 0, 4, 6, 7, 9, 13 and 17 are ever entered; the rest stay
 // empty. Rows still on the placeholder name the commands that replace it.
@@ -23,7 +24,7 @@ STATE_HANDLERS state_table[STATE_TABLE_ROWS] = {
     {nullptr, nullptr},
     {nullptr, nullptr},
     {nullptr, nullptr},
-    {not_available_yet, not_available_yet},  // 17 show_face_type, show_face_type_r
+    {show_face_type, show_face_type_r},      // 17
     {nullptr, nullptr},
     {nullptr, nullptr},
     {nullptr, nullptr},

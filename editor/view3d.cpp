@@ -175,8 +175,7 @@ void print_objects() {
         print_node_tree(0);
 
     if (view3d.grid_on) {
-        const sint32 mask = 2 * grid_spacing - 1;
-        draw_floor_grid(clamp_to_int32(floor_scroll_x) & mask, clamp_to_int32(floor_scroll_z) & mask);
+        draw_floor_grid(floor_grid_offset(floor_scroll_x, grid_spacing), floor_grid_offset(floor_scroll_z, grid_spacing));
     }
     if (view3d.block_on) draw_block_marker();
     if (view3d.origin_on) draw_origin_marker();

@@ -4,3 +4,4 @@
 #include "platform/platform.h"
 #include "mesh_tools/face_options.h"
 #include "mesh_tools/bounds_display.h"
+#include "mesh_tools/face_commands.h"

@@ -121,6 +121,17 @@ HANDLER built_entry_handler(int page, int entry) {
         remove_collide_bounds};
     static const HANDLER offset[OFFSET_ENTRIES] = {reset_mesh_offset, next_offset_side, move_offset_side_in,
                                                    move_offset_side_out};
+    static const HANDLER output[OUTPUT_ENTRIES] = {
+        flatlit_all_faces, nullptr, trans_all_faces, untrans_all_faces, nullptr, toggle_env_paint, env_all_faces,
+        unenv_all_faces, env_level_up, env_level_down, apply_env_level, nullptr, toggle_trans_paint, nullptr,
+        face_info_mode};
+    static const HANDLER misc[MISC_ENTRIES] = {delete_anim, delete_all_anims, nullptr, nullptr, nullptr,
+                                               nullptr, nullptr, nullptr, nullptr, gen_depth_cue, nullptr,
+                                               shade_up, shade_down};
+    static const HANDLER flags[FLAGS_ENTRIES] = {toggle_subdivide, toggle_static_collision};
+    if (page == 1) return output[entry];
+    if (page == 3 && misc[entry]) return misc[entry];
+    if (page == 4) return flags[entry];
     if (page == 5) return bounds[entry];
     if (page == 6) return offset[entry];
     if (page == 3 && entry == 4) return double_scale;
@@ -236,6 +247,14 @@ HANDLER built_gadget_handler(int gadget) {
     case G_FIT_VIEW: return fit_view;
     case G_ALL_ON: return all_objects_on;
     case G_ALL_OFF: return all_objects_off;
+    case G_LIST_SWAP: return swap_list_panel;
+    case G_FIRST_FRAME: return first_anim_frame;
+    case G_PING_PONG: return play_anim_pingpong;
+    case G_PLAY: return play_anim;
+    case G_LOOP: return play_anim_loop;
+    case G_LAST_FRAME: return last_anim_frame;
+    case G_DOUBLE_SIDED: return toggle_double_sided;
+    case G_WINDOWED: return toggle_windowed_textures;
     default: return PLACEHOLDER;
     }
 }

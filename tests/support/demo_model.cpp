@@ -90,14 +90,15 @@ void demo_view_settings() {
     light_angle_2 = sint16(-0x1800);
 }
 
-void build_textured_grid(int faces) {
-    lend_checker_texture();
+namespace {
+// A grid of about `faces` textured triangles, `size` units across, in one slot.
+EDIT_OBJECT& textured_grid(int slot, const char* name, int faces, double size) {
     const int side = std::max(1, int(std::lround(std::sqrt(faces / 2.0))));
-    EDIT_OBJECT& obj = start_object(0, "GRID", KIND_LIGHT_SOURCED);
+    EDIT_OBJECT& obj = start_object(slot, name, KIND_LIGHT_SOURCED);
     std::vector<EDIT_VERTEX> v;
     for (int y = 0; y <= side; y++)
         for (int x = 0; x <= side; x++) {
-            double fx = x * 200.0 / side - 100, fy = y * 200.0 / side - 100;
+            double fx = x * size / side - size / 2, fy = y * size / side - size / 2;
             v.push_back(EDIT_VERTEX{fx, fy, 20 * std::sin(fx / 17) * std::cos(fy / 23), 0, 0, 0});
         }
     set_vertices(obj, v);
@@ -109,6 +110,42 @@ void build_textured_grid(int faces) {
             f.push_back(face(3, FT_DS_GTMAP3, 1, a, c, d));
         }
     set_faces(obj, f);
-    calc_vertex_normals(0);
-    build_object(0, nullptr);
+    calc_vertex_normals(slot);
+    build_object(slot, nullptr);
+    return obj;
+}
+}  // namespace
+
+void build_textured_grid(int faces) {
+    lend_checker_texture();
+    textured_grid(0, "GRID", faces, 200);
+}
+
+void build_textured_figure(int objects, int faces) {
+    lend_checker_texture();
+    for (int slot = 0; slot < objects; slot++) {
+        char name[16];
+        std::snprintf(name, sizeof name, "PART%d", slot);
+        EDIT_OBJECT& obj = textured_grid(slot, name, faces / objects, 40);
+        if (slot == 0) continue;
+        EDIT_OBJECT& root = object_table[0];
+        root.children[root.child_count++] = slot;
+        obj.parent = 0;
+        obj.offset = EDIT_VECTOR{double(slot % 8) * 30 - 105, double(slot / 8) * 30 - 105, 0};
+    }
+}
+
+void add_figure_animation(int slot, int frames) {
+    EDIT_ANIM& a = anim_table[slot];
+    a.used = 1;
+    a.frame_count = frames;
+    std::snprintf(a.name, sizeof a.name, "MOVE%d", slot);
+    a.frames.assign(size_t(frames) * size_t(anim_frame_triples(object_count)), EDIT_VECTOR{0, 0, 0});
+    for (int f = 0; f < frames; f++) {
+        ANIM_FRAME fr = anim_frame(a, f, object_count);
+        fr.root() = EDIT_VECTOR{0, 4.0 * std::sin(f * 0.2), 0};
+        for (int i = 0; i < object_count; i++)
+            fr.rotation(i) = EDIT_VECTOR{0.3 * std::sin(f * 0.1 + i), 0.2 * std::cos(f * 0.13 + i), 0};
+    }
+    if (anim_count < slot + 1) anim_count = slot + 1;
 }

@@ -16,3 +16,8 @@ void demo_view_settings();
 // One object of about `faces` textured triangles (a grid of quads split in
 // two), compiled, in slot 0.
 void build_textured_grid(int faces);
+// `objects` slots of textured grids, about `faces` triangles in all, slots
+// 1 and up children of slot 0 spread over a square; compiled.
+void build_textured_figure(int objects, int faces);
+// Animation slot of `frames` frames that sways every object of the model.
+void add_figure_animation(int slot, int frames);
