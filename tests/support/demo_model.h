@@ -16,3 +16,7 @@ void demo_view_settings();
 // One object of about `faces` textured triangles (a grid of quads split in
 // two), compiled, in slot 0.
 void build_textured_grid(int faces);
+// A tree of nodes (node i's children 2i+1 and 2i+2), each placed and turned,
+// sharing the vertices out evenly (3 at least each) and with faces triangles
+// each, compiled; for the measurement and file benchmarks.
+void build_tree_model(int nodes, int vertices, int faces);
