@@ -229,21 +229,34 @@ void BM_KeyToScreenLatency(benchmark::State& state) {
         }
     });
     while (!ready.load()) process_message();
-    for (int i = 0; i < 20; i++) process_message();  // start-up presentations
+    // The start-up presentations, a moment's worth.
+    for (auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+         std::chrono::steady_clock::now() < end && process_message_within(10);) {
+    }
     double worst = 0, total = 0;
     for (auto _ : state) {
         uint32 before = window_pixel(1, 757);
         auto t0 = std::chrono::steady_clock::now();
         push_key(true);
         push_key(false);
-        while (window_pixel(1, 757) == before) process_message();
+        // Each pass returns as soon as an event (the key, the present) came.
+        while (window_pixel(1, 757) == before)
+            if (!process_message()) {
+                state.SkipWithError("window closed");
+                break;
+            }
         double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         state.SetIterationTime(took);
         total += took;
         if (took > worst) worst = took;
-        // Let the editor fall idle again before the next key.
+        // Let the editor fall idle again before the next key. The pump's
+        // wait is bounded by the rest left: with a real display nothing else
+        // arrives, and an unbounded wait would hold every key half a second.
         auto rest = std::chrono::steady_clock::now() + std::chrono::milliseconds(20);
-        while (std::chrono::steady_clock::now() < rest) process_message();
+        for (auto now = std::chrono::steady_clock::now(); now < rest; now = std::chrono::steady_clock::now()) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(rest - now).count();
+            if (!process_message_within(int(left) + 1)) break;
+        }
     }
     state.counters["mean_ms"] = 1000.0 * total / double(state.iterations());
     state.counters["worst_ms"] = 1000.0 * worst;
@@ -255,7 +268,7 @@ void BM_KeyToScreenLatency(benchmark::State& state) {
         if (!ready.load()) break;
         // The editor ends at its next key; give the pump a moment.
         auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
-        while (std::chrono::steady_clock::now() < until) process_message();
+        while (std::chrono::steady_clock::now() < until && process_message_within(10)) {}
         editor.join();
     }
     row->handler = kept;

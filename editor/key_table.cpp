@@ -36,7 +36,7 @@ KEY_BINDING key_table[KEY_TABLE_ROWS + 1] = {
     {0, 0x3B, show_help},           // F1
     {0, 0x4E, not_available_yet},   // numeric +  raise_velocities
     {0, 0x0C, not_available_yet},   // minus      lower_velocities
-    {0, 0x58, not_available_yet},   // F12        dump_screen_pcx
+    {0, 0x58, dump_screen_pcx},     // F12
     {0, 0, nullptr},
 };
 

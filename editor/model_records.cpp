@@ -6,6 +6,11 @@ static void write_vector(ByteWriter& w, const EDIT_VECTOR& v) {
     w.f64(v.z);
 }
 
+// Runs of vectors (animation frames): x, y, z each, as write_vector writes them.
+static_assert(sizeof(EDIT_VECTOR) == 3 * sizeof(double), "a vector is its three doubles");
+void write_vectors(ByteWriter& w, const EDIT_VECTOR* v, size_t count) { w.f64s(v, 3 * count); }
+void read_vectors(ByteReader& r, EDIT_VECTOR* v, size_t count) { r.f64s(v, 3 * count); }
+
 static void read_vector(ByteReader& r, EDIT_VECTOR& v) {
     v.x = r.f64();
     v.y = r.f64();
@@ -137,7 +142,7 @@ bool read_object_arrays(ByteReader& r, EDIT_OBJECT& obj) {
 }
 
 void write_anim_frames(ByteWriter& w, const EDIT_ANIM& anim) {
-    for (const EDIT_VECTOR& t : anim.frames) write_vector(w, t);
+    write_vectors(w, anim.frames.data(), anim.frames.size());
 }
 
 bool read_anim_frames(ByteReader& r, EDIT_ANIM& anim, sint32 object_count) {
@@ -153,6 +158,6 @@ bool read_anim_frames(ByteReader& r, EDIT_ANIM& anim, sint32 object_count) {
         return false;
     }
     anim.frames.resize(size_t(triples));
-    for (EDIT_VECTOR& t : anim.frames) read_vector(r, t);
+    read_vectors(r, anim.frames.data(), anim.frames.size());
     return r.ok();
 }

@@ -33,6 +33,10 @@ void write_object_arrays(ByteWriter& w, const EDIT_OBJECT& obj);
 // that run past the end of the data, before allocating anything.
 bool read_object_arrays(ByteReader& r, EDIT_OBJECT& obj);
 
+// count vectors, x y z each as three f64, in one run.
+void write_vectors(ByteWriter& w, const EDIT_VECTOR* v, size_t count);
+void read_vectors(ByteReader& r, EDIT_VECTOR* v, size_t count);
+
 // An animation's frame data: frame_count * (object_count + 1) triples.
 void write_anim_frames(ByteWriter& w, const EDIT_ANIM& anim);
 // Reads the frame data of anim's frame count for object_count objects; a

@@ -22,6 +22,9 @@ struct EDITOR_SETTINGS {
     uint8 anim_editor_active = 0;   // set while the animation editor's screen runs
     sint32 view_x = 0, view_y = 10, view_width = 472, view_height = 496;
     uint8 view_colour = 3;
+    // Set while the view draws into a buffer of its own (the screen dump):
+    // view_width x view_height bytes, pitch view_width; nothing is presented.
+    uint8* view_target = nullptr;
 };
 extern EDITOR_SETTINGS editor_settings;
 void reset_editor_settings();

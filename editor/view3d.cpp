@@ -97,10 +97,14 @@ void print_mesh_offsets() {
 
 }  // namespace
 
-void start_view_placement() {
+void start_camera(const POSITION_3D& camera) {
     init_draw_list();
-    set_camera(camera_placement);
+    set_camera(camera);
     set_light_direction(light_angle_1, light_angle_2);
+}
+
+void start_view_placement() {
+    start_camera(camera_placement);
     push_matrix();
     translate_abs(object_view.x, object_view.y, object_view.z);
     rotate_yxz(object_view.rot_y, object_view.rot_x, object_view.rot_z);
@@ -185,7 +189,8 @@ void print_objects() {
     if (bounds_display_mode == BOUNDS_BOXES) draw_mesh(collide_box_mesh);
 
     end_scene();
-    if (vertex_numbers) print_vertex_numbers();
+    // The numbers are screen text: not part of a view drawn elsewhere.
+    if (vertex_numbers && !editor_settings.view_target) print_vertex_numbers();
     draw_view_frame();
     if (!playing_flag) print_info_panel();
 }
@@ -223,9 +228,7 @@ void fit_view() {
     NODE_BOUNDS b;
     for (int a = 0; a < 3; a++) b.min[a] = 2147483647, b.max[a] = -2147483647;
     camera_placement.x = camera_placement.y = camera_placement.z = 0;
-    init_draw_list();
-    set_camera(POSITION_3D{});
-    set_light_direction(light_angle_1, light_angle_2);
+    start_camera(POSITION_3D{});
     measure_node_bounds(0, b);
 
     fit_centre.x = sat32(asr64(-(b.max[0] + b.min[0]), 15));

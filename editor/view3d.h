@@ -42,8 +42,11 @@ inline sint32& field_of_view = view3d.field_of_view;
 inline sint32& camera_step = view3d.camera_step;
 inline sint32& grid_spacing = view3d.grid_spacing;
 void reset_view3d();
-// Empty draw list, camera, light, and the model's placement pushed: what every
-// walk of the view (redraw, picking) starts from.
+// Empty draw list, the camera at the given placement (which resets the matrix
+// stack) and the light: where every walk of the model starts.
+void start_camera(const POSITION_3D& camera);
+// start_camera at the view's camera, and the model's placement pushed: what
+// every walk of the view (redraw, picking) starts from.
 void start_view_placement();
 
 // The marker meshes (only LINE records). The grid tile's corners follow the

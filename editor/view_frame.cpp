@@ -5,6 +5,10 @@
 #include "winsys/winsys.h"
 
 void clear_view() {
+    if (editor_settings.view_target) {
+        std::fill_n(editor_settings.view_target, size_t(view_width) * size_t(view_height), view_colour);
+        return;
+    }
     fill_rect(view_x, view_y, view_width, view_height, view_colour);
 }
 
@@ -12,7 +16,7 @@ void clear_view() {
 // surface (the left edge on the editor screen, all four edges in the lo-res
 // view) the line is skipped, and the rest is cut to the surface.
 void draw_view_frame() {
-    if (!current_screen) return;
+    if (!current_screen || editor_settings.view_target) return;
     const int sw = current_screen->width, sh = current_screen->height;
     const int left = view_x - 1, top = view_y - 1;
     const int right = view_x + view_width, bottom = view_y + view_height;

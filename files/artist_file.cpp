@@ -198,11 +198,7 @@ void write_artist(ByteWriter& out) {
         const EDIT_ANIM& anim = anim_table[i];
         const uint64_t want = anim_triples(anim, n);
         const uint64_t have = std::min<uint64_t>(want, anim.frames.size());
-        for (uint64_t t = 0; t < have; t++) {
-            out.f64(anim.frames[t].x);
-            out.f64(anim.frames[t].y);
-            out.f64(anim.frames[t].z);
-        }
+        write_vectors(out, anim.frames.data(), size_t(have));
         out.zeros(size_t(want - have) * ANIM_TRIPLE_DISK_SIZE);
     }
 }

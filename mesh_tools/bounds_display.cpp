@@ -8,6 +8,7 @@
 #include "editor/build_object.h"
 #include "editor/object_model.h"
 #include "editor/shell.h"
+#include "editor/node_walk.h"
 #include "editor/view3d.h"
 #include "render3d/render3d.h"
 #include "winsys/winsys.h"
@@ -17,7 +18,6 @@ BOUNDS_DISPLAY bounds_display;
 void reset_bounds_display() { bounds_display = BOUNDS_DISPLAY{}; }
 
 namespace {
-const double RADIANS_TO_ANGLE = 10430.0;
 const sint64 START_MIN = std::numeric_limits<sint32>::max();
 const sint64 START_MAX = sint64(std::numeric_limits<sint32>::min()) + 1;
 
@@ -63,23 +63,6 @@ void measure_mesh(const MESH_BUFFER& mesh, MEASURE& m) {
         const sint64 sq = x * x + y * y + z * z;
         if (sq > m.radius_sq) m.radius_sq = sq;
     }
-}
-
-// The posed tree from a slot, placed exactly as the view places it. Each
-// slot is visited once; a descent whose push is refused ends there.
-void measure_node(int slot, MEASURE& m, bool (&visited)[MAX_OBJECTS]) {
-    if (slot < 0 || slot >= object_count || slot >= MAX_OBJECTS || visited[slot]) return;
-    visited[slot] = true;
-    const EDIT_OBJECT& obj = object_table[slot];
-    if (!push_matrix()) return;
-    translate_rel(round_to_int(obj.offset.x * scale_factor), round_to_int(obj.offset.y * scale_factor),
-                  round_to_int(obj.offset.z * scale_factor));
-    rotate_yxz(round_to_int(obj.rotation.y * RADIANS_TO_ANGLE), round_to_int(obj.rotation.x * RADIANS_TO_ANGLE),
-               round_to_int(obj.rotation.z * RADIANS_TO_ANGLE));
-    if (obj.used && obj.shown && obj.mesh.size() >= MESH_HEADER_WORDS && obj.mesh[3] != 0) measure_mesh(obj.mesh, m);
-    const int children = obj.child_count < 0 ? 0 : obj.child_count > MAX_OBJECTS ? MAX_OBJECTS : obj.child_count;
-    for (int k = 0; k < children; k++) measure_node(obj.children[k], m, visited);
-    pop_matrix();
 }
 
 // Bounds and radius of the last walk; all 0 when nothing took part.
@@ -192,10 +175,15 @@ void walk_posed_model() {
     apply_anim_frame();
     MEASURE m;
     start_measure(m);
-    init_draw_list();
-    set_camera(POSITION_3D{});
-    bool visited[MAX_OBJECTS] = {};
-    if (object_count > 0) measure_node(0, m, visited);
+    // In the model's own frame, placed exactly as the view places it.
+    start_camera(POSITION_3D{});
+    if (object_count > 0) {
+        walk_tree(0, [&m](int slot) {
+            const EDIT_OBJECT& obj = object_table[slot];
+            if (obj.used && obj.shown && obj.mesh.size() >= MESH_HEADER_WORDS && obj.mesh[3] != 0)
+                measure_mesh(obj.mesh, m);
+        });
+    }
     keep_measure(m);
 }
 

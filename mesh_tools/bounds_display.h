@@ -101,4 +101,10 @@ void draw_view_circle(sint64 cx, sint64 cy, sint64 r, int colour);
 enum { CIRCLE_RADIUS_CAP = 32768 };
 
 // --- Screen dump (F12) -----------------------------------------------------------------
+// The view at 640 by 480 into "editNNNN.pcx" (counter + 1, 1000 becoming 1) in
+// the current directory; the screen outside the view is left as it was.
+// Failures (memory, encoding, saving) say so on the status line.
 void dump_screen_pcx();
+enum { DUMP_NAME_SIZE = 13 };
+// "edit0000.pcx" with the counter's last three digits in characters 6 to 8.
+void dump_file_name(sint32 counter, char name[DUMP_NAME_SIZE]);

@@ -36,7 +36,16 @@ struct ByteReader {
                      uint32_t(data[pos + 2]) << 16 | uint32_t(data[pos + 3]) << 24;
         pos += 4; return v;
     }
-    uint64_t u64() { uint64_t lo = u32(); uint64_t hi = u32(); return lo | hi << 32; }
+    uint64_t u64() {
+        if (!need(8)) return 0;
+        uint64_t v = 0;
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+        std::memcpy(&v, data + pos, 8);  // the file's order already
+#else
+        for (int i = 0; i < 8; i++) v |= uint64_t(data[pos + i]) << (8 * i);
+#endif
+        pos += 8; return v;
+    }
     int8_t s8() { return int8_t(u8()); }
     int16_t s16() { return int16_t(u16()); }
     int32_t s32() { return int32_t(u32()); }
@@ -46,6 +55,18 @@ struct ByteReader {
     void bytes(void* out, size_t n) {
         if (!need(n)) { std::memset(out, 0, n); return; }
         std::memcpy(out, data + pos, n); pos += n;
+    }
+    // count doubles into the bytes at out (an array of doubles), all or none:
+    // a run of fields read in one step (animation frames are millions).
+    void f64s(void* out, size_t count) {
+        if (count > remaining() / 8) { failed = true; std::memset(out, 0, count * 8); return; }
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+        std::memcpy(out, data + pos, count * 8);
+        pos += count * 8;
+#else
+        uint8_t* o = static_cast<uint8_t*>(out);
+        for (size_t i = 0; i < count; i++) { double d = f64(); std::memcpy(o + 8 * i, &d, 8); }
+#endif
     }
     void skip(size_t n) { if (need(n)) pos += n; }
     // A 4-byte reference field: meaningless on disk, ignored.
@@ -58,9 +79,21 @@ struct ByteWriter {
     size_t size() const { return buf.size(); }
     const uint8_t* data() const { return buf.data(); }
     void u8(uint8_t v) { buf.push_back(v); }
-    void u16(uint16_t v) { u8(uint8_t(v)); u8(uint8_t(v >> 8)); }
-    void u32(uint32_t v) { u16(uint16_t(v)); u16(uint16_t(v >> 16)); }
-    void u64(uint64_t v) { u32(uint32_t(v)); u32(uint32_t(v >> 32)); }
+    // The low n bytes of v, least significant first, in one step (large
+    // files are millions of fields).
+    void little_endian(uint64_t v, size_t n) {
+        const size_t at = buf.size();
+        buf.resize(at + n);
+        uint8_t* p = buf.data() + at;
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+        std::memcpy(p, &v, n);  // the low bytes come first already
+#else
+        for (size_t i = 0; i < n; i++) p[i] = uint8_t(v >> (8 * i));
+#endif
+    }
+    void u16(uint16_t v) { little_endian(v, 2); }
+    void u32(uint32_t v) { little_endian(v, 4); }
+    void u64(uint64_t v) { little_endian(v, 8); }
     void s8(int8_t v) { u8(uint8_t(v)); }
     void s16(int16_t v) { u16(uint16_t(v)); }
     void s32(int32_t v) { u32(uint32_t(v)); }
@@ -70,6 +103,15 @@ struct ByteWriter {
     void bytes(const void* p, size_t n) {
         const uint8_t* b = static_cast<const uint8_t*>(p);
         buf.insert(buf.end(), b, b + n);
+    }
+    // count doubles from the bytes at in (an array of doubles), in one step.
+    void f64s(const void* in, size_t count) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+        bytes(in, count * 8);
+#else
+        const uint8_t* b = static_cast<const uint8_t*>(in);
+        for (size_t i = 0; i < count; i++) { double d; std::memcpy(&d, b + 8 * i, 8); f64(d); }
+#endif
     }
     void zeros(size_t n) { buf.insert(buf.end(), n, 0); }
     // A 4-byte reference field: always written as 0.

@@ -128,6 +128,17 @@ void seed_random(uint32 seed);
 // 0 to 32767.
 sint32 random_number();
 
+// --- Working memory ----------------------------------------------------------
+// The large working blocks (screen dump, quantiser) come from here, so a test
+// can make one refused and see the caller's refusal path.
+struct MEMORY_STATE {
+    sint32 refuse_in = 0;  // n > 0: the nth request from now gets null; 0 none refused
+};
+extern MEMORY_STATE memory_state;
+void reset_memory_state();
+// malloc's block (release with free), or null when refused or out of memory.
+void* request_memory(size_t size);
+
 // --- Surface and presentation --------------------------------------------
 // Editor thread only. The surface pixels belong to the shell (zero-filled,
 // width * height bytes, rows top-down); a new call replaces the old ones.

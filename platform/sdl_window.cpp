@@ -325,20 +325,25 @@ void window_proc(const SDL_Event& e) {
 
 // Without a display SDL cannot block for events (it would poll every
 // millisecond): the only events then are the ones pushed, so wait for a push.
-static bool wait_dummy_event(SDL_Event& e) {
+static bool wait_dummy_event(SDL_Event& e, int wait_ms) {
     if (SDL_PollEvent(&e)) return true;
+    if (wait_ms <= 0) return false;
     {
         std::unique_lock<std::mutex> hold(sdl.push_lock);
-        sdl.push_done.wait_for(hold, std::chrono::milliseconds(IDLE_WAIT_MS), [] { return sdl.pushed; });
+        sdl.push_done.wait_for(hold, std::chrono::milliseconds(wait_ms), [] { return sdl.pushed; });
         sdl.pushed = false;
     }
     return SDL_PollEvent(&e);
 }
 
-bool process_message() {
+bool process_message() { return process_message_within(IDLE_WAIT_MS); }
+
+bool process_message_within(int wait_ms) {
     if (sdl.closing != CLOSE_NONE) return false;
     SDL_Event e;
-    bool got = sdl.dummy_driver ? wait_dummy_event(e) : SDL_WaitEventTimeout(&e, IDLE_WAIT_MS) != 0;
+    bool got = sdl.dummy_driver ? wait_dummy_event(e, wait_ms)
+               : wait_ms > 0   ? SDL_WaitEventTimeout(&e, wait_ms) != 0
+                               : SDL_PollEvent(&e) != 0;
     if (got) {
         window_proc(e);
         while (sdl.closing == CLOSE_NONE && SDL_PollEvent(&e)) window_proc(e);

@@ -15,6 +15,8 @@ bool sdl_open_window(bool batch);
 // colour tick runs on a thread of its own), then handles every waiting event.
 // False once the window is closing.
 bool process_message();
+// The same with the wait bounded by wait_ms (0: only what is waiting).
+bool process_message_within(int wait_ms);
 // Event translation: keys, pointer, buttons, window events, wake-ups.
 void window_proc(const SDL_Event& event);
 // Alt+Enter: desktop full screen with the client area scaled, or back.

@@ -4,7 +4,6 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <new>
 
 namespace {
 
@@ -109,15 +108,20 @@ void learn_colour_network(COLOUR_NETWORK &net, const uint8 *texels, sint64 bytes
     set_radius_weights(net, alpha, rad);
     const sint64 step = colour_sample_step(bytes);
     sint64 position = 0;
+    sint64 until_decay = delta;  // samples left before alpha and radius shrink
     for (sint64 i = 1; i <= samples; i++) {
         const uint8 *p = texels + position;
         sint32 c0 = p[0] << NET_BIAS_SHIFT, c1 = p[1] << NET_BIAS_SHIFT, c2 = p[2] << NET_BIAS_SHIFT;
         sint32 j = find_winning_neuron(net, c0, c1, c2);
         move_neuron(net, alpha, j, c0, c1, c2);
         if (rad) move_neighbours(net, rad, j, c0, c1, c2);
-        // A copy shorter than the step wraps as often as it needs to.
-        position = (position + step) % bytes;
-        if (i % delta == 0) {
+        // A copy shorter than the step wraps as often as it needs to (no
+        // division per sample in the common case: they cost as much as a
+        // good part of the winner search).
+        position += step;
+        if (position >= bytes) position = step < bytes ? position - bytes : position % bytes;
+        if (--until_decay == 0) {
+            until_decay = delta;
             alpha -= alpha / ALPHA_DECREMENT;
             radius -= radius / RADIUS_DECREMENT;
             rad = rad_of(radius);
@@ -182,7 +186,7 @@ int quantise_image(const uint8 *rgb, uint8 *indices, uint8 *palette, sint32 texe
     auto is_key = [&](const uint8 *p) { return p[0] == key[0] && p[1] == key[1] && p[2] == key[2]; };
 
     // The working copy: the texels that take part in learning.
-    uint8 *work = static_cast<uint8 *>(std::malloc(size_t(texel_count) * 3 + 1));
+    uint8 *work = static_cast<uint8 *>(request_memory(size_t(texel_count) * 3 + 1));
     if (!work) return 0;
     sint64 work_bytes = 0, key_texels = 0;
     for (sint32 i = 0; i < texel_count; i++) {
@@ -198,7 +202,7 @@ int quantise_image(const uint8 *rgb, uint8 *indices, uint8 *palette, sint32 texe
 
     // A fresh network every call: a sheet quantises the same whatever was
     // loaded before it.
-    COLOUR_NETWORK *net = new (std::nothrow) COLOUR_NETWORK;
+    COLOUR_NETWORK *net = static_cast<COLOUR_NETWORK *>(request_memory(sizeof(COLOUR_NETWORK)));
     if (!net) {
         std::free(work);
         return 0;
@@ -222,7 +226,7 @@ int quantise_image(const uint8 *rgb, uint8 *indices, uint8 *palette, sint32 texe
     if (reserved) palette[0] = palette[1] = palette[2] = 0;
     for (sint32 i = first; i < 256; i++)
         for (sint32 c = 0; c < 3; c++) palette[3 * i + c] = uint8(net->entry[i - first][c]);
-    delete net;
+    std::free(net);
 
     for (sint32 i = 0; i < texel_count; i++) {
         const uint8 *p = rgb + 3 * sint64(i);

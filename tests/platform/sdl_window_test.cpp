@@ -87,6 +87,23 @@ TEST_F(SdlWindow, PushedKeyEventsReachTheQueueThroughTheScanCodeTable) {
     EXPECT_EQ(read_qualifiers(), 0x80);
 }
 
+TEST_F(SdlWindow, BoundedPumpWaitsNoLongerThanAskedAndStillHandlesEvents) {
+    pump();  // whatever the window's opening queued
+    drain();
+    // Nothing waiting: the bounded pass ends near its bound, not at the
+    // half-second safety net.
+    for (int bound : {0, 30}) {
+        SCOPED_TRACE(bound);
+        const auto t0 = std::chrono::steady_clock::now();
+        ASSERT_TRUE(process_message_within(bound));
+        const auto took = std::chrono::steady_clock::now() - t0;
+        EXPECT_LT(took, std::chrono::milliseconds(bound + 300));
+    }
+    key(SDL_SCANCODE_A, true);
+    ASSERT_TRUE(process_message_within(0));
+    EXPECT_EQ(drain(), std::vector<int>{0x1E});
+}
+
 TEST_F(SdlWindow, ScanCodeTableSpotChecks) {
     const struct { SDL_Scancode sdl; int scan; } cases[] = {
         {SDL_SCANCODE_ESCAPE, 0x01}, {SDL_SCANCODE_0, 0x0B}, {SDL_SCANCODE_Q, 0x10}, {SDL_SCANCODE_P, 0x19},

@@ -149,3 +149,35 @@ void add_figure_animation(int slot, int frames) {
     }
     if (anim_count < slot + 1) anim_count = slot + 1;
 }
+
+void build_tree_model(int nodes, int vertices, int faces) {
+    nodes = std::clamp(nodes, 1, int(MAX_OBJECTS));
+    for (int i = 0; i < nodes; i++) {
+        char name[16];
+        std::snprintf(name, sizeof name, "NODE%d", i);
+        EDIT_OBJECT& obj = start_object(i, name, KIND_LIGHT_SOURCED);
+        // Nodes share the vertices out as evenly as they go.
+        const int n = std::max(3, vertices / nodes + (i < vertices % nodes ? 1 : 0));
+        std::vector<EDIT_VERTEX> v;
+        for (int k = 0; k < n; k++) {
+            const double a = k * 0.37 + i, r = 20 + (k * 7 + i * 3) % 30;
+            v.push_back(EDIT_VERTEX{r * std::cos(a), (k % 41) - 20.0, r * std::sin(a), 0, 0, 0});
+        }
+        set_vertices(obj, v);
+        std::vector<EDIT_FACE> f;
+        for (int k = 0; k < faces; k++) {
+            const sint16 a = sint16(k % (n - 2));
+            f.push_back(face(3, FT_GOURAUD3, sint16(1 + k % 200), a, sint16(a + 1), sint16(a + 2)));
+        }
+        set_faces(obj, f);
+        obj.offset = EDIT_VECTOR{double(i % 5) * 10 - 20, double(i % 3) * 15, double(i % 7) * -5};
+        obj.rotation = EDIT_VECTOR{0.1 * (i % 4), 0.05 * i, -0.2 * (i % 3)};
+        // A tree: node i's children are 2i+1 and 2i+2.
+        if (i > 0) {
+            EDIT_OBJECT& parent = object_table[(i - 1) / 2];
+            parent.children[parent.child_count++] = i;
+            obj.parent = (i - 1) / 2;
+        }
+    }
+    for (int i = 0; i < nodes; i++) build_object(i, nullptr);
+}

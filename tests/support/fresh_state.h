@@ -20,6 +20,7 @@ inline void winsys_fresh_state() {
     reset_requester_state();
     reset_files_state();
     reset_file_selector_state();
+    reset_memory_state();
 }
 
 // The window system's fresh state plus the editor's.

@@ -232,3 +232,23 @@ TEST(Quantiser, EmptyAndRefusedCalls) {
     EXPECT_EQ(palette[3 * 2 + 1], 204);  // still a whole palette
     EXPECT_EQ(quantise_image(&none, &none, palette, -1, SHEET_KEY, cells.data()), 0);
 }
+
+TEST(Quantiser, RefusedWorkingMemoryGivesZeroAndTouchesNothing) {
+    // The working copy is the first request, the network the second.
+    const std::vector<uint8> sheet = random_texels(500, 9);
+    for (sint32 refused : {1, 2}) {
+        SCOPED_TRACE(refused);
+        std::vector<uint8> indices(500, 0xAB), palette(768, 0xCD);
+        std::vector<sint16> cells(32768, -1);
+        memory_state.refuse_in = refused;
+        EXPECT_EQ(quantise_image(sheet.data(), indices.data(), palette.data(), 500, SHEET_KEY, cells.data()), 0);
+        EXPECT_EQ(memory_state.refuse_in, 0);
+        EXPECT_EQ(indices, std::vector<uint8>(500, 0xAB));
+        EXPECT_EQ(palette, std::vector<uint8>(768, 0xCD));
+        EXPECT_EQ(cells, std::vector<sint16>(32768, -1));
+    }
+    // Nothing held back afterwards: the next call quantises.
+    std::vector<uint8> indices(500), palette(768);
+    std::vector<sint16> cells(32768, -1);
+    EXPECT_EQ(quantise_image(sheet.data(), indices.data(), palette.data(), 500, SHEET_KEY, cells.data()), 1);
+}
