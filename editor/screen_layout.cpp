@@ -8,6 +8,7 @@
 #include "editor/shell.h"
 #include "editor/view3d.h"
 #include "mesh_tools/mesh_tools.h"
+#include "files/pda_loader.h"
 #include "files/pdm_loader.h"
 #include "render3d/render3d.h"
 
@@ -60,8 +61,8 @@ const ITEM_ROW load_rows[LOAD_ITEMS] = {
     {"PALETTE", ALT, K_P, overlay_palette},
     {"MESH *.PDM", ALT, K_M, load_pdm},
     {"MESH OVERLAY", CTRL, K_M, overlay_pdm},
-    {"ANIM *.PDA", ALT, K_A, not_available_yet},       // load_pda
-    {"ANIM OVERLAY", ALT, K_I, not_available_yet},     // overlay_pda
+    {"ANIM *.PDA", ALT, K_A, load_pda},
+    {"ANIM OVERLAY", ALT, K_I, overlay_pda},
     {"TEXTURES", ALT, K_T, not_available_yet},         // load_textures
     {"TEXT SETTINGS", CTRL, K_T, not_available_yet},   // ask_tile_size
     {"APPEND TEXTURES", ALT, K_Y, not_available_yet},  // append_texture_page
@@ -94,7 +95,7 @@ const ITEM_ROW other_rows[OTHER_ITEMS] = {
 const ITEM_ROW lores_rows[LORES_ITEMS] = {
     {"EDIT", ALT, K_V, end_view_lo_res},
     {"LOAD PDM", ALT, K_M, load_pdm},
-    {"LOAD PDA", ALT, K_A, not_available_yet},  // load_pda
+    {"LOAD PDA", ALT, K_A, load_pda},
     {"LOAD PRJ", CTRL, K_L, not_available_yet}, // load_prk_set
 };
 
