@@ -2,6 +2,7 @@
 // panel and the gadget list, installed by setup_hiresstuff/setup_loresstuff.
 #include "editor/screen_layout.h"
 
+#include "anim_editor/anim_editor.h"
 #include "editor/gadget_images.h"
 #include "editor/object_list.h"
 #include "editor/palette.h"
@@ -50,7 +51,7 @@ const ITEM_ROW main_rows[MAIN_ITEMS] = {
     {"PIVOT POINTS", CTRL, K_P, toggle_pivot_points},
     {"SAVE PROJECT", ALT, K_S, not_available_yet},     // save_prk_set
     {"OVERLAY PRK", CTRL, K_K, not_available_yet},     // overlay_prk_set
-    {"ANIM EDITOR", ALT, K_TAB, not_available_yet},    // run_anim_editor
+    {"ANIM EDITOR", ALT, K_TAB, run_anim_editor},
     {"QUIT", ALT, K_Q, quit_program},
     {" ", 0, 0, nullptr},
 };

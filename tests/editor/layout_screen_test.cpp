@@ -82,6 +82,7 @@ TEST_F(Layout, MenusHoldTheirItemsAndShortcuts) {
     const HANDLER edit = end_view_lo_res;
     const HANDLER load_pdm = ::load_pdm, overlay_pdm = ::overlay_pdm;
     const HANDLER load_pda = ::load_pda, overlay_pda = ::overlay_pda;
+    const HANDLER run_anim_editor = ::run_anim_editor;
     const uint8 A = 8, C = 4;
     expect_menu(l.main_menu, "MAIN", 0, 84, 136, 1, 0,
                 {{"HELP ME !!", C, 0x30, about}, {"LO-RES VIEW", A, 0x2F, lores},
@@ -89,7 +90,7 @@ TEST_F(Layout, MenusHoldTheirItemsAndShortcuts) {
                  {"WIRE", C, 0x11, toggle_wire}, {"GRID", A, 0x22, toggle_grid},
                  {"BLOCK", A, 0x30, toggle_block}, {"ORIGIN", A, 0x18, toggle_origin},
                  {"PIVOT POINTS", C, 0x19, toggle_pivot_points}, {"SAVE PROJECT", A, 0x1F, P},
-                 {"OVERLAY PRK", C, 0x25, P}, {"ANIM EDITOR", A, 0x0F, P}, {"QUIT", A, 0x10, quit},
+                 {"OVERLAY PRK", C, 0x25, P}, {"ANIM EDITOR", A, 0x0F, run_anim_editor}, {"QUIT", A, 0x10, quit},
                  {" ", 0, 0, nullptr}});
     expect_menu(l.load_menu, "LOAD", 90, 100, 128, 1, 0,
                 {{"3DS *.ASC", C, 0x26, P}, {"SG *.OBJ", C, 0x1F, P}, {"PALETTE", A, 0x19, overlay_palette},
