@@ -7,3 +7,5 @@
 #include "anim_editor/anim_editor_clicks.h"
 #include "anim_editor/anim_ranges.h"
 #include "anim_editor/anim_screen.h"
+#include "anim_editor/link_panel.h"
+#include "anim_editor/anim_editor_screen.h"

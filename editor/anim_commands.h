@@ -55,5 +55,19 @@ struct ANIM_COMMAND_TABLE {
 extern ANIM_COMMAND_TABLE anim_command_table;
 inline ANIM_COMMANDS (&anim_commands)[MAX_ANIMS] = anim_command_table.records;
 
-// Program-start state: all zero, each end jump to its own animation.
+// Program-start state: all zero, each end jump to its own animation; the
+// state names as a new project has them.
 void reset_anim_commands();
+
+// The names of the 128 states an animation or a link row can stand for.
+enum { STATE_NAME_COUNT = 128, STATE_NAME_SIZE = 16, STATE_NAMES_DISK_SIZE = 2048 };
+
+struct STATE_NAME_TABLE {
+    char names[STATE_NAME_COUNT][STATE_NAME_SIZE];  // each zero-terminated, at most 15 characters
+};
+static_assert(sizeof(STATE_NAME_TABLE) == STATE_NAMES_DISK_SIZE, "STATE_NAMES is 2048 bytes");
+extern STATE_NAME_TABLE state_name_table;
+inline char (&STATE_NAMES)[STATE_NAME_COUNT][STATE_NAME_SIZE] = state_name_table.names;
+
+// Entries 0 to 124 "Empty", 125 "Undefined", 126 and 127 empty.
+void reset_state_names();

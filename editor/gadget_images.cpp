@@ -120,7 +120,8 @@ STORE* build() {
     IMAGE* order[] = {&g.page_up, &g.page_down, &g.list_swap, &g.step_up, &g.step_down,
                       &g.fit_view, &g.all_on, &g.all_off, &g.interp_off, &g.interp_on,
                       &g.first_frame, &g.ping_pong, &g.play, &g.loop, &g.last_frame,
-                      &g.double_sided, &g.windowed, &g.double_sided_on, &g.windowed_on};
+                      &g.double_sided, &g.windowed, &g.double_sided_on, &g.windowed_on,
+                      &g.follow_off, &g.follow_on};
     auto& a = store.arts;
     a.push_back(from_rows({"...##...", "..####..", ".######.", "########", "...##...", "...##..."}));
     a.push_back(from_rows({"...##...", "...##...", "########", ".######.", "..####..", "...##..."}));
@@ -166,6 +167,18 @@ STORE* build() {
     a.push_back(text_button(56, 14, "WINDOWED"));
     a.push_back(text_button(56, 14, "2 SIDED", true));
     a.push_back(text_button(56, 14, "WINDOWED", true));
+    {
+        // Two linked rings: grey when off, on red when on.
+        const std::initializer_list<const char*> rings = {"..xxx.....xxx.", ".x...x...x...x", "x.....x.x.....x",
+                                                          "x.....xxx.....x", "x.....x.x.....x", ".x...x...x...x",
+                                                          "..xxx.....xxx."};
+        ART off = button_face(18, 17);
+        stamp(off, 1, 5, rings);
+        a.push_back(std::move(off));
+        ART on = face(18, 17, 4, 1, 2);
+        stamp(on, 1, 5, rings);
+        a.push_back(std::move(on));
+    }
     for (size_t i = 0; i < a.size(); i++)
         *order[i] = IMAGE{0, 0, sint16(a[i].width), sint16(a[i].height), a[i].pixels.data()};
     return &store;

@@ -13,6 +13,7 @@ struct GADGET_IMAGES {
     IMAGE first_frame, ping_pong, play, loop, last_frame;  // 18 by 17
     IMAGE double_sided, windowed;          // 56 by 14
     IMAGE double_sided_on, windowed_on;    // 56 by 14, pressed in
+    IMAGE follow_off, follow_on;           // 18 by 17, the link-following toggle
 };
 // Built once from their drawings (on first use).
 const GADGET_IMAGES& gadget_images();

@@ -4,6 +4,7 @@
 #include "editor/palette.h"
 #include "editor/anim_list.h"
 #include "editor/view3d.h"
+#include "anim_editor/anim_editor.h"
 
 // Rows still on the placeholder name the command that will replace it.
 KEY_BINDING key_table[KEY_TABLE_ROWS + 1] = {
@@ -23,12 +24,12 @@ KEY_BINDING key_table[KEY_TABLE_ROWS + 1] = {
     {0, 0xCB, view_rotate_y_minus}, // Left
     {0, 0xC8, view_rotate_x_plus},  // Up
     {0, 0xD0, view_rotate_x_minus}, // Down
-    {0, 0x3D, not_available_yet},   // F3         leave_anim_editor
-    {0, 0x3E, not_available_yet},   // F4         run_anim_editor
+    {0, 0x3D, leave_anim_editor},   // F3
+    {0, 0x3E, run_anim_editor},     // F4
     {0, 0x33, prev_anim_frame},     // comma
     {0, 0x34, next_anim_frame},     // full stop
     {0, 0x26, play_anim},           // L
-    {0, 0x30, not_available_yet},   // B          toggle_link_lock
+    {0, 0x30, toggle_link_lock},    // B
     {0, 0x19, start_pick_colour},   // P
     {0, 0x18, set_view_colour},     // O
     {0, 0x39, print_objects},       // Space

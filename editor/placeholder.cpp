@@ -26,14 +26,7 @@ void rebuild_all_objects() {
 }
 void texture_preview_click() {}
 // Animation editor panels.
-void select_link_row() {}
-void set_range_start() {}
-void prev_link_frame() {}
-void link_panel_rclick() {}
-void set_range_end() {}
-void next_link_frame() {}
 void anim_info_click() {}
-void draw_link_panel() {}
 void draw_anim_info_panel() {}
 void draw_anim_commands_palette() {}
 void raise_velocities() {}

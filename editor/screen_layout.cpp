@@ -2,6 +2,7 @@
 // panel and the gadget list, installed by setup_hiresstuff/setup_loresstuff.
 #include "editor/screen_layout.h"
 
+#include "anim_editor/anim_editor.h"
 #include "editor/anim_list.h"
 #include "editor/gadget_images.h"
 #include "editor/object_list.h"
@@ -9,6 +10,7 @@
 #include "editor/shell.h"
 #include "editor/view3d.h"
 #include "mesh_tools/mesh_tools.h"
+#include "files/pda_loader.h"
 #include "files/pdm_loader.h"
 #include "render3d/render3d.h"
 
@@ -50,7 +52,7 @@ const ITEM_ROW main_rows[MAIN_ITEMS] = {
     {"PIVOT POINTS", CTRL, K_P, toggle_pivot_points},
     {"SAVE PROJECT", ALT, K_S, not_available_yet},     // save_prk_set
     {"OVERLAY PRK", CTRL, K_K, not_available_yet},     // overlay_prk_set
-    {"ANIM EDITOR", ALT, K_TAB, not_available_yet},    // run_anim_editor
+    {"ANIM EDITOR", ALT, K_TAB, run_anim_editor},
     {"QUIT", ALT, K_Q, quit_program},
     {" ", 0, 0, nullptr},
 };
@@ -61,8 +63,8 @@ const ITEM_ROW load_rows[LOAD_ITEMS] = {
     {"PALETTE", ALT, K_P, overlay_palette},
     {"MESH *.PDM", ALT, K_M, load_pdm},
     {"MESH OVERLAY", CTRL, K_M, overlay_pdm},
-    {"ANIM *.PDA", ALT, K_A, not_available_yet},       // load_pda
-    {"ANIM OVERLAY", ALT, K_I, not_available_yet},     // overlay_pda
+    {"ANIM *.PDA", ALT, K_A, load_pda},
+    {"ANIM OVERLAY", ALT, K_I, overlay_pda},
     {"TEXTURES", ALT, K_T, not_available_yet},         // load_textures
     {"TEXT SETTINGS", CTRL, K_T, not_available_yet},   // ask_tile_size
     {"APPEND TEXTURES", ALT, K_Y, not_available_yet},  // append_texture_page
@@ -95,7 +97,7 @@ const ITEM_ROW other_rows[OTHER_ITEMS] = {
 const ITEM_ROW lores_rows[LORES_ITEMS] = {
     {"EDIT", ALT, K_V, end_view_lo_res},
     {"LOAD PDM", ALT, K_M, load_pdm},
-    {"LOAD PDA", ALT, K_A, not_available_yet},  // load_pda
+    {"LOAD PDA", ALT, K_A, load_pda},
     {"LOAD PRJ", CTRL, K_L, not_available_yet}, // load_prk_set
 };
 

@@ -7,3 +7,4 @@
 #include "files/text_scanner.h"
 #include "files/node_frames.h"
 #include "files/pdm_loader.h"
+#include "files/pda_loader.h"

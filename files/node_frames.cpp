@@ -77,13 +77,23 @@ const uint8* read_node_frame(const uint8* from, sint32 node_count, sint32 origin
         set_identity(o);
     }
     convert_entry(o);
+    // Matched by name, two blocks could land on one entry and leave another
+    // with an older frame's values.
+    bool filled[NODE_MATRIX_ENTRIES] = {};
     for (sint32 i = 0; i < node_count; i++) {
-        if (p >= text_scanner.end) {
+        if (p >= text_scanner.end || text_starts_with("PDA.FRAME ", p)) {
             scan_refuse(p, "the frame holds %d of %d node blocks", i, node_count);
             return nullptr;
         }
         int target = match_node_name(p, i);
         if (target < 0 || target >= node_count) target = i;
+        if (filled[target]) {
+            char name[OBJECT_NAME_SIZE];
+            copy_name(at_line_end(p) ? p : p + 1, name);
+            scan_refuse(p, "block \"%s\" is a second block for node %d", name, target);
+            return nullptr;
+        }
+        filled[target] = true;
         NODE_MATRIX& e = node_frames.node_matrix[target];
         p = read_entry(next_line(p), e);
         if (!p) return nullptr;

@@ -30,7 +30,8 @@ inline sint32& origin_flag = node_frames.origin_flag;
 // Reads the first "PDA.FRAME " block at or after from for node_count nodes
 // (0 to 60), with an origin block when origin is not 0. Each node block goes
 // to match_node_name's entry. Returns the position after the last node block,
-// or null after a scanner fault (a short block, a malformed number line).
+// or null after a scanner fault (a short block or frame, a malformed number
+// line, a second block for one entry).
 const uint8* read_node_frame(const uint8* from, sint32 node_count, sint32 origin);
 
 // t += M pivot / 16384 for entry node.

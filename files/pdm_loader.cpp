@@ -168,11 +168,6 @@ int pdm_magic(const uint8* text, size_t length) {
     return text && length >= n && std::memcmp(text, PDM_MAGIC, n) == 0;
 }
 
-// Switches name matching on for a scope.
-struct NameMatching {
-    NameMatching() { text_scanner.name_matching = 1; }
-    ~NameMatching() { text_scanner.name_matching = 0; }
-};
 }  // namespace
 
 // --- Parse ------------------------------------------------------------------------
@@ -363,7 +358,7 @@ int parse_pdm_overlay(const uint8* text, size_t length, PDM_OVERLAY& overlay) {
         vertices[i] = &overlay.vertices[i];
     }
     sint32 blocks = object_count < MAX_OBJECTS ? object_count : MAX_OBJECTS;
-    NameMatching matching;
+    NAME_MATCHING matching;
     if (!read_blocks("PDA.MESH", blocks, overlay.open_faces, overlay.face_block, faces, nullptr) ||
         !read_blocks("PDA.NODES", blocks, overlay.open_vertices, overlay.vertex_block, nullptr, vertices) ||
         !overlay_pdm_pivots(overlay))
@@ -383,7 +378,7 @@ int parse_pdm_overlay(const uint8* text, size_t length, PDM_OVERLAY& overlay) {
 
 // --- Messages ---------------------------------------------------------------------
 
-void show_pdm_refusal(const char* title, const char* file_name) {
+void show_scan_refusal(const char* title, const char* file_name) {
     char text[256];
     if (text_scanner.fault[0])
         std::snprintf(text, sizeof text, "%s\n%s\nline %d: %s", title, file_name ? file_name : "",
@@ -393,10 +388,10 @@ void show_pdm_refusal(const char* title, const char* file_name) {
     show_message(text);
 }
 
-static void show_memory_error(const char* file_name) {
+void show_memory_refusal(const char* title, const char* file_name, const char* what) {
     char text[256];
-    std::snprintf(text, sizeof text, "%s\n%s\nline %d: no memory for the block", MEMORY_ERROR,
-                  file_name ? file_name : "", scan_line_of(text_scanner.fault_at));
+    std::snprintf(text, sizeof text, "%s\n%s\nline %d: no memory for %s", title,
+                  file_name ? file_name : "", scan_line_of(text_scanner.fault_at), what);
     show_message(text);
 }
 
@@ -490,10 +485,10 @@ static int parse_and_commit(const uint8* text, size_t length, const char* file_n
         ok = parse(text, length, *stage);
     } catch (const std::bad_alloc&) {
         text_scanner.name_matching = 0;
-        show_memory_error(file_name);
+        show_memory_refusal(MEMORY_ERROR, file_name, "the block");
         ok = -1;
     }
-    if (ok == 0) show_pdm_refusal(accept(*stage) ? TOO_MANY : BAD_FILE, file_name);
+    if (ok == 0) show_scan_refusal(accept(*stage) ? TOO_MANY : BAD_FILE, file_name);
     if (ok != 1) {
         show_status("Ready..............");
         return 0;
@@ -521,7 +516,7 @@ int overlay_pdm_text(const uint8* text, size_t length, const char* file_name) {
 
 // --- Commands ---------------------------------------------------------------------
 
-static int with_file(const char* path, int (*use)(const uint8*, size_t, const char*)) {
+int with_text_file(const char* path, int (*use)(const uint8*, size_t, const char*)) {
     uint8* text = load_file(path);
     if (!text) {
         show_message("Cant Load File!");
@@ -534,8 +529,8 @@ static int with_file(const char* path, int (*use)(const uint8*, size_t, const ch
     return ok;
 }
 
-int load_pdm_file(const char* path) { return with_file(path, load_pdm_text); }
-int overlay_pdm_file(const char* path) { return with_file(path, overlay_pdm_text); }
+int load_pdm_file(const char* path) { return with_text_file(path, load_pdm_text); }
+int overlay_pdm_file(const char* path) { return with_text_file(path, overlay_pdm_text); }
 
 void load_pdm() {
     make_file_name(path_buffer, base_name, "PDM", sizeof path_buffer);

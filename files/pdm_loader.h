@@ -68,6 +68,13 @@ void compute_node_offsets(PDM_FIGURE& figure);
 void compute_node_rotations(PDM_FIGURE& figure);
 int overlay_pdm_pivots(PDM_OVERLAY& overlay);
 
+// --- Shared by the text loaders ------------------------------------------------
 // The message a refused file gets: the fault's title, the file and
 // "line N: what".
-void show_pdm_refusal(const char* title, const char* file_name);
+void show_scan_refusal(const char* title, const char* file_name);
+// The same for an allocation that failed at the scanner's fault place:
+// "line N: no memory for <what>".
+void show_memory_refusal(const char* title, const char* file_name, const char* what);
+// Reads the whole file and passes its text to use; "Cant Load File!" when it
+// cannot be read. The text is released afterwards. use's result, else 0.
+int with_text_file(const char* path, int (*use)(const uint8* text, size_t length, const char* file_name));

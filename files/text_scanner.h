@@ -22,6 +22,14 @@ struct TEXT_SCANNER {
 extern TEXT_SCANNER text_scanner;
 void reset_text_scanner();
 
+// Name matching on for a scope (off again however the scope is left).
+struct NAME_MATCHING {
+    NAME_MATCHING() { text_scanner.name_matching = 1; }
+    ~NAME_MATCHING() { text_scanner.name_matching = 0; }
+    NAME_MATCHING(const NAME_MATCHING&) = delete;
+    NAME_MATCHING& operator=(const NAME_MATCHING&) = delete;
+};
+
 // Sets the scan range to the whole text and the scan start to its beginning;
 // clears the fault.
 void set_scan_range(const uint8* text, size_t length);

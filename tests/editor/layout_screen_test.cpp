@@ -2,6 +2,7 @@
 
 #include "editor/shell_fixture.h"
 #include "mesh_tools/mesh_tools.h"
+#include "files/pda_loader.h"
 #include "files/pdm_loader.h"
 
 namespace {
@@ -80,6 +81,8 @@ TEST_F(Layout, MenusHoldTheirItemsAndShortcuts) {
     const HANDLER about = show_about, lores = view_lo_res, quit = quit_program;
     const HANDLER edit = end_view_lo_res;
     const HANDLER load_pdm = ::load_pdm, overlay_pdm = ::overlay_pdm;
+    const HANDLER load_pda = ::load_pda, overlay_pda = ::overlay_pda;
+    const HANDLER run_anim_editor = ::run_anim_editor;
     const uint8 A = 8, C = 4;
     expect_menu(l.main_menu, "MAIN", 0, 84, 136, 1, 0,
                 {{"HELP ME !!", C, 0x30, about}, {"LO-RES VIEW", A, 0x2F, lores},
@@ -87,12 +90,12 @@ TEST_F(Layout, MenusHoldTheirItemsAndShortcuts) {
                  {"WIRE", C, 0x11, toggle_wire}, {"GRID", A, 0x22, toggle_grid},
                  {"BLOCK", A, 0x30, toggle_block}, {"ORIGIN", A, 0x18, toggle_origin},
                  {"PIVOT POINTS", C, 0x19, toggle_pivot_points}, {"SAVE PROJECT", A, 0x1F, P},
-                 {"OVERLAY PRK", C, 0x25, P}, {"ANIM EDITOR", A, 0x0F, P}, {"QUIT", A, 0x10, quit},
+                 {"OVERLAY PRK", C, 0x25, P}, {"ANIM EDITOR", A, 0x0F, run_anim_editor}, {"QUIT", A, 0x10, quit},
                  {" ", 0, 0, nullptr}});
     expect_menu(l.load_menu, "LOAD", 90, 100, 128, 1, 0,
                 {{"3DS *.ASC", C, 0x26, P}, {"SG *.OBJ", C, 0x1F, P}, {"PALETTE", A, 0x19, overlay_palette},
-                 {"MESH *.PDM", A, 0x32, load_pdm}, {"MESH OVERLAY", C, 0x32, overlay_pdm}, {"ANIM *.PDA", A, 0x1E, P},
-                 {"ANIM OVERLAY", A, 0x17, P}, {"TEXTURES", A, 0x14, P}, {"TEXT SETTINGS", C, 0x14, P},
+                 {"MESH *.PDM", A, 0x32, load_pdm}, {"MESH OVERLAY", C, 0x32, overlay_pdm}, {"ANIM *.PDA", A, 0x1E, load_pda},
+                 {"ANIM OVERLAY", A, 0x17, overlay_pda}, {"TEXTURES", A, 0x14, P}, {"TEXT SETTINGS", C, 0x14, P},
                  {"APPEND TEXTURES", A, 0x15, P}, {"IMPORT ANIMS", 0, 0, P}, {" ", 0, 0, nullptr}});
     const char* dashes = "---------------";
     expect_menu(l.other_menu, "OTHER", 212, 108, 180, 1, 0,
@@ -105,7 +108,7 @@ TEST_F(Layout, MenusHoldTheirItemsAndShortcuts) {
                  {"SAVE GLOBAL MESH", A, 0x09, P}, {"SAVE ANIM POINTS", A, 0x0A, P},
                  {"SAVE LIT ANIM PT", A, 0x0B, P}});
     expect_menu(l.lores_menu, "MENU", 0, 64, 64, 0, 1,
-                {{"EDIT", A, 0x2F, edit}, {"LOAD PDM", A, 0x32, load_pdm}, {"LOAD PDA", A, 0x1E, P},
+                {{"EDIT", A, 0x2F, edit}, {"LOAD PDM", A, 0x32, load_pdm}, {"LOAD PDA", A, 0x1E, load_pda},
                  {"LOAD PRJ", C, 0x26, P}});
     EXPECT_EQ(l.main_menu.next, &l.load_menu);
     EXPECT_EQ(l.load_menu.next, &l.other_menu);

@@ -38,6 +38,8 @@ inline void editor_fresh_state() {
     reset_face_options();
     reset_interp_preview();
     reset_anim_screen();
+    reset_link_panel();
+    reset_anim_layout();
     random_state = RANDOM_STATE{};
     reset_project_set_state();
     reset_bounds_display();

@@ -54,6 +54,23 @@ void script_text(const char* text) {
     for (const char* p = text; *p; p++) headless_script_key(scan_of(*p));
 }
 
+// The list requester's box: 500 by 196, centred; rows 9 high from 10 down.
+static const int LIST_X = (1024 - 500) / 2, LIST_Y = (768 - 196) / 2;
+
+static void script_list_click(int x, int y) {
+    headless_script_click(x, y);
+    headless_script_idle(2);
+}
+
+void script_list_pick(int row) {
+    script_list_click(LIST_X + 100, LIST_Y + 10 + 9 * row + 4);
+    script_list_click(LIST_X + 50, LIST_Y + 185);
+}
+
+void script_list_cancel() { script_list_click(LIST_X + 400, LIST_Y + 185); }
+
+void script_list_close() { script_list_click(LIST_X + 5, LIST_Y + 5); }
+
 void ScreenTest::SetUp() {
     screen = winsys_open_test_screen();
     ASSERT_NE(screen, nullptr);

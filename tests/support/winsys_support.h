@@ -28,6 +28,12 @@ uint8 scan_of(char c);
 // Scripted key presses that type the text, one poll each.
 void script_text(const char* text);
 
+// Scripted answers to the next list requester: a click on visible row
+// (0 to 15) then Okay; Cancel; the close box.
+void script_list_pick(int row);
+void script_list_cancel();
+void script_list_close();
+
 // A headless screen per test.
 class ScreenTest : public ::testing::Test {
 protected:

@@ -1,0 +1,230 @@
+#include "anim_editor/anim_editor_screen.h"
+
+#include "anim_editor/anim_screen.h"
+#include "anim_editor/link_panel.h"
+#include "editor/anim_list.h"
+#include "editor/editor.h"
+#include "editor/gadget_images.h"
+#include "editor/object_list.h"
+#include "editor/palette.h"
+#include "editor/screen_layout.h"
+#include "editor/view3d.h"
+#include "render3d/render3d.h"
+
+namespace {
+enum : uint8 { ALT = 8, CTRL = 4 };
+enum : uint8 { K_TAB = 0x0F, K_W = 0x11, K_C = 0x2E, K_B = 0x30 };
+
+struct ITEM_ROW {
+    const char* text;
+    uint8 mask;
+    uint8 scan;
+    HANDLER handler;  // null: does nothing
+};
+
+struct ENTRY_ROW {
+    const char* text;
+    HANDLER handler;
+};
+
+const ITEM_ROW menu_rows[ANIM_MENU_ITEMS] = {
+    {"COLOR", ALT, K_C, toggle_editor_colours},
+    {"ABOUT", CTRL, K_B, show_about},
+    {"WIRE ONLY", ALT, K_W, toggle_wire_only},
+    {"WIRE", CTRL, K_W, toggle_wire},
+    {"OBJ EDITOR", ALT, K_TAB, leave_anim_editor},
+    {" ", 0, 0, nullptr},
+    {" ", 0, 0, nullptr},
+    {" ", 0, 0, nullptr},
+};
+
+// Entries still on the placeholder name the routine that replaces it.
+const ENTRY_ROW stuff_rows[ANIM_STUFF_ENTRIES] = {
+    {"TIDY UP", tidy_links},
+    {"CLR ANIM", clear_anim_links},
+    {"GRID x2", double_grid},
+    {"GRID x0.5", halve_grid},
+    {"SET TYPE", not_available_yet},   // rename_anim_type
+    {"UN/LOCK", toggle_link_lock},
+    {" ", nullptr},
+    {"FORWARD", preview_dir_forward},
+    {"BACK", preview_dir_back},
+    {"LEFT", preview_dir_left},
+    {"RIGHT", preview_dir_right},
+    {" ", nullptr},
+    {"DEL ANIM", delete_anim},
+    {"UNUSED?", find_unused_anim},
+};
+
+GADGET slider(int left, int top, int width, int height, bool horizontal, sint32 total, sint32 visible,
+              sint32 first, HANDLER handler) {
+    GADGET g{};
+    g.flags = GADGET_SLIDER | (horizontal ? GADGET_HORIZ : 0);
+    g.left = sint16(left), g.top = sint16(top), g.width = sint16(width), g.height = sint16(height);
+    g.total = total, g.visible = visible, g.slider_top = first;
+    g.handler = handler;
+    g.border_pen = 1, g.knob_pen = 0;
+    return g;
+}
+
+// Arrows and players repeat every 6 frames while held.
+GADGET image_button(int left, int top, const IMAGE& image, HANDLER handler, const IMAGE* alternate = nullptr,
+                    bool toggle = false) {
+    GADGET g{};
+    g.flags = GADGET_IMAGE | (toggle ? GADGET_TOGGLE : GADGET_REPEAT);
+    g.left = sint16(left), g.top = sint16(top);
+    g.width = image.width, g.height = image.height;
+    g.image = &image;
+    g.alt_image = alternate;
+    g.handler = handler;
+    return g;
+}
+
+void build(ANIM_LAYOUT& l) {
+    for (int i = 0; i < ANIM_MENU_ITEMS; i++) {
+        MENU_ITEM& item = l.items[i];
+        item = MENU_ITEM{};
+        item.next = i + 1 < ANIM_MENU_ITEMS ? &l.items[i + 1] : nullptr;
+        item.text = menu_rows[i].text;
+        item.handler = menu_rows[i].handler;
+        item.qualifier_mask = menu_rows[i].mask;
+        item.scan_code = menu_rows[i].scan;
+    }
+    l.menu = MENU{};
+    l.menu.pen = 1, l.menu.background = 0, l.menu.highlight = 2;
+    l.menu.title = "MAIN";
+    l.menu.x = 0, l.menu.y = 0, l.menu.width = 80, l.menu.height = 128;
+    l.menu.items = l.items;
+
+    for (int i = 0; i < ANIM_STUFF_ENTRIES; i++) {
+        l.entries[i] = PANEL_ENTRY{};
+        l.entries[i].text = stuff_rows[i].text;
+        l.entries[i].handler = stuff_rows[i].handler;
+    }
+    l.title = PANEL_TITLE{};
+    l.title.text = "ANIM STUFF";
+    l.title.entry_count = ANIM_STUFF_ENTRIES;
+    l.title.entries = l.entries;
+
+    const GADGET_IMAGES& im = gadget_images();
+    HANDLER na = not_available_yet;
+    GADGET* g = l.gadgets;
+    g[AG_LIGHT_SLIDER_A] = slider(0, 508, 472, 8, true, 65536, 1820, 32768, on_light_slider_a);
+    g[AG_LIGHT_SLIDER_B] = slider(474, 10, 8, 496, false, 32768, 1820, 16384, on_light_slider_b);
+    g[AG_LINKS_UP] = image_button(949, 34, im.page_up, scroll_links_up);
+    g[AG_LINKS_DOWN] = image_button(949, 240, im.page_down, scroll_links_down);
+    g[AG_RULER_LEFT] = image_button(799, 20, im.step_down, scroll_ruler_left);
+    g[AG_RULER_RIGHT] = image_button(934, 20, im.step_up, scroll_ruler_right);
+    g[AG_LIST_SWAP] = image_button(495, 30, im.list_swap, swap_list_panel);
+    g[AG_FOV_DOWN] = image_button(300, 638, im.step_down, fov_down);
+    g[AG_FOV_UP] = image_button(330, 638, im.step_up, fov_up);
+    g[AG_CAM_DOWN] = image_button(300, 658, im.step_down, cam_distance_down);
+    g[AG_CAM_UP] = image_button(330, 658, im.step_up, cam_distance_up);
+    g[AG_ALL_ON] = image_button(512, 10, im.all_on, all_objects_on);
+    g[AG_ALL_OFF] = image_button(534, 10, im.all_off, all_objects_off);
+    g[AG_INTERP] = image_button(496, 10, im.interp_off, na, &im.interp_on, true);  // toggle_interp_preview
+    g[AG_FIRST_FRAME] = image_button(380, 642, im.first_frame, first_anim_frame);
+    g[AG_PING_PONG] = image_button(400, 642, im.ping_pong, play_anim_pingpong);
+    g[AG_PLAY] = image_button(420, 642, im.play, play_anim);
+    g[AG_LOOP] = image_button(440, 642, im.loop, play_anim_loop);
+    g[AG_LAST_FRAME] = image_button(460, 642, im.last_frame, last_anim_frame);
+}
+
+ANIM_LAYOUT* layout_instance() {
+    static ANIM_LAYOUT* instance = [] {
+        static ANIM_LAYOUT l;
+        build(l);
+        return &l;
+    }();
+    return instance;
+}
+
+// The follow toggle keeps its state between visits; only its pictures are set here.
+void dress_follow_toggle() {
+    GADGET& f = anim_screen.follow_toggle;
+    const GADGET_IMAGES& im = gadget_images();
+    f.image = &im.follow_off;
+    f.alt_image = &im.follow_on;
+    f.width = im.follow_off.width, f.height = im.follow_off.height;
+    f.handler = nullptr;
+}
+
+// Hit-test order, chaining in the gadgets that live with their state.
+void chain_gadgets() {
+    for (int i = 0; i < ANIM_GADGETS; i++) anim_gadget(i).next = i + 1 < ANIM_GADGETS ? &anim_gadget(i + 1) : nullptr;
+}
+
+SCREEN* reopen_screen() {
+    close_scrn(current_screen);
+    SCREEN* screen = open_screen(EDITOR_SCREEN_MODE, " ");
+    if (!screen) my_exit(1);
+    return screen;
+}
+}  // namespace
+
+ANIM_LAYOUT& anim_layout() { return *layout_instance(); }
+
+GADGET& anim_gadget(int index) {
+    switch (index) {
+    case AG_LIST_SLIDER: return anim_screen.list_slider;
+    case AG_RULER_SLIDER: return anim_screen.ruler_slider;
+    case AG_ROW_SLIDER: return link_panel.row_slider;
+    case AG_FOLLOW: return anim_screen.follow_toggle;
+    default: return anim_layout().gadgets[index];
+    }
+}
+
+void reset_anim_layout() { build(anim_layout()); }
+
+void setup_anim_editor_screen(SCREEN* screen) {
+    if (!screen) return;
+    ANIM_LAYOUT& l = anim_layout();
+    display_mode = DISPLAY_HIRES;
+    view_x = 0, view_y = 10, view_width = 472, view_height = 496;
+    object_list.x = 504, object_list.y = 30, object_list.width = 130, object_list.height = 476;
+    set_viewport(0, 10, 472, 496, 32, 30000, field_of_view, screen->width, screen->pixels);
+    fill_rect(0, 0, screen->width, screen->height, 0);
+    set_palette();
+    set_menus(&l.menu);
+    set_command_panel(&l.title, screen->width - 64, 0, 64, 380, 1, 2, 1, 3);
+    dress_follow_toggle();
+    chain_gadgets();
+    set_screen_gadgets(&anim_gadget(0));
+    editor_state = 0;
+    text_pen = 1;
+    print_fmt(10, 1, "MAIN");
+    refresh_screen(screen);
+}
+
+void run_anim_editor() {
+    if (anim_editor_active) return;
+    SCREEN* screen = reopen_screen();
+    setup_anim_editor_screen(screen);
+    anim_editor_active = 1;
+    view3d.grid_on = 1;
+    refresh_screen(screen);
+    print_objects();
+    show_list_panel();
+    // The animation list draws the panels itself; the object list does not.
+    if (list_mode == LIST_OBJECTS) draw_anim_editor_panels();
+    show_fov();
+    show_cam_distance();
+    while (anim_editor_active) main_loop_pass();
+    view3d.grid_on = 0;
+    screen = reopen_screen();
+    setup_hiresstuff(screen);
+    refresh_screen(screen);
+    print_objects();
+}
+
+void leave_anim_editor() { anim_editor_active = 0; }
+
+int run_anim_editor(void*) {
+    run_anim_editor();
+    return 0;
+}
+
+int leave_anim_editor(void*) {
+    leave_anim_editor();
+    return 0;
+}
