@@ -6,6 +6,7 @@
 #include "textures/tga_codec.h"
 #include "textures/pcx_codec.h"
 #include "textures/texture_page.h"
+#include "textures/texture_assign.h"
 #include "textures/colour_quantiser.h"
 
 // Info panel page 2.
