@@ -23,9 +23,9 @@ void anim_list_right_click() {}
 void draw_anim_list() {}
 void reset_anim_list() {}
 void draw_anim_stats() { present_empty_info_panel(); }
-// Texture assignment and paint tools.
-void show_texture_info() { present_empty_info_panel(); }
+// Texture paint tools.
 void texture_preview_click() {}
+void draw_texture_preview() {}
 // Animation editor panels.
 void select_link_row() {}
 void set_range_start() {}

@@ -117,7 +117,7 @@ TEST_F(InfoPanel, PolygonCountsSortFacesIntoFamiliesAndColumns) {
 }
 
 TEST_F(InfoPanel, PagesNotBuiltYetShowAnEmptyPanel) {
-    for (int mode : {INFO_TEXTURE, INFO_ANIM_STATS}) {
+    for (int mode : {INFO_ANIM_STATS}) {
         fill_rect(32, 531, 199, 200, 9);
         headless_clear_presented();
         info_panel_mode = mode;

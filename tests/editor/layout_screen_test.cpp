@@ -92,8 +92,8 @@ TEST_F(Layout, MenusHoldTheirItemsAndShortcuts) {
     expect_menu(l.load_menu, "LOAD", 90, 100, 128, 1, 0,
                 {{"3DS *.ASC", C, 0x26, P}, {"SG *.OBJ", C, 0x1F, P}, {"PALETTE", A, 0x19, overlay_palette},
                  {"MESH *.PDM", A, 0x32, load_pdm}, {"MESH OVERLAY", C, 0x32, overlay_pdm}, {"ANIM *.PDA", A, 0x1E, P},
-                 {"ANIM OVERLAY", A, 0x17, P}, {"TEXTURES", A, 0x14, P}, {"TEXT SETTINGS", C, 0x14, P},
-                 {"APPEND TEXTURES", A, 0x15, P}, {"IMPORT ANIMS", 0, 0, P}, {" ", 0, 0, nullptr}});
+                 {"ANIM OVERLAY", A, 0x17, P}, {"TEXTURES", A, 0x14, load_textures},
+                 {"TEXT SETTINGS", C, 0x14, ask_tile_size}, {"APPEND TEXTURES", A, 0x15, append_texture_page}, {"IMPORT ANIMS", 0, 0, P}, {" ", 0, 0, nullptr}});
     const char* dashes = "---------------";
     expect_menu(l.other_menu, "OTHER", 212, 108, 180, 1, 0,
                 {{"SAVE ANIMS", A, 0x02, P}, {"SAVE MESHES", A, 0x03, P}, {"SAVE BONES", A, 0x04, P},
@@ -123,6 +123,7 @@ HANDLER built_entry_handler(int page, int entry) {
                                                    move_offset_side_out};
     if (page == 5) return bounds[entry];
     if (page == 6) return offset[entry];
+    if (page == 1 && entry == 16) return texture_select_mode_on;
     if (page == 3 && entry == 4) return double_scale;
     if (page == 3 && entry == 5) return halve_scale;
     if (page == 3 && entry == 6) return ask_scale;
@@ -236,6 +237,9 @@ HANDLER built_gadget_handler(int gadget) {
     case G_FIT_VIEW: return fit_view;
     case G_ALL_ON: return all_objects_on;
     case G_ALL_OFF: return all_objects_off;
+    case G_TEXTURE_SLIDER: return refresh_texture_view;
+    case G_PAGE_UP: return scroll_texture_page_up;
+    case G_PAGE_DOWN: return scroll_texture_page_down;
     default: return PLACEHOLDER;
     }
 }
