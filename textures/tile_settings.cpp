@@ -68,6 +68,10 @@ void ask_tile_size() {
     tile_height = used_tile_size(tile_height);
     std::snprintf(width_text, sizeof width_text, "%d", tile_width);
     std::snprintf(height_text, sizeof height_text, "%d", tile_height);
+    // The cursor after the value, to edit it from its end.
+    width_field.cursor = sint16(std::strlen(width_text));
+    height_field.cursor = sint16(std::strlen(height_text));
+    width_field.scroll = height_field.scroll = 0;
     REQUESTER* req = open_requester(&tile_requester);
     if (!req) return;
     do {
