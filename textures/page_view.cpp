@@ -101,11 +101,12 @@ int refresh_texture_view(void*) {
     return 0;
 }
 
+// The buttons move the scroll row itself: the slider's knob stops where a
+// full knob fits, the page view goes on to 8 rows before the end.
 int scroll_texture_page_up(void*) {
     if (display_mode != DISPLAY_HIRES) return 0;
-    GADGET& g = page_slider();
-    g.slider_top = std::max<sint32>(g.slider_top - PAGE_SCROLL_STEP, 0);
-    texture_page.scroll_row = g.slider_top;
+    texture_page.scroll_row = std::max<sint32>(texture_page.scroll_row - PAGE_SCROLL_STEP, 0);
+    page_slider().slider_top = texture_page.scroll_row;
     redraw_slider_and_view();
     return 0;
 }
@@ -113,8 +114,9 @@ int scroll_texture_page_up(void*) {
 int scroll_texture_page_down(void*) {
     if (display_mode != DISPLAY_HIRES) return 0;
     GADGET& g = page_slider();
-    g.slider_top = std::max<sint32>(std::min<sint32>(g.slider_top + PAGE_SCROLL_STEP, g.total - PAGE_SCROLL_STEP), 0);
-    texture_page.scroll_row = g.slider_top;
+    texture_page.scroll_row =
+        std::max<sint32>(std::min<sint32>(texture_page.scroll_row + PAGE_SCROLL_STEP, g.total - PAGE_SCROLL_STEP), 0);
+    g.slider_top = texture_page.scroll_row;
     redraw_slider_and_view();
     return 0;
 }
