@@ -5,3 +5,5 @@
 #include "anim_editor/name_lists.h"
 #include "anim_editor/interp_preview.h"
 #include "anim_editor/anim_editor_clicks.h"
+#include "anim_editor/anim_ranges.h"
+#include "anim_editor/anim_screen.h"

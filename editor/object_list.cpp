@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "anim_editor/anim_editor.h"
+#include "anim_editor/anim_screen.h"
 #include "editor/editor.h"
 #include "editor/screen_layout.h"
 #include "editor/shell.h"
@@ -16,7 +17,7 @@ OBJECT_LIST object_list;
 void reset_object_list() { object_list = OBJECT_LIST{}; }
 
 GADGET& shown_list_slider() {
-    if (anim_editor_active && object_list.anim_editor_slider) return *object_list.anim_editor_slider;
+    if (anim_editor_active) return anim_screen.list_slider;
     return main_list_slider();
 }
 
@@ -48,9 +49,8 @@ void draw_object_list() {
 }
 
 void show_object_list() {
-    GADGET* sliders[2] = {&main_list_slider(), object_list.anim_editor_slider};
+    GADGET* sliders[2] = {&main_list_slider(), &anim_screen.list_slider};
     for (GADGET* slider : sliders) {
-        if (!slider) continue;
         slider->visible = LIST_VISIBLE_ROWS;
         slider->total = object_count > 0 ? object_count : 1;
         slider->slider_top = 0;

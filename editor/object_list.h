@@ -11,8 +11,6 @@ enum { LIST_ANIMATIONS = 0, LIST_OBJECTS = 1, LIST_VISIBLE_ROWS = 19, LIST_DRAWN
 struct OBJECT_LIST {
     sint32 list_mode = LIST_OBJECTS;  // which list the panel shows
     sint32 x = 504, y = 30, width = 130, height = 476;
-    // The animation editor screen's list slider, set by that screen's layout.
-    GADGET* anim_editor_slider = nullptr;
 };
 extern OBJECT_LIST object_list;
 void reset_object_list();

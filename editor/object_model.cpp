@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "anim_editor/anim_ranges.h"
 #include "editor/anim_commands.h"
 #include "editor/build_object.h"
 
@@ -63,6 +64,7 @@ void reset_object_model() {
         anim.interp_step = 0;
     }
     reset_anim_commands();
+    reset_anim_ranges();
     init_object_info();
     init_animation_info();
     model.current_anim = 0;

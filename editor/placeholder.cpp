@@ -34,3 +34,8 @@ void link_panel_rclick() {}
 void set_range_end() {}
 void next_link_frame() {}
 void anim_info_click() {}
+void draw_link_panel() {}
+void draw_anim_info_panel() {}
+void draw_anim_commands_palette() {}
+void raise_velocities() {}
+void lower_velocities() {}

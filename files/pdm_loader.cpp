@@ -1,4 +1,5 @@
 #include "files/pdm_loader.h"
+#include <cmath>
 
 #include <cstdio>
 #include <cstdlib>
@@ -337,9 +338,9 @@ int overlay_pdm_pivots(PDM_OVERLAY& overlay) {
         if (!name) return 0;
         int slot = match_node_name(name, i);
         if (slot >= 0 && slot < object_count && object_table[slot].used && object_table[slot].shown) {
-            // The overlay keeps whole units only.
-            overlay.pivot[slot] = EDIT_VECTOR{double(sint64(-abc[0])), double(sint64(-abc[2])),
-                                              double(sint64(-abc[1]))};
+            // The overlay keeps whole units only; trunc, not an integer cast, so
+            // a huge value from the file stays defined.
+            overlay.pivot[slot] = EDIT_VECTOR{std::trunc(-abc[0]), std::trunc(-abc[2]), std::trunc(-abc[1])};
             overlay.has_pivot[slot] = true;
         }
         p = next_line(p);

@@ -360,6 +360,17 @@ TEST_F(PdmOverlay, FullLoadTakesThePivotAsItStands) {
     expect_vec(object_table[0].pivot, {-1.7, 3.9, -2.2}, "full load pivot");
 }
 
+TEST_F(PdmOverlay, HugePivotKeepsWholeUnitsWithoutOverflow) {
+    // Far past any integer type: the whole-unit cut must stay defined.
+    std::string text = without_cr(fixture_text("pdm_overlay.pdm"));
+    text.replace(text.find("1.7 2.2 -3.9 Body"), 17,
+                 "100000000000000000000000000000 -2000000000000000000000 5.5 Body");
+    ASSERT_EQ(overlay_text(text), 1) << last_box();
+    EXPECT_DOUBLE_EQ(object_table[0].pivot.x, -1e29);
+    EXPECT_DOUBLE_EQ(object_table[0].pivot.y, -5);
+    EXPECT_DOUBLE_EQ(object_table[0].pivot.z, 2e21);
+}
+
 TEST_F(PdmOverlay, ShownNodeNoBlockFillsKeepsItsMesh) {
     // Both blocks name Head: Body gets none and keeps what it had.
     std::string text = without_cr(fixture_text("pdm_overlay.pdm"));

@@ -37,6 +37,7 @@ inline void editor_fresh_state() {
     reset_project_names();
     reset_face_options();
     reset_interp_preview();
+    reset_anim_screen();
     random_state = RANDOM_STATE{};
     reset_project_set_state();
     reset_bounds_display();
