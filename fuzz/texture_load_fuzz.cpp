@@ -1,6 +1,6 @@
 // Any bytes and tile sizes through a project texture load: it commits a page
-// on which every map lies, with a 256-wide mirror no taller than the page, or
-// it changes nothing at all.
+// on which every map lies and a whole 256-wide mirror, or it changes nothing
+// at all. (The tile cap can leave the page shorter than the mirror.)
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -78,7 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     FUZZ_CHECK(texture_page.height > 0);
     FUZZ_CHECK(texture_page.texels.size() == size_t(texture_page_size()) + TEXTURE_PAGE_TAIL);
-    FUZZ_CHECK(rgb_mirror.width == 256 && rgb_mirror.height <= texture_page.height);
+    FUZZ_CHECK(rgb_mirror.width == 256 && rgb_mirror.height > 0);
     FUZZ_CHECK(rgb_mirror.rgb.size() == size_t(rgb_mirror.width) * rgb_mirror.height * 3);
     for (int i = 1; i < TEXTURE_INFO_COUNT; i++) {
         const TEXTURE_INFO& m = texture_info[i];
