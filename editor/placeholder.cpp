@@ -17,14 +17,9 @@ void not_available_yet() {
 
 // Interpolation preview.
 void draw_interpolated() {}
-// Texture assignment and paint tools.
-void show_texture_info() { present_empty_info_panel(); }
-void texture_select_mode_on() {}
-void rebuild_all_objects() {
-    for (int slot = 0; slot < object_count && slot < MAX_OBJECTS; slot++)
-        if (object_table[slot].used && object_table[slot].shown) build_object(slot, nullptr);
-}
+// Texture paint tools.
 void texture_preview_click() {}
+void draw_texture_preview() {}
 // Animation editor panels.
 void anim_info_click() {}
 void draw_anim_info_panel() {}

@@ -12,6 +12,7 @@
 #include "mesh_tools/mesh_tools.h"
 #include "files/pda_loader.h"
 #include "files/pdm_loader.h"
+#include "textures/textures.h"
 #include "render3d/render3d.h"
 
 SCREEN_REGIONS screen_regions;
@@ -65,9 +66,9 @@ const ITEM_ROW load_rows[LOAD_ITEMS] = {
     {"MESH OVERLAY", CTRL, K_M, overlay_pdm},
     {"ANIM *.PDA", ALT, K_A, load_pda},
     {"ANIM OVERLAY", ALT, K_I, overlay_pda},
-    {"TEXTURES", ALT, K_T, not_available_yet},         // load_textures
-    {"TEXT SETTINGS", CTRL, K_T, not_available_yet},   // ask_tile_size
-    {"APPEND TEXTURES", ALT, K_Y, not_available_yet},  // append_texture_page
+    {"TEXTURES", ALT, K_T, load_textures},
+    {"TEXT SETTINGS", CTRL, K_T, ask_tile_size},
+    {"APPEND TEXTURES", ALT, K_Y, append_texture_page},
     {"IMPORT ANIMS", 0, 0, not_available_yet},         // import_prk_anims
     {" ", 0, 0, nullptr},
 };
@@ -103,7 +104,7 @@ const ITEM_ROW lores_rows[LORES_ITEMS] = {
 
 const ENTRY_ROW output_rows[OUTPUT_ENTRIES] = {
     {"FLATLIT ALL", flatlit_all_faces},
-    {"TMAP ALL", not_available_yet},      // tmap_all_faces
+    {"TMAP ALL", tmap_all_faces},
     {"TRANS ALL", trans_all_faces},
     {"UNTRANS ALL", untrans_all_faces},
     {"---------", nullptr},
@@ -118,7 +119,7 @@ const ENTRY_ROW output_rows[OUTPUT_ENTRIES] = {
     {"----------", nullptr},
     {"FACETYPE?", face_info_mode},
     {"----------", nullptr},
-    {"TEXTURE", not_available_yet},       // texture_select_mode_on
+    {"TEXTURE", texture_select_mode_on},
     {"EDIT", not_available_yet},          // texture_paint_mode_on
     {"BRUSH 1x1", not_available_yet},     // brush_1x1
     {"BRUSH 2x2", not_available_yet},     // brush_2x2
@@ -296,11 +297,11 @@ void build(MAIN_LAYOUT& l) {
     GADGET* g = l.gadgets;
     g[G_LIGHT_SLIDER_A] = slider(0, 508, 472, 8, true, 65536, 1820, 32768, on_light_slider_a);
     g[G_LIGHT_SLIDER_B] = slider(474, 10, 8, 496, false, 32768, 1820, 16384, on_light_slider_b);
-    g[G_TEXTURE_SLIDER] = slider(936, 20, 10, 512, false, 65536, 910, 0, na);  // refresh_texture_view
+    g[G_TEXTURE_SLIDER] = slider(936, 20, 10, 512, false, 65536, 910, 0, refresh_texture_view);
     g[G_LIST_SLIDER] = slider(494, 40, 8, 466, false, 15, 5, 0, redraw_list_panel);
     g[G_ZOOM_SLIDER] = slider(675, 10, 256, 10, true, 64, 64, 0, na);  // redraw_texture_zoom
-    g[G_PAGE_UP] = image_button(936, 12, im.page_up, na);        // scroll_texture_page_up
-    g[G_PAGE_DOWN] = image_button(936, 533, im.page_down, na);   // scroll_texture_page_down
+    g[G_PAGE_UP] = image_button(936, 12, im.page_up, scroll_texture_page_up);
+    g[G_PAGE_DOWN] = image_button(936, 533, im.page_down, scroll_texture_page_down);
     g[G_LIST_SWAP] = image_button(495, 30, im.list_swap, swap_list_panel);
     g[G_FOV_UP] = image_button(330, 638, im.step_up, fov_up);
     g[G_FOV_DOWN] = image_button(300, 638, im.step_down, fov_down);

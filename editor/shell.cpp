@@ -66,7 +66,7 @@ void do_idle() {
         if (display_mode == DISPLAY_HIRES) draw_clock_box();
         clock_stamp = now;
     }
-    if (!anim_editor_active) draw_texture_selection();
+    if (!anim_editor_active) idle_texture_selection();
 }
 
 uint64_t next_idle_deadline() {

@@ -13,6 +13,7 @@
 #include "editor/view3d.h"
 #include "mesh_tools/face_options.h"
 #include "render3d/render3d.h"
+#include "textures/texture_assign.h"
 #include "winsys/winsys.h"
 
 namespace {
@@ -95,6 +96,29 @@ int flatlit_all_faces(void*) {
             return;
         f.colour = left_colour;
     });
+}
+
+// One map for the whole command: the search purges unnamed maps, so it runs
+// once, before any face changes. The saved type and word stay.
+int tmap_all_faces(void*) {
+    if (!ask("TextureMap All Faces ?")) return 0;
+    const int index = find_or_add_texture();
+    if (index == 0) {
+        show_status(no_map_reason());
+        return 0;
+    }
+    change_model_faces(true, [index](EDIT_FACE& f) {
+        const int corners = face_corners(f);
+        if (corners == 2) {
+            f.type = sint16(FT_LINE);
+            f.colour = left_colour;
+        } else if (corners == 3 || corners == 4) {
+            f.type = texture_click_type(corners);
+            f.colour = texture_click_word(corners, index);
+            f.flags = uint32(corners) | (uint32(trans_option) << 4);
+        }
+    });
+    return 0;
 }
 
 int trans_all_faces(void*) {

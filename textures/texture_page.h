@@ -1,5 +1,6 @@
 // The texture page: every texture of the model in one 256-texel-wide 8-bit
-// image, and its view in the texture window.
+// image built from the tiles of a texture sheet, the texture loads that build
+// it, and its view in the texture window.
 #pragma once
 
 #include <vector>
@@ -12,19 +13,129 @@
 typedef RENDER_TEXTURE TEXTURE_INFO;
 enum { TEXTURE_INFO_COUNT = TEXTURE_MAP_CAPACITY, TEXTURE_FREE = -1, TEXTURE_FREE_SIZE = 0x3FFF };
 
+enum {
+    TEXTURE_PAGE_WIDTH = 256,
+    TILE_CAP = 512,             // tiles cut from one sheet
+    TILE_SIZE_UNSET = 64,       // what an unset or unusable tile size means
+    TILE_SIZE_MIN = 4,
+    TILE_SIZE_MAX = 256,
+    TEXTURE_WINDOW_ROWS = 512,  // page rows the texture window shows
+    PAGE_SLIDER_VISIBLE = 256,
+    PAGE_SCROLL_STEP = 8,
+    PCX_MIRROR_ROWS_MAX = 2048,
+    GRID_DOT_STEP = 16,
+    GRID_DOT_COLOUR = 2
+};
+
+// Previous page: only its numbers are kept, for remapping after a reload.
+struct PREVIOUS_PAGE {
+    sint32 width = 0;
+    sint32 height = 0;          // 0: there was no page
+    sint32 scroll_row = 0;
+};
+
 struct TEXTURE_PAGE {
-    sint32 width = 256;
+    sint32 width = TEXTURE_PAGE_WIDTH;
     sint32 height = 0;
     sint32 scroll_row = 0;       // first page row shown in the texture window
-    std::vector<uint8> texels;   // width * height palette indices; empty: no page
+    // width * height palette indices, then TEXTURE_PAGE_TAIL zeros the
+    // renderer may read past the end; empty: no page.
+    std::vector<uint8> texels;
+    PREVIOUS_PAGE previous;
+    sint64 selection_frame = -1;  // 60 Hz frame of the last idle selection
 };
 extern TEXTURE_PAGE texture_page;
 extern TEXTURE_INFO texture_info[TEXTURE_INFO_COUNT];
+
+// Tiles: 0 sizes are unset (64 when used). The block is released once the
+// page is built.
+struct TEXTURE_TILES {
+    sint32 tile_width = 0;
+    sint32 tile_height = 0;
+    sint32 tile_count = 0;
+    std::vector<uint8> tile_block;
+};
+extern TEXTURE_TILES texture_tiles;
+inline sint32& tile_width = texture_tiles.tile_width;
+inline sint32& tile_height = texture_tiles.tile_height;
+inline sint32& tile_count = texture_tiles.tile_count;
+
 void reset_texture_page();
 
-// Every texture map free (start-up).
+// A tile size as used: sizes outside 4..256 (0 is unset) count as 64.
+sint32 used_tile_size(sint32 size);
+// Page bytes without the tail.
+inline sint32 texture_page_size() { return texture_page.width * texture_page.height; }
+// Lends the page and the table to the renderer (none without a page).
+void lend_texture_page();
+
+// --- Building a page ------------------------------------------------------------
+// One load's results, kept apart until everything succeeded.
+struct TEXTURE_BUILD {
+    sint32 sheet_width = 0, sheet_height = 0;
+    std::vector<uint8> sheet_pixels;    // sheet_width * sheet_height indices
+    uint8 palette[PALETTE_BYTES] = {};  // 6-bit
+    sint32 mirror_width = 0, mirror_height = 0;
+    std::vector<uint8> mirror;          // R G B per texel
+    sint32 tile_width = 0, tile_height = 0, tile_count = 0;
+    std::vector<uint8> tiles;
+    sint32 page_height = 0;
+    std::vector<uint8> page;            // page_height * 256 + TEXTURE_PAGE_TAIL
+    TEXTURE_INFO maps[TEXTURE_INFO_COUNT];
+    std::vector<sint16> cells;          // the quantiser's 5-5-5 cache, RGB_LOOKUP to be
+    sint32 removed = 0;                 // maps freed by the remap
+};
+
+// The sheet's tiles in reading order, at most 512: 0 done, 1 out of memory.
+int cut_texture_tiles(TEXTURE_BUILD& build);
+// The page from the tiles: 0 done, 1 out of memory (status "AllocFail in
+// move_tmaps()"). With remap, the maps follow their tiles from the current page.
+int move_tmaps(TEXTURE_BUILD& build, bool remap);
+// Moves build.maps from the previous page onto the built one, freeing and
+// counting those whose tile is gone or whose rectangle leaves the page.
+void remap_texture_maps(const PREVIOUS_PAGE& previous, TEXTURE_BUILD& build, sint32 previous_width,
+                        sint32 previous_height);
+// Frees the maps of a table that do not lie inside a page of `rows` rows;
+// returns how many.
+sint32 free_maps_outside(TEXTURE_INFO* maps, sint32 rows);
+
+// --- Loads ------------------------------------------------------------------------
+enum TEXTURE_LOAD_MODE {
+    TEXTURE_LOAD_MENU = 0,     // file selector, remap, redraws
+    TEXTURE_LOAD_PROJECT = 1,  // path given, silent log, no remap, no redraw
+    TEXTURE_LOAD_MIRROR = 2,   // as a project load, but only the RGB mirror: page all 0, palettes kept
+    TEXTURE_LOAD_APPEND = 3    // as a menu load, the new page joined below the current one
+};
+// 1 loaded, 0 failed or cancelled; a failed or cancelled load changes nothing.
+int load_textures(TEXTURE_LOAD_MODE mode);
+int load_textures(void* arg);
+// The PCX fallback: a TGA from the path's PCX, written beside it (an existing
+// file only when the user agrees); 1 written with the path naming the TGA.
+int make_tga_from_pcx(TEXTURE_LOAD_MODE mode);
+// "TEXT SETTINGS" and "APPEND TEXTURES".
+void ask_tile_size();
+int ask_tile_size(void* arg);
+void append_texture_page();
+int append_texture_page(void* arg);
+// Every map free (start-up).
 void init_system();
-// The selection rectangle over the page view (idle work).
+// build_object for every slot in use and shown.
+void rebuild_all_objects();
+// Mirror byte position of a page texel (3 times its offset), or -1 when that
+// lies outside the mirror.
+sint64 page_to_rgb_address(sint32 offset);
+
+// --- The page view -----------------------------------------------------------------
+void texture_mode_on();
+void draw_texture_page();
 void draw_texture_selection();
+// The idle pass's selection: at most once per frame, only over the page view.
+void idle_texture_selection();
+int refresh_texture_view(void* arg);
+int scroll_texture_page_up(void* arg);
+int scroll_texture_page_down(void* arg);
+// Page slider: total page height, 256 visible, top the scroll row; drawn.
+void set_page_slider();
+
 // Releases the page and the buffers it is built from (quit).
 void free_texture_buffers();

@@ -10,11 +10,13 @@
 
 LOADED_IMAGE texture_sheet;
 RGB_MIRROR rgb_mirror;
+sint32 pixel_alloc_failure = 0;
 
 void reset_texture_sheet() {
     texture_sheet = LOADED_IMAGE{};
     rgb_mirror = RGB_MIRROR{};
     release_pcx_output();
+    pixel_alloc_failure = 0;
 }
 
 void refuse(IMAGE_REFUSAL& why, const char* format, ...) {
@@ -34,6 +36,7 @@ void report_refusal(const char* kind, const IMAGE_REFUSAL& why) {
 
 bool alloc_pixels(std::vector<uint8>& block, size_t size, uint8 fill) {
     try {
+        if (pixel_alloc_failure > 0 && --pixel_alloc_failure == 0) throw std::bad_alloc();
         block.assign(size, fill);
         return true;
     } catch (const std::bad_alloc&) {

@@ -46,3 +46,6 @@ void report_refusal(const char* kind, const IMAGE_REFUSAL& why);
 
 // Sizes a pixel block: false after the "Alloc() Failed" box when memory is refused.
 bool alloc_pixels(std::vector<uint8>& block, size_t size, uint8 fill);
+// Test hook: with n > 0, the n-th pixel block from now on is refused as if
+// memory had run out (0: none refused).
+extern sint32 pixel_alloc_failure;

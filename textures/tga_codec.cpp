@@ -99,46 +99,60 @@ int read_tga(const uint8* bytes, size_t size, TGA_IMAGE& image, IMAGE_REFUSAL& w
     return 1;
 }
 
-int decode_tga(const uint8* bytes, size_t size, bool no_remap, sint16* cells) {
-    char text[IMAGE_REASON_SIZE + 40];
-    if (bytes && size >= TGA_HEADER_SIZE) {
-        std::snprintf(text, sizeof text, "PROCESSING TGA w:%d h:%d", bytes[12] | bytes[13] << 8,
-                      bytes[14] | bytes[15] << 8);
-        write_log(text);
-        show_status(text);
+void announce_tga(const uint8* bytes, size_t size) {
+    if (!bytes || size < TGA_HEADER_SIZE) return;
+    char text[64];
+    std::snprintf(text, sizeof text, "PROCESSING TGA w:%d h:%d", bytes[12] | bytes[13] << 8,
+                  bytes[14] | bytes[15] << 8);
+    write_log(text);
+    show_status(text);
+}
+
+int reduce_tga(const TGA_IMAGE& image, bool no_remap, sint16* cells, std::vector<uint8>& pixels,
+               uint8* palette, IMAGE_REFUSAL& why) {
+    char text[64];
+    const size_t texels = size_t(image.width) * size_t(image.height);
+    std::snprintf(text, sizeof text, "\t\tTGA allocating %llu bytes", static_cast<unsigned long long>(texels * 3));
+    write_log(text);
+    write_log("\t\tTGA decompressing...");
+    if (!alloc_pixels(pixels, texels, 0)) {
+        refuse(why, "no memory for the %d x %d sheet", image.width, image.height);
+        return 0;
     }
+    if (no_remap) return 1;
+    std::memset(palette, 0, PALETTE_BYTES);
+    show_status("Remapping 24bit image...(WAIT)");
+    std::vector<sint16> own;
+    if (!cells) {
+        own.assign(RGB_CELLS, -1);
+        cells = own.data();
+    }
+    for (int i = 0; i < RGB_CELLS; i++) cells[i] = -1;
+    const uint32 key_word = 0x40000000u | KEY_BLUE << 16 | KEY_GREEN << 8 | KEY_RED;
+    if (!quantise_image(image.rgb.data(), pixels.data(), palette, sint32(texels), key_word, cells)) {
+        refuse(why, "no memory to reduce the colours");
+        return 0;
+    }
+    for (int i = 0; i < PALETTE_BYTES; i++) palette[i] = uint8(palette[i] >> 2);
+    palette[0] = 20, palette[1] = 40, palette[2] = 40;
+    return 1;
+}
+
+int decode_tga(const uint8* bytes, size_t size, bool no_remap, sint16* cells) {
+    announce_tga(bytes, size);
     TGA_IMAGE image;
     IMAGE_REFUSAL why;
     if (!read_tga(bytes, size, image, why)) {
         report_refusal("TGA", why);
         return 0;
     }
-    const size_t texels = size_t(image.width) * size_t(image.height);
-    std::snprintf(text, sizeof text, "\t\tTGA allocating %llu bytes", static_cast<unsigned long long>(texels * 3));
-    write_log(text);
-    write_log("\t\tTGA decompressing...");
-
     std::vector<uint8> pixels;
-    if (!alloc_pixels(pixels, texels, 0)) return 0;
     uint8 palette[PALETTE_BYTES];
     std::memcpy(palette, texture_sheet.palette, PALETTE_BYTES);
-    if (!no_remap) {
-        std::memset(palette, 0, PALETTE_BYTES);
-        show_status("Remapping 24bit image...(WAIT)");
-        std::vector<sint16> own;
-        if (!cells) {
-            own.assign(RGB_CELLS, -1);
-            cells = own.data();
-        }
-        for (int i = 0; i < RGB_CELLS; i++) cells[i] = -1;
-        const uint32 key_word = 0x40000000u | KEY_BLUE << 16 | KEY_GREEN << 8 | KEY_RED;
-        if (!quantise_image(image.rgb.data(), pixels.data(), palette, sint32(texels), key_word, cells)) {
-            refuse(why, "no memory to reduce the colours");
-            report_refusal("TGA", why);
-            return 0;
-        }
-        for (uint8& component : palette) component >>= 2;
-        palette[0] = 20, palette[1] = 40, palette[2] = 40;
+    if (!reduce_tga(image, no_remap, cells, pixels, palette, why)) {
+        // A refused block has had its box already.
+        if (!pixels.empty()) report_refusal("TGA", why);
+        return 0;
     }
     texture_sheet.width = image.width;
     texture_sheet.height = image.height;

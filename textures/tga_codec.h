@@ -22,6 +22,14 @@ struct TGA_IMAGE {
 // Bytes to an image: 1, or 0 with the reason. Nothing but image and why changes.
 int read_tga(const uint8* bytes, size_t size, TGA_IMAGE& image, IMAGE_REFUSAL& why);
 
+// "PROCESSING TGA w:%d h:%d" from the header, to the log and the status line.
+void announce_tga(const uint8* bytes, size_t size);
+// The decode's second half: the image's palette indices and 6-bit palette
+// (palette holds the kept palette on entry; with no_remap indices stay 0 and
+// it is kept). 1, or 0 with the reason (an allocator refusal has had its box).
+int reduce_tga(const TGA_IMAGE& image, bool no_remap, sint16* cells, std::vector<uint8>& pixels,
+               uint8* palette, IMAGE_REFUSAL& why);
+
 // The texture load's decode: the sheet, its palette and the RGB mirror from
 // the file's bytes, committed only when everything succeeded (1), else
 // nothing changes (0; the reason is logged and shown). With no_remap the

@@ -116,16 +116,7 @@ TEST_F(InfoPanel, PolygonCountsSortFacesIntoFamiliesAndColumns) {
     EXPECT_TRUE(counts_at(182, "NULL//LINE", {nullptr, nullptr, "1", "2"}));
 }
 
-TEST_F(InfoPanel, PagesNotBuiltYetShowAnEmptyPanel) {
-    for (int mode : {INFO_TEXTURE}) {
-        fill_rect(32, 531, 199, 200, 9);
-        headless_clear_presented();
-        info_panel_mode = mode;
-        print_info_panel();
-        EXPECT_EQ(count_pixels(32, 531, 199, 200, 3), 199 * 200) << mode;
-        ASSERT_FALSE(headless_presented().empty());
-    }
-    // Any other mode draws the statistics.
+TEST_F(InfoPanel, AnUnknownModeDrawsTheStatistics) {
     info_panel_mode = 9;
     print_info_panel();
     EXPECT_TRUE(panel_shows(2, "Vertices:0  Polygons:0"));

@@ -95,8 +95,9 @@ TEST_F(Layout, MenusHoldTheirItemsAndShortcuts) {
     expect_menu(l.load_menu, "LOAD", 90, 100, 128, 1, 0,
                 {{"3DS *.ASC", C, 0x26, P}, {"SG *.OBJ", C, 0x1F, P}, {"PALETTE", A, 0x19, overlay_palette},
                  {"MESH *.PDM", A, 0x32, load_pdm}, {"MESH OVERLAY", C, 0x32, overlay_pdm}, {"ANIM *.PDA", A, 0x1E, load_pda},
-                 {"ANIM OVERLAY", A, 0x17, overlay_pda}, {"TEXTURES", A, 0x14, P}, {"TEXT SETTINGS", C, 0x14, P},
-                 {"APPEND TEXTURES", A, 0x15, P}, {"IMPORT ANIMS", 0, 0, P}, {" ", 0, 0, nullptr}});
+                 {"ANIM OVERLAY", A, 0x17, overlay_pda}, {"TEXTURES", A, 0x14, load_textures},
+                 {"TEXT SETTINGS", C, 0x14, ask_tile_size}, {"APPEND TEXTURES", A, 0x15, append_texture_page},
+                 {"IMPORT ANIMS", 0, 0, P}, {" ", 0, 0, nullptr}});
     const char* dashes = "---------------";
     expect_menu(l.other_menu, "OTHER", 212, 108, 180, 1, 0,
                 {{"SAVE ANIMS", A, 0x02, P}, {"SAVE MESHES", A, 0x03, P}, {"SAVE BONES", A, 0x04, P},
@@ -125,9 +126,9 @@ HANDLER built_entry_handler(int page, int entry) {
     static const HANDLER offset[OFFSET_ENTRIES] = {reset_mesh_offset, next_offset_side, move_offset_side_in,
                                                    move_offset_side_out};
     static const HANDLER output[OUTPUT_ENTRIES] = {
-        flatlit_all_faces, nullptr, trans_all_faces, untrans_all_faces, nullptr, toggle_env_paint, env_all_faces,
-        unenv_all_faces, env_level_up, env_level_down, apply_env_level, nullptr, toggle_trans_paint, nullptr,
-        face_info_mode};
+        flatlit_all_faces, tmap_all_faces, trans_all_faces, untrans_all_faces, nullptr, toggle_env_paint,
+        env_all_faces, unenv_all_faces, env_level_up, env_level_down, apply_env_level, nullptr, toggle_trans_paint,
+        nullptr, face_info_mode, nullptr, texture_select_mode_on};
     static const HANDLER misc[MISC_ENTRIES] = {delete_anim, delete_all_anims, nullptr, nullptr, nullptr,
                                                nullptr, nullptr, nullptr, nullptr, gen_depth_cue, nullptr,
                                                shade_up, shade_down};
@@ -258,6 +259,9 @@ HANDLER built_gadget_handler(int gadget) {
     case G_LAST_FRAME: return last_anim_frame;
     case G_DOUBLE_SIDED: return toggle_double_sided;
     case G_WINDOWED: return toggle_windowed_textures;
+    case G_TEXTURE_SLIDER: return refresh_texture_view;
+    case G_PAGE_UP: return scroll_texture_page_up;
+    case G_PAGE_DOWN: return scroll_texture_page_down;
     default: return PLACEHOLDER;
     }
 }

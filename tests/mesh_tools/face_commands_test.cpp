@@ -7,6 +7,7 @@
 
 #include "editor/view_fixture.h"
 #include "mesh_tools/mesh_tools.h"
+#include "textures/textures.h"
 
 namespace {
 
@@ -252,6 +253,114 @@ TEST_F(FaceCommands, FaceTypeInspector) {
     event.y = mouse_y = 20;
     state_row(FACE_INFO_STATE)->right();
     EXPECT_TRUE(box_log().empty());
+}
+
+}  // namespace
+
+namespace {
+
+class TmapAll : public FaceCommands {
+protected:
+    void SetUp() override {
+        FaceCommands::SetUp();
+        texture_page.width = 256;
+        texture_page.height = 128;
+        texture_page.texels.assign(size_t(256 * 128 + TEXTURE_PAGE_TAIL), 0);
+        left_corner = {0, 0};
+        right_corner = {64, 64};
+        single_sided = 1;
+        windowed_textures = 0;
+    }
+};
+
+TEST_F(TmapAll, PerFaceWordsTypesAndFlags) {
+    struct Case {
+        const char* what;
+        uint32 flags;
+        sint32 trans;
+        sint32 rotation, flip;
+        uint32 want_flags;
+    };
+    const Case cases[] = {
+        {"quad mark and env bits dropped", 4 | FACE_QUAD_HIGHLIGHT | 0x20 | (16 << 6) | 0x10, 0, 0, 0, 4},
+        {"transparency only with the option", 3, 1, 0, 0, 3 | 0x10},
+        {"flipped quad", 4, 0, 0, 1, 4},
+        {"rotated triangle", 3, 0, 2, 0, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        reset_object_model();
+        one_face(0, c.flags, FT_GOURAUD3);
+        face(0).saved_type = 77;
+        face(0).saved_colour = 55;
+        trans_option = c.trans;
+        texture_rotation = c.rotation;
+        texture_flip = c.flip;
+        box_script_answer(1);
+        tmap_all_faces(nullptr);
+        const int corners = int(c.flags & FACE_CORNERS);
+        const int index = find_or_add_texture();
+        ASSERT_NE(index, 0);
+        EXPECT_EQ(face(0).flags, c.want_flags);
+        EXPECT_EQ(face(0).type, texture_click_type(corners));
+        EXPECT_EQ(face(0).colour, texture_click_word(corners, index));
+        EXPECT_EQ(face(0).saved_type, 77);  // the saved type and word stay
+        EXPECT_EQ(face(0).saved_colour, 55);
+    }
+}
+
+TEST_F(TmapAll, LinesGetTheLineTypeAndNullObjectsAreSkipped) {
+    one_face(0, 2, FT_GOURAUD3);
+    one_face(1, 3, FT_GOURAUD3, KIND_NULL);
+    one_face(2, 3, FT_GOURAUD3);
+    set_face_count(object_table[2], 0);  // an empty slot between does not stop the walk
+    one_face(3, 3, FT_GOURAUD3);
+    box_script_answer(1);
+    tmap_all_faces(nullptr);
+    EXPECT_EQ(face(0).type, FT_LINE);
+    EXPECT_EQ(face(0).colour, 42);
+    EXPECT_EQ(face(1).type, FT_GOURAUD3);
+    EXPECT_EQ(face(1).colour, 7);
+    EXPECT_EQ(face(3).type, texture_click_type(3));
+}
+
+TEST_F(TmapAll, SearchesOnceSoAMapOnlyTheRetexturedFacesNamedOutlivesTheCommand) {
+    // Two faces name map A, a third none; the selection is another
+    // rectangle. A search per face would free A at the third face.
+    left_corner = {64, 0};
+    right_corner = {128, 64};
+    const int a = find_or_add_texture();
+    ASSERT_NE(a, 0);
+    one_face(0, 3, FT_GOURAUD3);
+    one_face(1, 3, FT_GOURAUD3);
+    one_face(2, 3, FT_GOURAUD3);
+    for (int s = 0; s < 2; s++) {
+        face(s).type = texture_click_type(3);
+        face(s).colour = texture_click_word(3, a);
+    }
+    left_corner = {0, 0};
+    right_corner = {64, 64};
+    box_script_answer(1);
+    tmap_all_faces(nullptr);
+    EXPECT_NE(texture_info[a].offset, sint32(TEXTURE_FREE));  // freed only by the next search
+    const int b = find_or_add_texture();
+    ASSERT_NE(b, a);
+    EXPECT_EQ(texture_info[a].offset, sint32(TEXTURE_FREE));
+    for (int s = 0; s < 3; s++) EXPECT_EQ(face(s).colour, texture_click_word(3, b)) << s;
+    EXPECT_EQ(count_texture_uses(b), 3);
+}
+
+TEST_F(TmapAll, NoPageOrCancelChangesNothing) {
+    one_face(0, 3, FT_GOURAUD3);
+    box_script_answer(0);
+    tmap_all_faces(nullptr);
+    EXPECT_EQ(face(0).type, FT_GOURAUD3);
+    texture_page.texels.clear();
+    box_script_answer(1);
+    tmap_all_faces(nullptr);
+    EXPECT_EQ(face(0).type, FT_GOURAUD3);
+    EXPECT_EQ(face(0).colour, 7);
+    EXPECT_NE(std::string(status_line.text).find("No texture page"), std::string::npos) << status_line.text;
 }
 
 }  // namespace

@@ -33,6 +33,7 @@ inline void editor_fresh_state() {
     reset_render_context();
     reset_name_lists();
     reset_texture_page();
+    reset_texture_assign();
     reset_texture_sheet();
     reset_project_names();
     reset_face_options();
