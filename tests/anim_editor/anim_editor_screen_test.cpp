@@ -39,6 +39,7 @@ protected:
         EXPECT_EQ(current_screen->gadgets, &main_layout().gadgets[0]);
         EXPECT_EQ(view3d.grid_on, 0);
     }
+    void make_row_zero();
     // What the screen's loop saw while it ran: checked from a handler inside it.
     static void look_inside();
     static bool looked;
@@ -116,8 +117,8 @@ void AnimEditorScreen::look_inside() {
     EXPECT_EQ(current_screen->menus, &anim_layout().menu);
 }
 
-TEST_F(AnimEditorScreen, F4MakesALinkRowAndF3GoesBack) {
-    key(K_F4);
+// Row 0 of animation 0: type 3, to animation 1 at frame 1, over frames 2 to 6.
+void AnimEditorScreen::make_row_zero() {
     tap(700, 45, 1);   // select row 0
     tap(740, 45, 2);   // SET LINK ANIMATION: "Empty", then the animations
     script_list_pick(2);
@@ -127,6 +128,11 @@ TEST_F(AnimEditorScreen, F4MakesALinkRowAndF3GoesBack) {
     tap(808 + 4 * 2 + 1, 45, 1);  // range start 2
     tap(800, 45, 2);   // target frame 0 -> 1, then a wait of 6 frames
     headless_script_idle(6);
+}
+
+TEST_F(AnimEditorScreen, F4MakesALinkRowAndF3GoesBack) {
+    key(K_F4);
+    make_row_zero();
     key(K_B);          // lock
     key(K_F3);
     EXPECT_EQ(run_script(), -1);
@@ -142,6 +148,24 @@ TEST_F(AnimEditorScreen, F4MakesALinkRowAndF3GoesBack) {
     key(K_B);
     EXPECT_EQ(run_script(), -1);
     EXPECT_EQ(anim_ranges[0].rows[0].state, 0x8003);
+}
+
+TEST_F(AnimEditorScreen, FollowingStepsThroughTheLinkWithFullStop) {
+    const uint8 K_FULL_STOP = 0x34;
+    key(K_F4);
+    make_row_zero();
+    key(K_B);
+    headless_script_idle(20);  // the target cell's wait is over
+    tap(480 + 12, 642 + 8, 1);  // follow on
+    key(K_FULL_STOP);          // frame 1: outside the range
+    key(K_FULL_STOP);          // frame 2: inside, so on to animation 1 at frame 1
+    key(K_F3);
+    EXPECT_EQ(run_script(), -1);
+    EXPECT_EQ(current_anim, 1);
+    EXPECT_EQ(current_frame, 1);
+    EXPECT_EQ(jump_flag, 1);
+    EXPECT_FALSE(follow_toggle_on());  // a taken link switches following off
+    expect_main_screen();
 }
 
 TEST_F(AnimEditorScreen, AltTabBothWays) {
