@@ -5,6 +5,7 @@
 #include "editor/anim_list.h"
 #include "editor/editor.h"
 #include "editor/gadget_images.h"
+#include "editor/layout_rows.h"
 #include "editor/object_list.h"
 #include "editor/palette.h"
 #include "editor/screen_layout.h"
@@ -14,18 +15,6 @@
 namespace {
 enum : uint8 { ALT = 8, CTRL = 4 };
 enum : uint8 { K_TAB = 0x0F, K_W = 0x11, K_C = 0x2E, K_B = 0x30 };
-
-struct ITEM_ROW {
-    const char* text;
-    uint8 mask;
-    uint8 scan;
-    HANDLER handler;  // null: does nothing
-};
-
-struct ENTRY_ROW {
-    const char* text;
-    HANDLER handler;
-};
 
 const ITEM_ROW menu_rows[ANIM_MENU_ITEMS] = {
     {"COLOR", ALT, K_C, toggle_editor_colours},
@@ -56,55 +45,10 @@ const ENTRY_ROW stuff_rows[ANIM_STUFF_ENTRIES] = {
     {"UNUSED?", find_unused_anim},
 };
 
-GADGET slider(int left, int top, int width, int height, bool horizontal, sint32 total, sint32 visible,
-              sint32 first, HANDLER handler) {
-    GADGET g{};
-    g.flags = GADGET_SLIDER | (horizontal ? GADGET_HORIZ : 0);
-    g.left = sint16(left), g.top = sint16(top), g.width = sint16(width), g.height = sint16(height);
-    g.total = total, g.visible = visible, g.slider_top = first;
-    g.handler = handler;
-    g.border_pen = 1, g.knob_pen = 0;
-    return g;
-}
-
-// Arrows and players repeat every 6 frames while held.
-GADGET image_button(int left, int top, const IMAGE& image, HANDLER handler, const IMAGE* alternate = nullptr,
-                    bool toggle = false) {
-    GADGET g{};
-    g.flags = GADGET_IMAGE | (toggle ? GADGET_TOGGLE : GADGET_REPEAT);
-    g.left = sint16(left), g.top = sint16(top);
-    g.width = image.width, g.height = image.height;
-    g.image = &image;
-    g.alt_image = alternate;
-    g.handler = handler;
-    return g;
-}
-
 void build(ANIM_LAYOUT& l) {
-    for (int i = 0; i < ANIM_MENU_ITEMS; i++) {
-        MENU_ITEM& item = l.items[i];
-        item = MENU_ITEM{};
-        item.next = i + 1 < ANIM_MENU_ITEMS ? &l.items[i + 1] : nullptr;
-        item.text = menu_rows[i].text;
-        item.handler = menu_rows[i].handler;
-        item.qualifier_mask = menu_rows[i].mask;
-        item.scan_code = menu_rows[i].scan;
-    }
-    l.menu = MENU{};
-    l.menu.pen = 1, l.menu.background = 0, l.menu.highlight = 2;
-    l.menu.title = "MAIN";
-    l.menu.x = 0, l.menu.y = 0, l.menu.width = 80, l.menu.height = 128;
-    l.menu.items = l.items;
-
-    for (int i = 0; i < ANIM_STUFF_ENTRIES; i++) {
-        l.entries[i] = PANEL_ENTRY{};
-        l.entries[i].text = stuff_rows[i].text;
-        l.entries[i].handler = stuff_rows[i].handler;
-    }
-    l.title = PANEL_TITLE{};
-    l.title.text = "ANIM STUFF";
-    l.title.entry_count = ANIM_STUFF_ENTRIES;
-    l.title.entries = l.entries;
+    fill_items(l.items, menu_rows);
+    fill_menu(l.menu, nullptr, "MAIN", 0, 80, 128, l.items, 1, 0, 2);
+    fill_page(l.title, "ANIM STUFF", l.entries, stuff_rows);
 
     const GADGET_IMAGES& im = gadget_images();
     HANDLER na = not_available_yet;
@@ -154,12 +98,6 @@ void chain_gadgets() {
     for (int i = 0; i < ANIM_GADGETS; i++) anim_gadget(i).next = i + 1 < ANIM_GADGETS ? &anim_gadget(i + 1) : nullptr;
 }
 
-SCREEN* reopen_screen() {
-    close_scrn(current_screen);
-    SCREEN* screen = open_screen(EDITOR_SCREEN_MODE, " ");
-    if (!screen) my_exit(1);
-    return screen;
-}
 }  // namespace
 
 ANIM_LAYOUT& anim_layout() { return *layout_instance(); }

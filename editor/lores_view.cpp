@@ -1,17 +1,9 @@
 // The lo-res view: the model over the whole screen with one small menu.
+#include "editor/layout_rows.h"
 #include "editor/shell.h"
 #include "winsys/winsys.h"
 
 void print_objects();
-
-namespace {
-SCREEN* reopen_screen() {
-    close_scrn(current_screen);
-    SCREEN* screen = open_screen(EDITOR_SCREEN_MODE, " ");
-    if (!screen) my_exit(1);
-    return screen;
-}
-}  // namespace
 
 void view_lo_res() {
     SCREEN* screen = reopen_screen();

@@ -2,6 +2,7 @@
 // panel and the gadget list, installed by setup_hiresstuff/setup_loresstuff.
 #include "editor/screen_layout.h"
 
+#include "editor/layout_rows.h"
 #include "anim_editor/anim_editor.h"
 #include "editor/anim_list.h"
 #include "editor/gadget_images.h"
@@ -26,18 +27,6 @@ enum : uint8 {
     K_TAB = 0x0F, K_Q = 0x10, K_W = 0x11, K_T = 0x14, K_Y = 0x15, K_I = 0x17, K_O = 0x18,
     K_P = 0x19, K_A = 0x1E, K_S = 0x1F, K_G = 0x22, K_K = 0x25, K_L = 0x26, K_V = 0x2F,
     K_B = 0x30, K_M = 0x32
-};
-
-struct ITEM_ROW {
-    const char* text;
-    uint8 mask;
-    uint8 scan;
-    HANDLER handler;  // null: a separator
-};
-
-struct ENTRY_ROW {
-    const char* text;
-    HANDLER handler;
 };
 
 // Commands still on the placeholder name the routine that replaces it.
@@ -201,74 +190,9 @@ const ENTRY_ROW offset_rows[OFFSET_ENTRIES] = {
     {"MOVE OUT", move_offset_side_out},
 };
 
-template <int N>
-void fill_items(MENU_ITEM (&items)[N], const ITEM_ROW (&rows)[N]) {
-    for (int i = 0; i < N; i++) {
-        items[i] = MENU_ITEM{};
-        items[i].next = i + 1 < N ? &items[i + 1] : nullptr;
-        items[i].text = rows[i].text;
-        items[i].handler = rows[i].handler;
-        items[i].qualifier_mask = rows[i].mask;
-        items[i].scan_code = rows[i].scan;
-    }
-}
-
-void fill_menu(MENU& menu, MENU* next, const char* title, int x, int width, int height,
-               MENU_ITEM* items, uint8 pen, uint8 background, uint8 highlight) {
-    menu = MENU{};
-    menu.next = next;
-    menu.pen = pen, menu.background = background, menu.highlight = highlight;
-    menu.title = title;
-    menu.x = sint16(x), menu.y = 0;
-    menu.width = sint16(width), menu.height = sint16(height);
-    menu.items = items;
-}
-
-template <int N>
-void fill_page(PANEL_TITLE& title, const char* text, PANEL_ENTRY (&entries)[N],
-               const ENTRY_ROW (&rows)[N]) {
-    for (int i = 0; i < N; i++) {
-        entries[i] = PANEL_ENTRY{};
-        entries[i].text = rows[i].text;
-        entries[i].handler = rows[i].handler;
-        entries[i].flags = 0;
-    }
-    title = PANEL_TITLE{};
-    title.text = text;
-    title.selected_entry = 0;
-    title.entry_count = N;
-    title.entries = entries;
-}
-
 void empty_page(PANEL_TITLE& title) {
     title = PANEL_TITLE{};
     title.text = " ";
-}
-
-GADGET slider(int left, int top, int width, int height, bool horizontal, sint32 total,
-              sint32 visible, sint32 first, HANDLER handler) {
-    GADGET g{};
-    g.flags = GADGET_SLIDER | (horizontal ? GADGET_HORIZ : 0);
-    g.left = sint16(left), g.top = sint16(top), g.width = sint16(width), g.height = sint16(height);
-    g.total = total, g.visible = visible, g.slider_top = first;
-    g.handler = handler;
-    g.border_pen = 1, g.knob_pen = 0;
-    return g;
-}
-
-// Image buttons draw only their images. Arrows and players repeat every 6
-// frames while held; a toggle flips once per press, so how long the button
-// was held does not decide its state.
-GADGET image_button(int left, int top, const IMAGE& image, HANDLER handler,
-                    const IMAGE* alternate = nullptr, bool toggle = false) {
-    GADGET g{};
-    g.flags = GADGET_IMAGE | (toggle ? GADGET_TOGGLE : GADGET_REPEAT);
-    g.left = sint16(left), g.top = sint16(top);
-    g.width = image.width, g.height = image.height;
-    g.image = &image;
-    g.alt_image = alternate;
-    g.handler = handler;
-    return g;
 }
 
 void build(MAIN_LAYOUT& l) {
