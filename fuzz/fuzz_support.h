@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <unistd.h>
 
@@ -22,6 +23,13 @@
     } while (0)
 
 // Settings taken from the front of the input; past its end every read gives 0.
+// The input in a block of exactly its size, so a read past the end is caught.
+inline std::unique_ptr<uint8_t[]> exact_copy(const uint8_t* data, size_t size) {
+    std::unique_ptr<uint8_t[]> copy(new uint8_t[size ? size : 1]);
+    if (size) std::memcpy(copy.get(), data, size);
+    return copy;
+}
+
 struct FuzzBytes {
     const uint8_t* data;
     size_t size;

@@ -45,9 +45,7 @@ void check_accepted(const PDA_ANIM& stage) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     set_up_figure();
-    // The text in a block of exactly its size: a read past the end is caught.
-    std::unique_ptr<uint8[]> text(new uint8[size ? size : 1]);
-    if (size) std::memcpy(text.get(), data, size);
+    const std::unique_ptr<uint8_t[]> text = exact_copy(data, size);
 
     std::unique_ptr<PDA_ANIM> stage(new PDA_ANIM);
     if (parse_pda(text.get(), size, *stage))
