@@ -30,12 +30,9 @@ GADGET field(GADGET* next, int top, char* text) {
 }
 
 GADGET button(GADGET* next, int left, GADGET_TEXT* label, HANDLER handler) {
-    GADGET g{};
+    GADGET g;
+    make_button(&g, GADGET_BUTTON | GADGET_BORDER | GADGET_FILL, left, 80, 34, 12, label, handler);
     g.next = next;
-    g.flags = GADGET_BUTTON | GADGET_BORDER | GADGET_FILL;
-    g.left = sint16(left), g.top = 80, g.width = 34, g.height = 12;
-    g.labels = label;
-    g.handler = handler;
     g.border_pen = 2, g.fill_pen = 1;
     return g;
 }
