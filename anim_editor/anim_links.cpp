@@ -5,6 +5,7 @@
 #include "anim_editor/anim_ranges.h"
 #include "editor/anim_commands.h"
 #include "editor/anim_list.h"
+#include "editor/layout_rows.h"
 #include "editor/object_list.h"
 #include "editor/shell.h"
 #include "winsys/winsys.h"
@@ -40,18 +41,8 @@ bool take_end_jump(const ANIM_COMMANDS& r) {
 namespace {
 ANIM_SCREEN start_anim_screen() {
     ANIM_SCREEN s{};
-    GADGET& list = s.list_slider;
-    list.flags = GADGET_SLIDER;
-    list.left = 495, list.top = 40, list.width = 8, list.height = 470;
-    list.total = 1, list.visible = LIST_VISIBLE_ROWS;
-    list.handler = redraw_list_panel;
-    list.border_pen = 1;
-    GADGET& ruler = s.ruler_slider;
-    ruler.flags = GADGET_SLIDER | GADGET_HORIZ;
-    ruler.left = 810, ruler.top = 20, ruler.width = 120, ruler.height = 8;
-    ruler.total = RULER_VISIBLE_FRAMES, ruler.visible = RULER_VISIBLE_FRAMES;
-    ruler.handler = redraw_links;
-    ruler.border_pen = 1;
+    s.list_slider = slider(495, 40, 8, 470, false, 1, LIST_VISIBLE_ROWS, 0, redraw_list_panel);
+    s.ruler_slider = slider(810, 20, 120, 8, true, RULER_VISIBLE_FRAMES, RULER_VISIBLE_FRAMES, 0, redraw_links);
     GADGET& follow = s.follow_toggle;
     follow.flags = GADGET_IMAGE | GADGET_TOGGLE;
     follow.left = 480, follow.top = 642, follow.width = 18, follow.height = 17;

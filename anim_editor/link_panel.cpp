@@ -6,17 +6,13 @@
 #include "anim_editor/anim_screen.h"
 #include "editor/anim_commands.h"
 #include "editor/editor.h"
+#include "editor/layout_rows.h"
 #include "winsys/winsys.h"
 
 namespace {
 LINK_PANEL start_link_panel() {
     LINK_PANEL p{};
-    GADGET& s = p.row_slider;
-    s.flags = GADGET_SLIDER;
-    s.left = 949, s.top = 40, s.width = 8, s.height = 200;
-    s.total = ANIM_RANGE_ROWS, s.visible = LINK_VISIBLE_ROWS;
-    s.handler = redraw_link_panel;
-    s.border_pen = 1;
+    p.row_slider = slider(949, 40, 8, 200, false, ANIM_RANGE_ROWS, LINK_VISIBLE_ROWS, 0, redraw_link_panel);
     return p;
 }
 
