@@ -2,6 +2,7 @@
 // against hand-made matrices, the vertex base, the face records, the shades,
 // the frame rules, the refusals and the files the commands write.
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -464,6 +465,8 @@ TEST_F(PointExports, FailedWriteKeepsTheOldFileWhole) {
         save_point_anim(nullptr);
     }
     EXPECT_EQ(read_bytes(path("pts.anm")), old);
+    for (const auto& entry : std::filesystem::directory_iterator(dir))
+        EXPECT_FALSE(is_save_temporary(entry.path().filename().c_str())) << entry.path();
     EXPECT_EQ(box_log().size(), 1u);
     EXPECT_STREQ(status_line.text, "before");
     headless_dialog_answer(path("pts.anm").c_str());
