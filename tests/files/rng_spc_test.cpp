@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -442,6 +443,84 @@ TEST_F(RngSpcTest, AWindowsNamedSectionIsFoundInAnyCase) {
     reset_anim_commands();
     ASSERT_EQ(load_spc_info(), 1);
     EXPECT_EQ(anim_commands[2].forward_start, 3.5);
+}
+
+// The independent decoder's lines for a section file.
+std::vector<std::string> decoded(const std::string& file, const std::string& output) {
+    const std::string command = "/usr/bin/python3 " + std::string(KINETOR_SOURCE_DIR) +
+                                "/scripts/decode_project.py " + file + " > " + output + " 2>&1";
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    return file_lines(output);
+}
+
+TEST_F(RngSpcTest, AnIndependentDecoderReadsTheWrittenRecords) {
+    build_fixture();
+    anim_commands[1].command_count = 0;
+    ASSERT_EQ(save_spc_info(), 1);
+    const std::vector<std::string> lines = decoded(path("robot.SPC"), path("spc.txt"));
+    const std::vector<std::string> want = {
+        "version 1",
+        "records 3",
+        "record 0 end 1 7 state 10 forward 1.5 -2.25 lateral 0.125 -0.5 commands 2 1,0,0,1 2,1,-1,4",
+        "record 1 end 2 0 state 11 forward 2.5 -3.25 lateral 0.25 -1.0 commands 0",
+        "record 2 end 0 0 state 12 forward 3.5 -4.25 lateral 0.375 -1.5 commands 4 3,200,0,1 4,201,-1,4 "
+        "5,202,-2,7 6,203,-3,10",
+    };
+    EXPECT_EQ(lines, want);
+
+    // The old layout as the decoder sees it, against what the reader made of it.
+    std::vector<uint8> old = old_record(0, 0, 2);
+    write_bytes(path("old.SPC"), old);
+    EXPECT_EQ(decoded(path("old.SPC"), path("old.txt")),
+              (std::vector<std::string>{"version 0", "records 1",
+                                        "record 0 end 0 0 state 4 forward 3.5 -1.25 lateral 0.0 0.0 commands 2 "
+                                        "5,0,20,0 5,1,21,-1"}));
+}
+
+TEST_F(RngSpcTest, TheDecoderFindsEveryPrkFieldAtItsOffset) {
+    // A settings file laid out by hand, each field carrying its own value.
+    std::vector<uint8> b(5234, 0);
+    ByteWriter w;
+    w.bytes("V001", 4);
+    w.s32(64);
+    w.s32(32);
+    w.s32(7);
+    for (int p = 0; p < 3; p++) {
+        w.s32(100 * p + 1), w.s32(-2), w.s32(3);
+        w.s16(sint16(10 + p)), w.s16(-20), w.s16(30);
+    }
+    w.bytes("HOLB", 4);
+    std::copy(w.buf.begin(), w.buf.end(), b.begin());
+    std::memcpy(&b[74 + 16 * 5], "Walk", 4);
+    std::memcpy(&b[2122], "FDLG", 4);
+    b[5090 - 4] = 9;  // spare value, the block's last field
+    std::memcpy(&b[5090], "HOLB", 4);
+    ByteWriter tail;
+    tail.s32(0xB);  // carried option 1, subdivide, carried option 2
+    tail.s32(12345678);
+    tail.s32(0);
+    for (double d : {-1.5, 1.5, -2.0, 2.0, 0.25, 8.0}) tail.f64(d);
+    std::copy(tail.buf.begin(), tail.buf.end(), b.begin() + 5094);
+    std::memcpy(&b[5226], "LITE", 4);
+    b[5230] = 0x00, b[5231] = 0x40, b[5232] = 0xFF, b[5233] = 0xFF;
+    write_bytes(path("robot.PRK"), b);
+    const std::vector<std::string> lines = decoded(path("robot.PRK"), path("prk.txt"));
+    ASSERT_EQ(lines.size(), 145u);
+    EXPECT_EQ(lines[0], "tag V001");
+    EXPECT_EQ(lines[1], "tile 64 32");
+    EXPECT_EQ(lines[2], "shade 7");
+    EXPECT_EQ(lines[5], "fit_centre 201 -2 3 12 -20 30");
+    EXPECT_EQ(lines[6], "tag HOLB");
+    EXPECT_EQ(lines[7 + 5], "state 5 Walk");
+    EXPECT_EQ(lines[135], "spare_tag FDLG");
+    EXPECT_EQ(lines[136], "spare_value 9");
+    EXPECT_EQ(lines[137], "tag HOLB");
+    EXPECT_EQ(lines[138], "options carried1 1 subdivide 1 static_collision_off 0 carried2 1 other 0");
+    EXPECT_EQ(lines[139], "marker 12345678");
+    EXPECT_EQ(lines[141], "collision_box -1.5 1.5 -2.0 2.0 0.25 8.0");
+    EXPECT_EQ(lines[142], "zero_run zero");
+    EXPECT_EQ(lines[143], "tag LITE");
+    EXPECT_EQ(lines.back(), "light 16384 -1");
 }
 
 }  // namespace
