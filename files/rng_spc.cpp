@@ -204,36 +204,35 @@ static int save_section(void (*write)(ByteWriter&, sint32), const char* alloc_fa
 int save_rng_info() { return save_section(write_rng_info, "AllocFail in save_rng_info()"); }
 int save_spc_info() { return save_section(write_spc_info, "AllocFail in save_spc_info()"); }
 
-int load_rng_info() {
-    std::unique_ptr<RNG_STAGE> stage;
+// Read into a stage of its own, then commit: a failing read changes nothing.
+template <typename STAGE, typename READ, typename COMMIT>
+static int load_section(READ read, COMMIT commit, const char* alloc_fail) {
+    std::unique_ptr<STAGE> stage;
     std::string problem;
     try {
-        stage = std::make_unique<RNG_STAGE>();
-        if (!read_rng_file(path_buffer, anim_count, *stage, problem)) {
+        stage = std::make_unique<STAGE>();
+        if (!read(*stage, problem)) {
             show_message(problem.c_str());
             return 0;
         }
     } catch (const std::bad_alloc&) {
-        show_message("AllocFail in load_rng_info()");
+        show_message(alloc_fail);
         return 0;
     }
-    commit_rng_stage(*stage);
+    commit(*stage);
     return 1;
 }
 
+int load_rng_info() {
+    return load_section<RNG_STAGE>(
+        [](RNG_STAGE& stage, std::string& problem) { return read_rng_file(path_buffer, anim_count, stage, problem); },
+        commit_rng_stage, "AllocFail in load_rng_info()");
+}
+
 int load_spc_info() {
-    std::unique_ptr<SPC_STAGE> stage;
-    std::string problem;
-    try {
-        stage = std::make_unique<SPC_STAGE>();
-        if (!read_spc_file(path_buffer, anim_table, anim_count, *stage, problem)) {
-            show_message(problem.c_str());
-            return 0;
-        }
-    } catch (const std::bad_alloc&) {
-        show_message("AllocFail in load_spc_info()");
-        return 0;
-    }
-    commit_spc_stage(*stage);
-    return 1;
+    return load_section<SPC_STAGE>(
+        [](SPC_STAGE& stage, std::string& problem) {
+            return read_spc_file(path_buffer, anim_table, anim_count, stage, problem);
+        },
+        commit_spc_stage, "AllocFail in load_spc_info()");
 }
