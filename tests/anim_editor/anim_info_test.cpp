@@ -549,6 +549,8 @@ TEST_F(AnimInfo, BothButtonsThroughOnePassOfTheLoopStoreTheTypedValue) {
     headless_pointer(at_dx(20), row_y(3));
     headless_script_hold(3, 1);
     script_number("30");
+    // Back over the panel with the buttons up before the right handler runs.
+    headless_script_pointer(at_dx(20), row_y(3));
     headless_script_idle(12);
     main_loop_pass();
     drain();
