@@ -77,6 +77,8 @@ void rename_anim_type() {
     // Every way out keeps what was typed.
     std::memcpy(STATE_NAMES[state], buffer, STATE_NAME_SIZE);
     STATE_NAMES[state][STATE_NAME_SIZE - 1] = 0;
+    // Both panels show state names.
+    draw_link_panel();
     draw_anim_info_panel();
 }
 

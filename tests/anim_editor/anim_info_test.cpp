@@ -9,11 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "anim_editor/anim_editor.h"
-#include "editor/editor.h"
-#include "support/fresh_state.h"
+#include "anim_panel_fixture.h"
 #include "support/test_support.h"
-#include "support/winsys_support.h"
 
 namespace {
 
@@ -38,39 +35,20 @@ int at_dx(int dx) { return INFO_PANEL_X + dx; }
 enum BOX_ROW { MOVE_ORG, JMP_VEL, HANDS_FREE, DEACTIVATE, SFX, FX };
 int box_y(BOX_ROW r) { return 280 + 10 * int(r) + 4; }
 
-class AnimInfo : public ::testing::Test {
+class AnimInfo : public AnimPanelTest {
 protected:
     void SetUp() override {
-        editor_fresh_state();
-        ASSERT_NE(winsys_open_test_screen(), nullptr);
-        anim_editor_active = 1;
-        make_anims({10, 5, 33});
-        clear_box_log();
+        AnimPanelTest::SetUp();
+        make_named_anims({10, 5, 33});
         SOUND_NAMES.count = 3;
         for (int i = 0; i < 3; i++) std::snprintf(SOUND_NAMES.names[i], NAME_LIST_NAME_SIZE, "Snd%d", i);
         EFFECT_NAMES.count = 2;
         for (int i = 0; i < 2; i++) std::snprintf(EFFECT_NAMES.names[i], NAME_LIST_NAME_SIZE, "Fx%d", i);
     }
-    void TearDown() override {
-        anim_editor_active = 0;
-        headless_buttons(0);
-        winsys_close_test_screen();
-        editor_fresh_state();
-    }
-    void make_anims(std::vector<sint32> frames) {
-        anim_count = sint32(frames.size());
-        for (size_t i = 0; i < frames.size(); i++) {
-            anim_table[i].used = 1;
-            anim_table[i].frame_count = frames[i];
-            std::snprintf(anim_table[i].name, sizeof anim_table[i].name, "A%d", int(i));
-        }
-    }
     ANIM_COMMANDS& rec(int anim = 0) { return anim_commands[anim]; }
     // The pointer and the buttons as a handler of the main loop sees them.
-    void at(int x, int y, int buttons) {
-        headless_pointer(x, y);
-        mouse_x = sint16(x);
-        mouse_y = sint16(y);
+    static void at(int x, int y, int buttons) {
+        point(x, y);
         mouse_buttons = sint16(buttons);
     }
     // One call of the click routine with the buttons held (released from the
