@@ -3,6 +3,7 @@
 // matrices the tree walk builds at their keys, and the toggle on both screens.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "editor/screen_layout.h"
@@ -81,6 +82,41 @@ TEST(KeyFrames, KeySearch) {
         EXPECT_EQ(span.o, c.span.o) << c.frame;
         EXPECT_EQ(span.d, c.span.d) << c.frame;
     }
+}
+
+// Over many steps and lengths: the key test is the plain rule, the search
+// brackets every rebuilt frame between keys, and the rebuilt count of the
+// statistics is the number of frames the rule leaves out.
+TEST(KeyFrames, RuleSearchAndCountAgree) {
+    reset_object_model();
+    anim_count = 1;
+    current_anim = 0;
+    for (sint16 step = -2; step <= 6; step++) {
+        for (sint32 n = 0; n <= 24; n++) {
+            SCOPED_TRACE(testing::Message() << "step " << step << ", " << n << " frames");
+            anim_table[0].interp_step = step;
+            anim_table[0].frame_count = n;
+            const sint32 p = (step < 0 ? 0 : step) + 1;
+            sint32 left_out = 0;
+            for (current_frame = 0; current_frame < n; current_frame++) {
+                const sint32 f = current_frame;
+                const bool key = f % p == 0 || f == n - 1;
+                EXPECT_EQ(is_key_frame(), key ? 1 : 0) << f;
+                KEY_SPAN span{};
+                ASSERT_EQ(find_key_span(f, n, step, span), key ? 0 : 1) << f;
+                if (key) continue;
+                left_out++;
+                EXPECT_EQ(span.k1 % p, 0) << f;
+                EXPECT_EQ(span.k2, std::min(span.k1 + p, n - 1)) << f;
+                EXPECT_LT(span.k1, f);
+                EXPECT_GT(span.k2, f);
+                EXPECT_EQ(span.o, f - span.k1);
+                EXPECT_EQ(span.d, span.k2 - span.k1);
+            }
+            EXPECT_EQ(interpolated_frame_count(0), left_out);
+        }
+    }
+    reset_object_model();
 }
 
 TEST(KeyFrames, BlendTruncatesTowardZeroInSixtyFourBits) {
