@@ -46,34 +46,35 @@ void blend_top_matrix(const MATRIX_3X4& m2, sint32 o, sint32 d) {
 
 void draw_blended_tree(const KEY_SPAN& span) {
     INTERP_PREVIEW& ip = interp_preview_state;
-    MATRIX_STACK& second = ip.second_stack;
-    second.matrix_depth = 0;
-    second.matrix_stack[0] = current_matrix();
+    ip.second_stack.matrix_depth = 0;
+    ip.second_stack.matrix_stack[0] = current_matrix();
     ip.blend_offset = span.o;
     ip.blend_span = span.d;
-    auto enter = [&ip, &second](int s) {
+    auto enter = [](int s) {
+        INTERP_PREVIEW& p = interp_preview_state;
         if (!push_matrix()) return false;
-        if (!push_matrix(second)) {
+        if (!push_matrix(p.second_stack)) {
             pop_matrix();
             return false;
         }
-        place_node(render_context, ip.pose_1[s].offset, ip.pose_1[s].rotation);
-        place_node(second, ip.pose_2[s].offset, ip.pose_2[s].rotation);
+        place_node(render_context, p.pose_1[s].offset, p.pose_1[s].rotation);
+        place_node(p.second_stack, p.pose_2[s].offset, p.pose_2[s].rotation);
         return true;
     };
     // No pivot markers and no picking number: the preview only shows.
-    auto visit = [&ip, &second](int s) {
+    auto visit = [](int s) {
+        INTERP_PREVIEW& p = interp_preview_state;
         const EDIT_OBJECT& obj = object_table[s];
         if (!node_drawable(obj)) return;
         if (push_matrix()) {
-            blend_top_matrix(top_matrix(second), ip.blend_offset, ip.blend_span);
+            blend_top_matrix(top_matrix(p.second_stack), p.blend_offset, p.blend_span);
             print_mesh(obj.mesh.data(), sint32(obj.mesh.size()));
             pop_matrix();
         }
         if (bounds_display_mode == BOUNDS_SPHERES) print_node_sphere(obj.mesh, 1);
     };
-    auto leave = [&second](int) {
-        pop_matrix(second);
+    auto leave = [](int) {
+        pop_matrix(interp_preview_state.second_stack);
         pop_matrix();
     };
     walk_tree(0, enter, visit, leave);
