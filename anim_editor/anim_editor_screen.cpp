@@ -2,6 +2,7 @@
 
 #include "anim_editor/anim_info.h"
 #include "anim_editor/anim_screen.h"
+#include "anim_editor/interp_preview.h"
 #include "anim_editor/link_panel.h"
 #include "editor/anim_list.h"
 #include "editor/editor.h"
@@ -52,7 +53,6 @@ void build(ANIM_LAYOUT& l) {
     fill_page(l.title, "ANIM STUFF", l.entries, stuff_rows);
 
     const GADGET_IMAGES& im = gadget_images();
-    HANDLER na = not_available_yet;
     GADGET* g = l.gadgets;
     g[AG_LIGHT_SLIDER_A] = slider(0, 508, 472, 8, true, 65536, 1820, 32768, on_light_slider_a);
     g[AG_LIGHT_SLIDER_B] = slider(474, 10, 8, 496, false, 32768, 1820, 16384, on_light_slider_b);
@@ -67,7 +67,7 @@ void build(ANIM_LAYOUT& l) {
     g[AG_CAM_UP] = image_button(330, 658, im.step_up, cam_distance_up);
     g[AG_ALL_ON] = image_button(512, 10, im.all_on, all_objects_on);
     g[AG_ALL_OFF] = image_button(534, 10, im.all_off, all_objects_off);
-    g[AG_INTERP] = image_button(496, 10, im.interp_off, na, &im.interp_on, true);  // toggle_interp_preview
+    g[AG_INTERP] = image_button(496, 10, im.interp_off, toggle_interp_preview, &im.interp_on, true);
     g[AG_FIRST_FRAME] = image_button(380, 642, im.first_frame, first_anim_frame);
     g[AG_PING_PONG] = image_button(400, 642, im.ping_pong, play_anim_pingpong);
     g[AG_PLAY] = image_button(420, 642, im.play, play_anim);
@@ -128,6 +128,7 @@ void setup_anim_editor_screen(SCREEN* screen) {
     set_command_panel(&l.title, screen->width - 64, 0, 64, 380, 1, 2, 1, 3);
     dress_follow_toggle();
     chain_gadgets();
+    dress_interp_toggle(l.gadgets[AG_INTERP]);
     set_screen_gadgets(&anim_gadget(0));
     editor_state = 0;
     text_pen = 1;

@@ -239,13 +239,14 @@ int delete_unselected(void*) {
         drop_frame_triples(kept, old_count, new_count);
         object_count = new_count;
     }
+    print_objects();
+    show_object_list();
+    // After the redraw, which may show the preview's frame kind.
     if (placing > 0) {
         char text[80];
         std::snprintf(text, sizeof text, "Hidden objects kept to place shown ones: %d", placing);
         show_status(text);
     }
-    print_objects();
-    show_object_list();
     return 0;
 }
 

@@ -15,8 +15,6 @@ void not_available_yet() {
     show_status("Not available yet");
 }
 
-// Interpolation preview.
-void draw_interpolated() {}
 // Texture paint tools.
 void texture_preview_click() {}
 void draw_texture_preview() {}

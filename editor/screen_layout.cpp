@@ -235,7 +235,7 @@ void build(MAIN_LAYOUT& l) {
     g[G_FIT_VIEW] = image_button(350, 642, im.fit_view, fit_view);
     g[G_ALL_ON] = image_button(512, 10, im.all_on, all_objects_on);
     g[G_ALL_OFF] = image_button(534, 10, im.all_off, all_objects_off);
-    g[G_INTERP] = image_button(494, 10, im.interp_off, na, &im.interp_on, true);  // toggle_interp_preview
+    g[G_INTERP] = image_button(494, 10, im.interp_off, toggle_interp_preview, &im.interp_on, true);
     g[G_FIRST_FRAME] = image_button(380, 642, im.first_frame, first_anim_frame);
     g[G_PING_PONG] = image_button(400, 642, im.ping_pong, play_anim_pingpong);
     g[G_PLAY] = image_button(420, 642, im.play, play_anim);
@@ -289,6 +289,7 @@ void setup_hiresstuff(SCREEN* screen) {
     set_palette();
     set_menus(&l.main_menu);
     set_command_panel(l.titles, screen->width - 64, 0, 64, 380, 1, 2, PANEL_TITLES, 3);
+    dress_interp_toggle(l.gadgets[G_INTERP]);
     set_screen_gadgets(l.gadgets);
     draw_palette_grid();
     show_fov();

@@ -70,8 +70,6 @@ void draw_marker(const MESH_BUFFER& mesh) {
     pop_matrix();
 }
 
-bool drawable(const EDIT_OBJECT& obj) { return obj.shown && obj.used && !obj.mesh.empty(); }
-
 void begin_scene() {
     clear_view();
     start_view_placement();
@@ -87,7 +85,7 @@ void end_scene() {
 void print_mesh_offsets() {
     begin_scene();
     for (int slot = 0; slot < object_count && slot < MAX_OBJECTS; slot++)
-        if (drawable(object_table[slot])) draw_mesh(object_table[slot].mesh);
+        if (node_drawable(object_table[slot])) draw_mesh(object_table[slot].mesh);
     draw_mesh(bound_box_mesh);
     draw_mesh(collide_box_mesh);
     end_scene();
@@ -119,7 +117,7 @@ void draw_pivot_marker() { draw_marker(markers().origin); }
 void print_node_tree(int slot) {
     walk_tree(slot, [](int s) {
         EDIT_OBJECT& obj = object_table[s];
-        if (!drawable(obj)) return;
+        if (!node_drawable(obj)) return;
         if (view3d.pivot_points_on) draw_pivot_marker();
         tag_object = s;
         draw_mesh(obj.mesh);

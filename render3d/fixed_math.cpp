@@ -121,34 +121,32 @@ void set_camera(const POSITION_3D& p) {
     render_context.camera_matrix = c;
 }
 
-int push_matrix() {
-    RENDER_CONTEXT& rc = render_context;
-    if (rc.matrix_depth + 1 >= MATRIX_STACK_SIZE) return 0;
-    rc.matrix_stack[rc.matrix_depth + 1] = rc.matrix_stack[rc.matrix_depth];
-    rc.matrix_depth += 1;
+int push_matrix(MATRIX_STACK& s) {
+    if (s.matrix_depth + 1 >= MATRIX_STACK_SIZE) return 0;
+    s.matrix_stack[s.matrix_depth + 1] = s.matrix_stack[s.matrix_depth];
+    s.matrix_depth += 1;
     return 1;
 }
 
-int push_unit_matrix() {
-    RENDER_CONTEXT& rc = render_context;
-    if (rc.matrix_depth + 1 >= MATRIX_STACK_SIZE) return 0;
-    rc.matrix_depth += 1;
-    MATRIX_3X4& m = rc.matrix_stack[rc.matrix_depth];
+int push_unit_matrix(MATRIX_STACK& s) {
+    if (s.matrix_depth + 1 >= MATRIX_STACK_SIZE) return 0;
+    s.matrix_depth += 1;
+    MATRIX_3X4& m = top_matrix(s);
     for (int r = 0; r < 3; ++r)
         for (int c = 0; c < 3; ++c) m.m[r][c] = r == c ? FIXED_ONE : 0;
     return 1;
 }
 
-int pop_matrix() {
-    if (render_context.matrix_depth <= 0) return 0;
-    render_context.matrix_depth -= 1;
+int pop_matrix(MATRIX_STACK& s) {
+    if (s.matrix_depth <= 0) return 0;
+    s.matrix_depth -= 1;
     return 1;
 }
 
-void rotate_x(sint32 angle) {
+void rotate_x(MATRIX_STACK& st, sint32 angle) {
     if ((angle & 0xFFFF) == 0) return;
     sint64 s = fixed_sin(angle), c = fixed_cos(angle);
-    MATRIX_3X4& m = current_matrix();
+    MATRIX_3X4& m = top_matrix(st);
     for (int i = 0; i < 3; ++i) {
         sint64 a = m.m[i][1], b = m.m[i][2];
         m.m[i][1] = shift_product(c * a + s * b);
@@ -156,10 +154,10 @@ void rotate_x(sint32 angle) {
     }
 }
 
-void rotate_y(sint32 angle) {
+void rotate_y(MATRIX_STACK& st, sint32 angle) {
     if ((angle & 0xFFFF) == 0) return;
     sint64 s = fixed_sin(angle), c = fixed_cos(angle);
-    MATRIX_3X4& m = current_matrix();
+    MATRIX_3X4& m = top_matrix(st);
     for (int i = 0; i < 3; ++i) {
         sint64 a = m.m[i][0], b = m.m[i][2];
         m.m[i][0] = shift_product(c * a - s * b);
@@ -167,10 +165,10 @@ void rotate_y(sint32 angle) {
     }
 }
 
-void rotate_z(sint32 angle) {
+void rotate_z(MATRIX_STACK& st, sint32 angle) {
     if ((angle & 0xFFFF) == 0) return;
     sint64 s = fixed_sin(angle), c = fixed_cos(angle);
-    MATRIX_3X4& m = current_matrix();
+    MATRIX_3X4& m = top_matrix(st);
     for (int i = 0; i < 3; ++i) {
         sint64 a = m.m[i][0], b = m.m[i][1];
         m.m[i][0] = shift_product(c * a + s * b);
@@ -178,14 +176,14 @@ void rotate_z(sint32 angle) {
     }
 }
 
-void rotate_yxz(sint32 angle_y, sint32 angle_x, sint32 angle_z) {
-    rotate_y(angle_y);
-    rotate_x(angle_x);
-    rotate_z(angle_z);
+void rotate_yxz(MATRIX_STACK& s, sint32 angle_y, sint32 angle_x, sint32 angle_z) {
+    rotate_y(s, angle_y);
+    rotate_x(s, angle_x);
+    rotate_z(s, angle_z);
 }
 
-sint32 translate_rel(sint32 x, sint32 y, sint32 z) {
-    MATRIX_3X4& m = current_matrix();
+sint32 translate_rel(MATRIX_STACK& s, sint32 x, sint32 y, sint32 z) {
+    MATRIX_3X4& m = top_matrix(s);
     for (int i = 0; i < 3; ++i)
         m.m[i][3] = sat32(sint64(m.m[i][3]) + sint64(m.m[i][0]) * x + sint64(m.m[i][1]) * y +
                           sint64(m.m[i][2]) * z);
@@ -194,6 +192,17 @@ sint32 translate_rel(sint32 x, sint32 y, sint32 z) {
         if (std::llabs(sint64(m.m[i][3])) > far) return 0;
     return 1;
 }
+
+int push_matrix() { return push_matrix(render_context); }
+int push_unit_matrix() { return push_unit_matrix(render_context); }
+int pop_matrix() { return pop_matrix(render_context); }
+void rotate_x(sint32 angle) { rotate_x(render_context, angle); }
+void rotate_y(sint32 angle) { rotate_y(render_context, angle); }
+void rotate_z(sint32 angle) { rotate_z(render_context, angle); }
+void rotate_yxz(sint32 angle_y, sint32 angle_x, sint32 angle_z) {
+    rotate_yxz(render_context, angle_y, angle_x, angle_z);
+}
+sint32 translate_rel(sint32 x, sint32 y, sint32 z) { return translate_rel(render_context, x, y, z); }
 
 void translate_abs(sint32 x, sint32 y, sint32 z) {
     const MATRIX_3X4& cam = camera_matrix;

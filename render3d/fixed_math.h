@@ -43,8 +43,23 @@ sint32 fixed_atan2(sint32 x, sint32 y);
 sint32 int_sqrt(sint32 n);
 
 // --- Matrix stack -------------------------------------------------------------
-// The stack lives in render_context.h (included with projection.h);
-// current_matrix() there is the top slot, on which every transform acts.
+// A fixed array of placements; matrix_depth is the current (top) slot.
+struct MATRIX_STACK {
+    MATRIX_3X4 matrix_stack[MATRIX_STACK_SIZE];
+    sint32 matrix_depth;
+};
+inline MATRIX_3X4& top_matrix(MATRIX_STACK& s) { return s.matrix_stack[s.matrix_depth]; }
+
+// The routines below act on a given stack; the forms without one act on the
+// renderer's own stack (render_context.h, current_matrix() its top slot).
+int push_matrix(MATRIX_STACK& s);
+int push_unit_matrix(MATRIX_STACK& s);
+int pop_matrix(MATRIX_STACK& s);
+void rotate_x(MATRIX_STACK& s, sint32 angle);
+void rotate_y(MATRIX_STACK& s, sint32 angle);
+void rotate_z(MATRIX_STACK& s, sint32 angle);
+void rotate_yxz(MATRIX_STACK& s, sint32 angle_y, sint32 angle_x, sint32 angle_z);
+sint32 translate_rel(MATRIX_STACK& s, sint32 x, sint32 y, sint32 z);
 
 // Empties the stack and builds slot 0 and the camera matrix from p.
 void set_camera(const POSITION_3D& p);

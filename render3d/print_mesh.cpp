@@ -11,6 +11,7 @@ enum { MESH_HEADER_WORDS = 4 };  // centre x, y, z and radius
 
 void print_mesh(const sint16* mesh, sint32 words) {
     if (!mesh || words < MESH_HEADER_WORDS + 2) return;
+    if (render_context.print_mesh_hook) render_context.print_mesh_hook(mesh);
     const sint16* end = mesh + words;
     const sint16* flags = mesh + MESH_HEADER_WORDS;
     sint32 n = flags[1];

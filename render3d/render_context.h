@@ -6,10 +6,9 @@
 #include "render3d/fixed_math.h"
 #include "render3d/projection.h"
 
-struct RENDER_CONTEXT {
-    // Matrix stack: slot 0 the camera, matrix_depth the current slot.
-    MATRIX_3X4 matrix_stack[MATRIX_STACK_SIZE];
-    sint32 matrix_depth;
+// The renderer's own matrix stack is its base: slot 0 the camera,
+// matrix_depth the current slot.
+struct RENDER_CONTEXT : MATRIX_STACK {
     MATRIX_3X4 camera_matrix;  // rotation as slot 0, translation = camera position
 
     VIEWPORT viewport;
@@ -44,6 +43,10 @@ struct RENDER_CONTEXT {
     sint16 palette_cell[PALETTE_COLOURS];
     uint8 cell_palette[PALETTE_BYTES];
     sint32 palette_cell_valid;
+
+    // Called as print_mesh starts on a mesh, with the matrix it projects
+    // through current (tests follow the placements there); null normally.
+    void (*print_mesh_hook)(const sint16* mesh);
 };
 extern RENDER_CONTEXT render_context;
 
@@ -69,6 +72,4 @@ inline uint8 (&RGB_LIGHT_TABLE)[RGB_LIGHT_ROWS][PALETTE_COLOURS] = render_contex
 inline uint8 (&PATTERN_TEXTURE)[PATTERN_SIZE * PATTERN_SIZE] = render_context.pattern_texture;
 inline MATRIX_3X4& camera_matrix = render_context.camera_matrix;
 
-inline MATRIX_3X4& current_matrix() {
-    return render_context.matrix_stack[render_context.matrix_depth];
-}
+inline MATRIX_3X4& current_matrix() { return top_matrix(render_context); }

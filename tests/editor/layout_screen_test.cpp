@@ -263,6 +263,7 @@ HANDLER built_gadget_handler(int gadget) {
     case G_LAST_FRAME: return last_anim_frame;
     case G_DOUBLE_SIDED: return toggle_double_sided;
     case G_WINDOWED: return toggle_windowed_textures;
+    case G_INTERP: return toggle_interp_preview;
     case G_TEXTURE_SLIDER: return refresh_texture_view;
     case G_PAGE_UP: return scroll_texture_page_up;
     case G_PAGE_DOWN: return scroll_texture_page_down;

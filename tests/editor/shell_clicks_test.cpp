@@ -74,11 +74,12 @@ TEST_F(Clicks, TapsWithinOnePollReachMenusGadgetsAndThePanel) {
 }
 
 // Held for a second (60 polls), a toggle flips once and calls once; arrows repeat.
+// The preview toggle starts on, so a press shows its off picture.
 TEST_F(Clicks, HeldTogglesFlipOnceAndArrowsRepeat) {
     const struct { int gadget; const IMAGE* on; } toggles[] = {
         {G_WINDOWED, &gadget_images().windowed_on},
         {G_DOUBLE_SIDED, &gadget_images().double_sided_on},
-        {G_INTERP, &gadget_images().interp_on}};
+        {G_INTERP, &gadget_images().interp_off}};
     for (const auto& t : toggles) {
         SCOPED_TRACE(t.gadget);
         runs = 0;
