@@ -413,11 +413,10 @@ int write_project_set(const char* path, const PROJECT_BYTES& bytes, std::string&
             return 0;  // the stages made so far go with their destructors
         }
     }
-    for (int s = 0; s < SECTIONS; s++) {
-        if (bytes.present[s] && !commit_save(stages[s])) {
-            problem = file_fault(names[s], errno);
-            return 0;
-        }
+    int failed = 0;
+    if (!commit_saves(stages, SECTIONS, &failed)) {
+        problem = file_fault(names[failed], errno);
+        return 0;
     }
     return 1;
 }

@@ -342,19 +342,40 @@ int stage_save(const char* path, const void* data, size_t size, SAVE_STAGE& stag
     return 1;
 }
 
-int commit_save(SAVE_STAGE& stage) {
+static int commit_one(SAVE_STAGE& stage, bool sync) {
     if (stage.fd < 0) { errno = EINVAL; return 0; }
     // The descriptor, and so the lock, stays open until the name is gone.
     bool ok = rename(stage.temporary.c_str(), stage.target.c_str()) == 0;
     int saved_errno = errno;
     if (!ok) unlink(stage.temporary.c_str());
-    if (ok && !sync_folder(stage.folder)) { ok = false; saved_errno = errno; }
+    if (ok && sync && !sync_folder(stage.folder)) { ok = false; saved_errno = errno; }
     if (close(stage.fd) != 0 && ok) { ok = false; saved_errno = errno; }
     stage.fd = -1;
     stage.temporary.clear();
     errno = saved_errno;
     if (ok) last_io_size = sint32(stage.size);
     return ok ? 1 : 0;
+}
+
+int commit_save(SAVE_STAGE& stage) { return commit_one(stage, true); }
+
+int commit_saves(SAVE_STAGE* stages, int count, int* failed) {
+    for (int i = 0; i < count; i++) {
+        if (stages[i].fd < 0) continue;
+        const std::string folder = stages[i].folder;
+        if (!commit_one(stages[i], false)) {
+            if (failed) *failed = i;
+            return 0;
+        }
+        // Each folder reaches the disk once, after its last rename.
+        bool last = true;
+        for (int j = i + 1; j < count; j++) last = last && !(stages[j].fd >= 0 && stages[j].folder == folder);
+        if (last && !sync_folder(folder)) {
+            if (failed) *failed = i;
+            return 0;
+        }
+    }
+    return 1;
 }
 
 void discard_save(SAVE_STAGE& stage) {

@@ -71,6 +71,9 @@ struct SAVE_STAGE {
 };
 int stage_save(const char* path, const void* data, size_t size, SAVE_STAGE& stage);
 int commit_save(SAVE_STAGE& stage);
+// commit_save of every stage in use (fd >= 0) in order, each folder synced
+// once after its last rename: 1, or 0 with errno and *failed the stage.
+int commit_saves(SAVE_STAGE* stages, int count, int* failed);
 void discard_save(SAVE_STAGE& stage);
 // True for the names save_file gives its temporaries.
 bool is_save_temporary(const char* name);
