@@ -7,6 +7,7 @@
 
 #include <functional>
 
+#include "files/pdm_fixture.h"
 #include "files/project_set_fixture.h"
 
 namespace {
@@ -383,8 +384,14 @@ TEST_F(ProjectSetTest, AFailingAutosaveIsOneStatusLine) {
     EXPECT_NE(std::string(status_line.text).find("autosave.PAM"), std::string::npos) << status_line.text;
     EXPECT_STREQ(path_buffer, "mine.pdm");
 
+    object_table[1].shown = 0;
+    const std::vector<EDIT_FACE> faces = object_table[0].faces;
     auto_save();
     EXPECT_STREQ(status_line.text, " Auto-Save completed ");
+    // The autosave switches nothing on and averages nothing.
+    EXPECT_EQ(object_table[1].shown, 0);
+    ASSERT_EQ(object_table[0].faces.size(), faces.size());
+    for (size_t i = 0; i < faces.size(); i++) EXPECT_EQ(object_table[0].faces[i].flags, faces[i].flags);
     EXPECT_STREQ(path_buffer, "mine.pdm");
     EXPECT_EQ(read_bytes(folder + "/autosave.PRK").size(), size_t(PRK_FILE_SIZE));
 }
@@ -496,4 +503,39 @@ TEST_F(ProjectSetTest, ImportTakesTheAnimationsAndTheWholePrk) {
     EXPECT_TRUE(after.buf == objects.buf);  // the objects stay
 }
 
+}  // namespace
+
+namespace {
+// A lit model shaded through the palette's tables, as an artist's session
+// leaves it: loaded, textured, turned.
+TEST_F(ProjectSetTest, ALitModelLooksTheSameAfterTheRoundTrip) {
+    write_text(path("figure.pdm"), fixture_text("pdm_two_nodes.pdm"));
+    TgaHeader t;
+    t.width = 256, t.height = 256, t.descriptor = 0x20;
+    write_bytes(path("sheet.tga"), make_tga(t));
+    ASSERT_EQ(load_pdm_file(path("figure.pdm").c_str()), 1);
+    headless_dialog_answer(path("sheet.tga").c_str());
+    ASSERT_EQ(load_textures(TEXTURE_LOAD_MENU), 1);
+    view_rotate_y_plus();
+    view_rotate_x_plus();
+    ASSERT_EQ(save_as("robot.prk"), 1);
+    print_objects();
+    const std::vector<uint8> before = view();
+    restart();
+    ASSERT_EQ(load_from("robot.prk"), 1) << boxes();
+    print_objects();
+    EXPECT_TRUE(view() == before);
+}
+}  // namespace
+
+namespace {
+TEST_F(ProjectSetTest, ALoadedProjectSavesAgainWithItsTextures) {
+    build_project(0);
+    ASSERT_EQ(save_as("robot.prk"), 1);
+    restart();
+    ASSERT_EQ(load_from("robot.prk"), 1) << boxes();
+    ASSERT_EQ(save_as("again.prk"), 1) << boxes();
+    for (const char* ext : EXTS)
+        EXPECT_TRUE(read_bytes(section("again", ext)) == read_bytes(section("robot", ext))) << ext;
+}
 }  // namespace
