@@ -8,3 +8,4 @@
 #include "files/node_frames.h"
 #include "files/pdm_loader.h"
 #include "files/pda_loader.h"
+#include "files/point_exports.h"
