@@ -186,13 +186,17 @@ TEST_F(ProjectSetTest, OlderPrksLoadWhatTheyHold) {
         EXPECT_EQ(info.shade_intensity, 70);
         EXPECT_EQ(info.object_view.rot_y, -2400);
         EXPECT_EQ(info.has_state_names, c.names);
-        if (c.names) EXPECT_STREQ(info.state_names.names[7], "Walk0");
+        if (c.names) {
+            EXPECT_STREQ(info.state_names.names[7], "Walk0");
+        }
         EXPECT_EQ(info.has_spare_block, c.spare);
         EXPECT_EQ(info.subdivide, c.options ? 1 : 0);
         EXPECT_EQ(info.carried_option_1, c.options ? 1 : 0);
         EXPECT_EQ(info.collision_box[0], c.box ? -10.0 : 0.0);
         EXPECT_EQ(info.has_light, c.light);
-        if (c.light) EXPECT_EQ(info.light_angle_2, -3000);
+        if (c.light) {
+            EXPECT_EQ(info.light_angle_2, -3000);
+        }
     }
     // A file without the light keeps the light as it is.
     PRJ_INFO info;
