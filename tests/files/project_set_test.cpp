@@ -543,3 +543,23 @@ TEST_F(ProjectSetTest, ALoadedProjectSavesAgainWithItsTextures) {
         EXPECT_TRUE(read_bytes(section("again", ext)) == read_bytes(section("robot", ext))) << ext;
 }
 }  // namespace
+
+namespace {
+// The settings as SAVE PROJECT writes them, read back by the independent
+// struct decoder.
+TEST_F(ProjectSetTest, AnIndependentDecoderReadsTheSavedSettings) {
+    build_project(0);
+    ASSERT_EQ(save_as("robot.prk"), 1);
+    const std::string command = "/usr/bin/python3 " + std::string(KINETOR_SOURCE_DIR) + "/scripts/decode_project.py " +
+                                section("robot", "PRK") + " > " + path("prk.txt") + " 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    const std::vector<std::string> lines = file_lines(path("prk.txt"));
+    for (const char* want : {"tag V001", "tile 64 64", "shade 70", "camera 5 -8 0 0 0 0",
+                             "object_view 0 0 420 1200 -2400 300", "fit_centre 1 2 3 0 0 0", "state 7 Walk0",
+                             "state 9 Jump",
+                             "options carried1 1 subdivide 1 static_collision_off 0 carried2 0 other 0",
+                             "marker 12345678", "collision_box -10.0 10.0 0.0 40.5 -5.25 5.0", "zero_run zero",
+                             "tag LITE", "light 1000 -3000"})
+        EXPECT_NE(std::find(lines.begin(), lines.end(), want), lines.end()) << want;
+}
+}  // namespace
