@@ -9,3 +9,4 @@
 #include "anim_editor/anim_screen.h"
 #include "anim_editor/link_panel.h"
 #include "anim_editor/anim_editor_screen.h"
+#include "anim_editor/anim_info.h"

@@ -1,5 +1,6 @@
 #include "anim_editor/anim_editor_screen.h"
 
+#include "anim_editor/anim_info.h"
 #include "anim_editor/anim_screen.h"
 #include "anim_editor/link_panel.h"
 #include "editor/anim_list.h"
@@ -33,7 +34,7 @@ const ENTRY_ROW stuff_rows[ANIM_STUFF_ENTRIES] = {
     {"CLR ANIM", clear_anim_links},
     {"GRID x2", double_grid},
     {"GRID x0.5", halve_grid},
-    {"SET TYPE", not_available_yet},   // rename_anim_type
+    {"SET TYPE", rename_anim_type},
     {"UN/LOCK", toggle_link_lock},
     {" ", nullptr},
     {"FORWARD", preview_dir_forward},

@@ -11,8 +11,6 @@
 #include "winsys/winsys.h"
 
 namespace {
-enum { SC_MINUS = 0x0C, SC_NUMPAD_PLUS = 0x4E };
-
 bool screen_open() { return current_screen && current_screen->pixels; }
 
 int redraw_links(void*) {
@@ -110,10 +108,4 @@ void draw_anim_editor_panels() {
     draw_link_panel();
     draw_anim_info_panel();
     draw_anim_commands_palette();
-}
-
-void poll_velocity_keys() {
-    if (!anim_editor_active) return;
-    if (key_state[SC_NUMPAD_PLUS]) raise_velocities();
-    if (key_state[SC_MINUS]) lower_velocities();
 }

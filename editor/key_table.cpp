@@ -35,8 +35,8 @@ KEY_BINDING key_table[KEY_TABLE_ROWS + 1] = {
     {0, 0x39, print_objects},       // Space
     {0, 0x24, not_available_yet},   // J          join_picked_polys
     {0, 0x3B, show_help},           // F1
-    {0, 0x4E, not_available_yet},   // numeric +  raise_velocities
-    {0, 0x0C, not_available_yet},   // minus      lower_velocities
+    {0, 0x4E, raise_velocities},    // numeric +
+    {0, 0x0C, lower_velocities},    // minus
     {0, 0x58, dump_screen_pcx},     // F12
     {0, 0, nullptr},
 };

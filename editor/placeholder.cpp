@@ -20,9 +20,3 @@ void draw_interpolated() {}
 // Texture paint tools.
 void texture_preview_click() {}
 void draw_texture_preview() {}
-// Animation editor panels.
-void anim_info_click() {}
-void draw_anim_info_panel() {}
-void draw_anim_commands_palette() {}
-void raise_velocities() {}
-void lower_velocities() {}

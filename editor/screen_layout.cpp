@@ -158,9 +158,9 @@ const ENTRY_ROW misc_rows[MISC_ENTRIES] = {
     {"LIT UP", shade_up},
     {"LIT DOWN", shade_down},
     {"--------", nullptr},
-    {"MOVE ORG X", not_available_yet},    // offset_anims_x
-    {"MOVE ORG Y", not_available_yet},    // offset_anims_y
-    {"MOVE ORG Z", not_available_yet},    // offset_anims_z
+    {"MOVE ORG X", offset_anims_x},
+    {"MOVE ORG Y", offset_anims_y},
+    {"MOVE ORG Z", offset_anims_z},
 };
 
 const ENTRY_ROW flags_rows[FLAGS_ENTRIES] = {

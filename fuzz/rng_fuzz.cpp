@@ -12,7 +12,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const size_t file_size = settings.remaining();
     std::unique_ptr<uint8_t[]> file = exact_copy(settings.rest(), file_size);
 
-    std::unique_ptr<RNG_STAGE> stage = std::make_unique<RNG_STAGE>();
+    // One stage for every input: a parse must not rely on what was there.
+    static std::unique_ptr<RNG_STAGE> stage = std::make_unique<RNG_STAGE>();
     parse_rng_info(file.get(), file_size, count, *stage);
     FUZZ_CHECK(stage->held >= 0 && stage->held <= count);
     FUZZ_CHECK(size_t(stage->held) * ANIM_RANGES_DISK_SIZE <= file_size);

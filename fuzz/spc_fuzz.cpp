@@ -15,10 +15,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::unique_ptr<uint8_t[]> file = exact_copy(settings.rest(), file_size);
 
     // Frame counts from 0 up, so empty and one-frame targets come up too.
-    std::unique_ptr<EDIT_ANIM[]> anims(new EDIT_ANIM[MAX_ANIMS]);
+    static std::unique_ptr<EDIT_ANIM[]> anims(new EDIT_ANIM[MAX_ANIMS]);
     for (sint32 a = 0; a < count; a++) anims[a].frame_count = (a * 7 + seed) % 23;
 
-    std::unique_ptr<SPC_STAGE> stage = std::make_unique<SPC_STAGE>();
+    // One stage for every input: a parse must not rely on what was there.
+    static std::unique_ptr<SPC_STAGE> stage = std::make_unique<SPC_STAGE>();
     parse_spc_info(file.get(), file_size, "fuzz.SPC", anims.get(), count, *stage);
     FUZZ_CHECK(stage->held >= 0 && stage->held <= count);
     FUZZ_CHECK(stage->version == 0 || stage->version == 1 || stage->held == 0);

@@ -5,7 +5,7 @@
 
 #include <deque>
 
-enum STEP_KIND { STEP_KEY, STEP_POINTER, STEP_BUTTONS, STEP_TAP, STEP_IDLE };
+enum STEP_KIND { STEP_KEY, STEP_KEY_DOWN, STEP_KEY_UP, STEP_POINTER, STEP_BUTTONS, STEP_TAP, STEP_IDLE };
 struct SCRIPT_STEP { STEP_KIND kind; int a, b, c; };
 struct DIALOG_ANSWER { bool chosen; std::string path; };
 
@@ -66,6 +66,8 @@ void headless_script_key(uint8 scan) { add_step(STEP_KEY, scan); }
 void headless_script_keys(const char* scans, int count) {
     for (int i = 0; i < count; i++) add_step(STEP_KEY, uint8(scans[i]));
 }
+void headless_script_key_down(uint8 scan) { add_step(STEP_KEY_DOWN, scan); }
+void headless_script_key_up(uint8 scan) { add_step(STEP_KEY_UP, scan); }
 void headless_script_pointer(int x, int y) { add_step(STEP_POINTER, x, y); }
 void headless_script_hold(int bits, int polls) {
     if (polls <= 0) return;
@@ -92,6 +94,8 @@ void headless_poll() {
     headless.script.pop_front();
     switch (step.kind) {
     case STEP_KEY: headless_press_key(uint8(step.a)); break;
+    case STEP_KEY_DOWN: key_message(uint8(step.a), true); break;
+    case STEP_KEY_UP: key_message(uint8(step.a), false); break;
     case STEP_POINTER: headless_pointer(step.a, step.b); break;
     case STEP_BUTTONS: headless_buttons(step.a); break;
     case STEP_TAP:

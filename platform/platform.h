@@ -201,6 +201,7 @@ void close_main_window();
 // Scripted input is a queue of steps. Each read_mouse and each wait_frame
 // takes one step before it does its own work:
 //   key step      key_message(down) then key_message(up)
+//   key down/up   key_message(down) or key_message(up) alone
 //   pointer step  pointer moves (read_mouse then reports it)
 //   button step   buttons set through button_message (a hold is n steps of
 //                 bits and one of 0)
@@ -243,6 +244,8 @@ void headless_buttons(int bits);
 // Scripted input (consumed by polls).
 void headless_script_key(uint8 scan);          // press and release at one poll
 void headless_script_keys(const char* scans, int count);
+void headless_script_key_down(uint8 scan);     // one poll each, for chords released
+void headless_script_key_up(uint8 scan);       // in an order of the test's choosing
 void headless_script_pointer(int x, int y);    // one poll
 void headless_script_hold(int bits, int polls);// buttons held for n polls, then released at the next
 void headless_script_click(int x, int y, int bits = 1);  // move, hold 2 polls, release

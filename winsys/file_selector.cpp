@@ -402,6 +402,10 @@ static void selector_key(uint8 scan) {
     if (std::memcmp(before, st.name_text, sizeof before) != 0) st.folder_by_key = false;
 }
 
+static void read_held_keys(bool* held) {
+    for (int code = 0; code < 256; code++) held[code] = key_state[code].load(std::memory_order_relaxed) != 0;
+}
+
 int file_selector(const char* title, char* path) {
     FILE_SELECTOR_STATE& st = file_selector_state;
     if (!path || !current_screen || st.open) return 0;
@@ -436,6 +440,9 @@ int file_selector(const char* title, char* path) {
 
     if (!open_requester(&st.req)) return 0;
     st.open = true;
+    // The shortcut that opened the selector is still held; the queue keeps
+    // adding it at its repeats and at other keys' messages until it is let go.
+    read_held_keys(st.held_at_open);
     keep_name_active();
     st.action = SELECTOR_RUNNING;
     try {
@@ -445,10 +452,15 @@ int file_selector(const char* title, char* path) {
             case SELECTOR_ROW: st.action = SELECTOR_RUNNING; row_action(st.action_row); continue;
             default: break;
             }
+            bool held_now[256];
+            read_held_keys(held_now);
             if (uint8 scan = pop_key()) {
-                selector_key(scan);
+                if (!st.held_at_open[scan]) selector_key(scan);
                 continue;
             }
+            // The queue was empty after held_now was read, so no copy of a
+            // key released by then is left to drop.
+            for (int code = 0; code < 256; code++) st.held_at_open[code] = st.held_at_open[code] && held_now[code];
             EVENT* e = get_event();
             if (!e) { st.action = SELECTOR_CANCELLED; break; }
             if ((e->event_class == EVENT_GADGET || e->event_class == EVENT_TEXT_END) && e->handler)
@@ -484,5 +496,6 @@ void reset_file_selector_state() {
     st.folder_by_key = false;
     st.action = SELECTOR_RUNNING;
     st.action_row = 0;
+    std::memset(st.held_at_open, 0, sizeof st.held_at_open);
     std::memset(st.name_text, 0, sizeof st.name_text);
 }

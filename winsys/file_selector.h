@@ -33,6 +33,7 @@ struct FILE_SELECTOR_STATE {
     int action;
     int action_row;
     std::string chosen;
+    bool held_at_open[256];         // keys down when it opened and not seen released since
     char name_text[FIELD_MAX_LENGTH];
     char title_text[SELECTOR_TEXT];
     char folder_text[SELECTOR_TEXT];

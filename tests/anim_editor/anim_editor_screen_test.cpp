@@ -75,6 +75,7 @@ TEST_F(AnimEditorScreen, LayoutMenuPanelAndGadgets) {
     ASSERT_EQ(l.title.entry_count, 14);
     for (int i = 0; i < 14; i++) EXPECT_STREQ(l.entries[i].text, entries[i]);
     EXPECT_EQ(l.entries[0].handler, HANDLER(tidy_links));
+    EXPECT_EQ(l.entries[4].handler, HANDLER(rename_anim_type));
     EXPECT_EQ(l.entries[5].handler, HANDLER(toggle_link_lock));
     EXPECT_EQ(l.entries[6].handler, nullptr);
     struct Place {

@@ -6,44 +6,18 @@
 #include <string>
 #include <vector>
 
-#include "anim_editor/anim_editor.h"
-#include "editor/editor.h"
-#include "support/fresh_state.h"
+#include "anim_panel_fixture.h"
 #include "support/test_support.h"
-#include "support/winsys_support.h"
 
 namespace {
 
-class LinkPanel : public ::testing::Test {
+class LinkPanel : public AnimPanelTest {
 protected:
     void SetUp() override {
-        editor_fresh_state();
-        ASSERT_NE(winsys_open_test_screen(), nullptr);
-        anim_editor_active = 1;
-        make_anims({10, 4, 33});
-        clear_box_log();
-    }
-    void TearDown() override {
-        anim_editor_active = 0;
-        winsys_close_test_screen();
-        editor_fresh_state();
-    }
-    // Animations of the given frame counts named A0, A1, ... (no frame data).
-    void make_anims(std::vector<sint32> frames) {
-        anim_count = sint32(frames.size());
-        for (size_t i = 0; i < frames.size(); i++) {
-            anim_table[i].used = 1;
-            anim_table[i].frame_count = frames[i];
-            std::snprintf(anim_table[i].name, sizeof anim_table[i].name, "A%d", int(i));
-        }
+        AnimPanelTest::SetUp();
+        make_named_anims({10, 4, 33});
     }
     ANIM_RANGE& row(int r, int anim = 0) { return anim_ranges[anim].rows[r]; }
-    // The pointer where a click of the current event would be.
-    void point(int x, int y) {
-        headless_pointer(x, y);
-        mouse_x = sint16(x);
-        mouse_y = sint16(y);
-    }
     std::vector<uint8> panel() { return screen_pixels(684, 20, 260, 221); }
 };
 

@@ -144,6 +144,9 @@ HANDLER built_entry_handler(int page, int entry) {
     if (page == 3 && entry == 4) return double_scale;
     if (page == 3 && entry == 5) return halve_scale;
     if (page == 3 && entry == 6) return ask_scale;
+    if (page == 3 && entry == 14) return offset_anims_x;
+    if (page == 3 && entry == 15) return offset_anims_y;
+    if (page == 3 && entry == 16) return offset_anims_z;
     return nullptr;
 }
 

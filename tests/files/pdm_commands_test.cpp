@@ -62,6 +62,48 @@ TEST_F(PdmCommand, AltMLoadsTheTypedFile) {
     EXPECT_EQ(current_screen->requesters, nullptr);
 }
 
+// The shortcut's own key is still down when the selector opens; whatever the
+// order the chord is let go in, M reaches the name field neither through
+// Alt's key-up (which queues every key still held) nor through a repeat.
+TEST_F(PdmCommand, TheShortcutKeyIsNotTypedIntoTheSelector) {
+    struct Case {
+        const char* what;
+        void (*release)();
+    } cases[] = {
+        {"Alt let go first", [] {
+             headless_script_key_up(SC_LALT);
+             headless_script_idle(1);
+             headless_script_key_up(K_M);
+         }},
+        {"M repeats, then let go first", [] {
+             headless_script_key_down(K_M);
+             headless_script_idle(1);
+             headless_script_key_up(K_M);
+             headless_script_key_up(SC_LALT);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::strcpy(base_name, "figure");  // the name field opens with "figure.PDM"
+        object_count = 0;
+        box_script_answer(1);  // a wrong name shows the file error and the load failure
+        box_script_answer(1);
+        headless_script_key_down(SC_LALT);
+        headless_script_key_down(K_M);
+        headless_script_idle(2);
+        c.release();
+        headless_script_idle(1);
+        press(K_RETURN);
+        headless_script_idle(4);
+        EXPECT_EQ(run_script(), -1);
+        const char* name = std::strrchr(path_buffer, '/');
+        EXPECT_STREQ(name ? name + 1 : path_buffer, "figure.PDM");
+        EXPECT_EQ(object_count, 2);
+        EXPECT_TRUE(box_log().empty()) << box_log().back();
+        clear_box_log();
+    }
+}
+
 TEST_F(PdmCommand, TheSelectorListsTheLowerCaseFile) {
     // "../", "figure.pdm", "notes.pdm", "over.pdm": the second row goes to the name field.
     command(SC_LALT, [] {

@@ -130,6 +130,27 @@ TEST_F(SelectorTest, TypedFolderNamesNavigate) {
     EXPECT_STREQ(buffer, (dir + "/a.pdm").c_str());
 }
 
+// M and Shift are held from the shortcut that opened the selector. M's
+// repeat and the copy A's key messages queue are dropped, Shift still makes
+// capitals, and once M is let go it types again.
+TEST_F(SelectorTest, AKeyHeldWhenItOpensTypesOnlyAfterItIsLetGo) {
+    const uint8 K_A = 0x1E, K_M = 0x32;
+    headless_key_down(SC_LSHIFT);
+    headless_key_down(K_M);
+    flush_key_queue();             // the editor took the shortcut
+    headless_script_key_down(K_M); // a repeat
+    headless_script_idle(1);
+    press(K_A);
+    headless_script_key_up(K_M);
+    headless_script_idle(1);
+    press(K_M);
+    headless_script_key_up(SC_LSHIFT);
+    press(0x02);                   // 1
+    press(0x1C);
+    ASSERT_EQ(run(), 1);
+    EXPECT_STREQ(buffer, (dir + "/AM1").c_str());
+}
+
 TEST_F(SelectorTest, KeyboardWalksTheList) {
     press(0xD0);   // ..
     press(0xD0);   // sub/
