@@ -14,6 +14,7 @@
 #include "files/pda_loader.h"
 #include "files/pdm_loader.h"
 #include "files/point_exports.h"
+#include "files/project_set.h"
 #include "textures/textures.h"
 #include "render3d/render3d.h"
 
@@ -34,15 +35,15 @@ enum : uint8 {
 const ITEM_ROW main_rows[MAIN_ITEMS] = {
     {"HELP ME !!", CTRL, K_B, show_about},
     {"LO-RES VIEW", ALT, K_V, view_lo_res},
-    {"LOAD PROJECT", ALT, K_L, not_available_yet},     // load_prk_set
+    {"LOAD PROJECT", ALT, K_L, load_prk_set},
     {"WIRE ONLY", ALT, K_W, toggle_wire_only},
     {"WIRE", CTRL, K_W, toggle_wire},
     {"GRID", ALT, K_G, toggle_grid},
     {"BLOCK", ALT, K_B, toggle_block},
     {"ORIGIN", ALT, K_O, toggle_origin},
     {"PIVOT POINTS", CTRL, K_P, toggle_pivot_points},
-    {"SAVE PROJECT", ALT, K_S, not_available_yet},     // save_prk_set
-    {"OVERLAY PRK", CTRL, K_K, not_available_yet},     // overlay_prk_set
+    {"SAVE PROJECT", ALT, K_S, save_prk_set},
+    {"OVERLAY PRK", CTRL, K_K, overlay_prk_set},
     {"ANIM EDITOR", ALT, K_TAB, run_anim_editor},
     {"QUIT", ALT, K_Q, quit_program},
     {" ", 0, 0, nullptr},
@@ -59,7 +60,7 @@ const ITEM_ROW load_rows[LOAD_ITEMS] = {
     {"TEXTURES", ALT, K_T, load_textures},
     {"TEXT SETTINGS", CTRL, K_T, ask_tile_size},
     {"APPEND TEXTURES", ALT, K_Y, append_texture_page},
-    {"IMPORT ANIMS", 0, 0, not_available_yet},         // import_prk_anims
+    {"IMPORT ANIMS", 0, 0, import_prk_anims},
     {" ", 0, 0, nullptr},
 };
 
@@ -70,8 +71,8 @@ const ITEM_ROW other_rows[OTHER_ITEMS] = {
     {"LOAD VESK", 0, 0, not_available_yet},               // load_interpolation
     {"SAVE VESK", 0, 0, not_available_yet},               // save_interpolation
     {"------------", 0, 0, nullptr},
-    {"SAVE RAW TEXTURE", ALT, K_4, not_available_yet},    // save_raw_tpage
-    {"SAVE TEXTURE INFO", ALT, K_5, not_available_yet},   // save_texture_info
+    {"SAVE RAW TEXTURE", ALT, K_4, save_raw_tpage},
+    {"SAVE TEXTURE INFO", ALT, K_5, save_texture_info},
     {"SAVE RAW PALETTE", ALT, K_6, save_palette_raw},
     {"---------------", 0, 0, nullptr},
     {"---------------", 0, 0, nullptr},
@@ -89,7 +90,7 @@ const ITEM_ROW lores_rows[LORES_ITEMS] = {
     {"EDIT", ALT, K_V, end_view_lo_res},
     {"LOAD PDM", ALT, K_M, load_pdm},
     {"LOAD PDA", ALT, K_A, load_pda},
-    {"LOAD PRJ", CTRL, K_L, not_available_yet}, // load_prk_set
+    {"LOAD PRJ", CTRL, K_L, load_prk_set},
 };
 
 const ENTRY_ROW output_rows[OUTPUT_ENTRIES] = {

@@ -126,11 +126,10 @@ void keep_old_layout_copy(const char* path, const uint8* data, size_t size) {
     if (change_ext(copy, "POL", sizeof copy)) save_file(copy, data, size);
 }
 
-// The file on path_buffer, parsed and checked: null after the message. With
-// a required object count of 0 or more, a file of another count is refused
-// first with the mismatch text.
-std::unique_ptr<STAGED_ARTIST> read_artist_file(int what, sint32 required, const char* mismatch) {
-    const char* path = path_buffer;
+}  // namespace
+
+std::unique_ptr<STAGED_ARTIST> stage_artist_file(const char* path, int what, sint32 required,
+                                                 const char* mismatch) {
     uint8* data = load_file(path);
     if (!data) {
         show_message("LoadFail in load_artist()");
@@ -167,7 +166,6 @@ std::unique_ptr<STAGED_ARTIST> read_artist_file(int what, sint32 required, const
     }
     return staged;
 }
-}  // namespace
 
 uint64_t artist_file_size() {
     const sint32 n = object_count;
@@ -267,30 +265,34 @@ int save_artist() {
     return save_file(path_buffer, out.data(), out.size()) > 0 ? 1 : 0;
 }
 
+void commit_artist(STAGED_ARTIST& staged, int what) {
+    if (what & PAM_OBJECTS) {
+        take_objects(staged);
+        object_count = staged.object_count;
+        scale_factor = staged.scale_factor;
+    }
+    origin_flag = staged.origin_flag;
+    if (what & PAM_ANIMS) take_anims(staged);
+    build_objects(object_count);
+    if (what & PAM_ANIMS) underscore_anim_names();
+}
+
 int load_artist() {
     const bool overlay = project_set_state.overlay_mode != 0;
+    const int what = overlay ? PAM_OBJECTS : PAM_FULL;
     std::unique_ptr<STAGED_ARTIST> staged =
-        overlay ? read_artist_file(PAM_OBJECTS, object_count, "Different number of nodes in PRK")
-                : read_artist_file(PAM_FULL, -1, nullptr);
+        overlay ? stage_artist_file(path_buffer, what, object_count, "Different number of nodes in PRK")
+                : stage_artist_file(path_buffer, what, -1, nullptr);
     if (!staged) return 0;
-    take_objects(*staged);
-    object_count = staged->object_count;
-    scale_factor = staged->scale_factor;
-    origin_flag = staged->origin_flag;
-    if (!overlay) take_anims(*staged);
-    build_objects(object_count);
-    if (!overlay) underscore_anim_names();
+    commit_artist(*staged, what);
     return 1;
 }
 
 int import_pam_anims() {
     std::unique_ptr<STAGED_ARTIST> staged =
-        read_artist_file(PAM_ANIMS, object_count, "ERROR: Inconsistant number of nodes");
+        stage_artist_file(path_buffer, PAM_ANIMS, object_count, "ERROR: Inconsistant number of nodes");
     if (!staged) return 0;
-    take_anims(*staged);
-    origin_flag = staged->origin_flag;
-    build_objects(object_count);
-    underscore_anim_names();
+    commit_artist(*staged, PAM_ANIMS);
     return 1;
 }
 

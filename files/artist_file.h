@@ -41,6 +41,17 @@ void write_artist(ByteWriter& out);
 // says what is wrong. Touches nothing but staged.
 int parse_artist(const uint8* data, size_t size, int what, STAGED_ARTIST& staged, std::string& problem);
 
+// The file at path read whole, parsed and checked (what as parse_artist):
+// null after the message naming the file. With a required object count of 0
+// or more, a file of another count is refused first with the mismatch text.
+// Nothing in the model changes.
+std::unique_ptr<STAGED_ARTIST> stage_artist_file(const char* path, int what, sint32 required,
+                                                 const char* mismatch);
+// A staged file into the model: PAM_FULL all of it; PAM_OBJECTS the objects,
+// scale factor and origin flag (overlay); PAM_ANIMS the animations and the
+// origin flag (import). Every object is compiled again.
+void commit_artist(STAGED_ARTIST& staged, int what);
+
 // Section writer and readers, on path_buffer. save_artist: 1 written, 0 not.
 int save_artist();
 // The whole model, or in overlay mode the objects only: 1 done, 0 refused

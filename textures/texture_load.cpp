@@ -64,9 +64,9 @@ bool fit_sheet_width(std::vector<uint8>& texels, sint32& width, sint32 height, i
 }
 
 // Cut and lay, with the load's log lines and boxes: true when the page is built.
-bool build_page(TEXTURE_BUILD& b, bool remap) {
+bool build_page(TEXTURE_BUILD& b, bool remap, sint32 tile_w, sint32 tile_h) {
     write_log("\tCutting Bitmap...");
-    if (cut_texture_tiles(b)) {
+    if (cut_texture_tiles(b, tile_w, tile_h)) {
         write_log("\tCannot cut texture maps!");
         show_message("Cant cut texture maps!");
         failure_status("Cant cut texture maps!", "no memory for the tiles");
@@ -148,10 +148,10 @@ void commit_build(TEXTURE_BUILD& b, TEXTURE_LOAD_MODE mode) {
 
 int load_named_file(TEXTURE_LOAD_MODE mode, bool after_fallback);
 
-// Steps from reading the file on; the path is in the path buffer.
-int load_sheet(TEXTURE_LOAD_MODE mode, const uint8* bytes, size_t size) {
-    std::unique_ptr<TEXTURE_BUILD> made(new TEXTURE_BUILD);
-    TEXTURE_BUILD& b = *made;
+// Decode, cut and lay beside the current page: true when b holds the whole
+// load (then nothing has changed yet).
+bool stage_sheet(TEXTURE_LOAD_MODE mode, const uint8* bytes, size_t size, sint32 tile_w, sint32 tile_h,
+                 TEXTURE_BUILD& b) {
     write_log("\tDecompressing TGA");
     announce_tga(bytes, size);
     TGA_IMAGE image;
@@ -167,16 +167,21 @@ int load_sheet(TEXTURE_LOAD_MODE mode, const uint8* bytes, size_t size) {
         report_refusal("TGA", why);
         write_log("\tERROR TGA File Not Loaded Correctly");
         failure_status(" TGA File Not Loaded Correctly", why.text);
-        return 0;
+        return false;
     }
     b.sheet_width = b.mirror_width = image.width;
     b.sheet_height = b.mirror_height = image.height;
     b.mirror.swap(image.rgb);
     std::memcpy(b.maps, texture_info, sizeof b.maps);
-    if (!build_page(b, mode == TEXTURE_LOAD_MENU)) return 0;
-    if (mode == TEXTURE_LOAD_APPEND && !texture_page.texels.empty() && !join_with_current_page(b)) return 0;
+    if (!build_page(b, mode == TEXTURE_LOAD_MENU, tile_w, tile_h)) return false;
+    if (mode == TEXTURE_LOAD_APPEND && !texture_page.texels.empty() && !join_with_current_page(b)) return false;
     b.removed += free_maps_outside(b.maps, b.page_height);
+    return true;
+}
 
+// A staged load into place, with its palettes and redraws.
+void finish_sheet(TEXTURE_LOAD_MODE mode, TEXTURE_BUILD& b) {
+    const bool mirror_only = mode == TEXTURE_LOAD_MIRROR;
     commit_build(b, mode);
     write_log("\tSetting game_palette");
     write_log("\tSetting Editor palette");
@@ -204,6 +209,13 @@ int load_sheet(TEXTURE_LOAD_MODE mode, const uint8* bytes, size_t size) {
         print_objects();
     }
     write_log("\tLoading of textures complete!!!");
+}
+
+// Steps from reading the file on; the path is in the path buffer.
+int load_sheet(TEXTURE_LOAD_MODE mode, const uint8* bytes, size_t size) {
+    std::unique_ptr<TEXTURE_BUILD> made(new TEXTURE_BUILD);
+    if (!stage_sheet(mode, bytes, size, tile_width, tile_height, *made)) return 0;
+    finish_sheet(mode, *made);
     return 1;
 }
 
@@ -253,6 +265,43 @@ int load_textures(TEXTURE_LOAD_MODE mode) {
 
 int load_textures(void*) { return load_textures(TEXTURE_LOAD_MENU); }
 
+int stage_project_textures(const uint8* bytes, size_t size, sint32 tile_w, sint32 tile_h, TEXTURE_BUILD& build) {
+    const sint32 saved_project_mode = project_mode;
+    project_mode = 1;
+    int result = 0;
+    try {
+        result = stage_sheet(TEXTURE_LOAD_PROJECT, bytes, size, tile_w, tile_h, build) ? 1 : 0;
+    } catch (const std::bad_alloc&) {
+        show_message("Cant load textures!\nout of memory; the page is as it was");
+        failure_status(" TGA File Not Loaded Correctly", "out of memory");
+    }
+    project_mode = saved_project_mode;
+    return result;
+}
+
+void commit_project_textures(TEXTURE_BUILD& build) {
+    const sint32 saved_project_mode = project_mode;
+    project_mode = 1;
+    finish_sheet(TEXTURE_LOAD_PROJECT, build);
+    project_mode = saved_project_mode;
+}
+
+void clear_texture_page() {
+    texture_sheet.previous_width = texture_sheet.width;
+    texture_sheet.previous_height = texture_sheet.height;
+    texture_sheet.width = texture_sheet.height = 0;
+    std::vector<uint8>().swap(texture_sheet.pixels);
+    rgb_mirror = RGB_MIRROR{};
+    texture_page.width = TEXTURE_PAGE_WIDTH;
+    texture_page.height = 0;
+    texture_page.scroll_row = 0;
+    std::vector<uint8>().swap(texture_page.texels);
+    init_system();
+    tile_count = 0;
+    std::vector<uint8>().swap(texture_tiles.tile_block);
+    lend_texture_page();
+}
+
 int make_tga_from_pcx(TEXTURE_LOAD_MODE mode) {
     change_ext(path_buffer, "PCX");
     write_log("Load Textures...");
@@ -281,7 +330,7 @@ int make_tga_from_pcx(TEXTURE_LOAD_MODE mode) {
     b.sheet_height = image.height;
     b.sheet_pixels.swap(image.pixels);
     for (TEXTURE_INFO& map : b.maps) map = TEXTURE_INFO{TEXTURE_FREE, TEXTURE_FREE_SIZE, TEXTURE_FREE_SIZE};
-    if (!build_page(b, false)) return 0;
+    if (!build_page(b, false, tile_width, tile_height)) return 0;
 
     // The TGA holds the page's texels in the sheet's colours, at most 2048 rows.
     const sint32 rows = b.sheet_height < PCX_MIRROR_ROWS_MAX ? b.sheet_height : PCX_MIRROR_ROWS_MAX;

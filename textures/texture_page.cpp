@@ -47,10 +47,12 @@ void lend_texture_page() {
 
 // --- Tiles and the page -------------------------------------------------------------
 
-int cut_texture_tiles(TEXTURE_BUILD& build) {
+int cut_texture_tiles(TEXTURE_BUILD& build) { return cut_texture_tiles(build, tile_width, tile_height); }
+
+int cut_texture_tiles(TEXTURE_BUILD& build, sint32 tile_w, sint32 tile_h) {
     build.tiles.clear();
-    const sint32 tw = build.tile_width = used_tile_size(tile_width);
-    const sint32 th = build.tile_height = used_tile_size(tile_height);
+    const sint32 tw = build.tile_width = used_tile_size(tile_w);
+    const sint32 th = build.tile_height = used_tile_size(tile_h);
     const sint64 count = sint64(build.sheet_height / th) * (build.sheet_width / tw);
     build.tile_count = sint32(count < sint64(TILE_CAP) ? count : sint64(TILE_CAP));
     if (!alloc_pixels(build.tiles, size_t(build.tile_count) * size_t(tw * th) + 1, 0)) {

@@ -88,6 +88,8 @@ struct TEXTURE_BUILD {
 
 // The sheet's tiles in reading order, at most 512: 0 done, 1 out of memory.
 int cut_texture_tiles(TEXTURE_BUILD& build);
+// The same with the tile sizes given (a project's, before they are in place).
+int cut_texture_tiles(TEXTURE_BUILD& build, sint32 tile_w, sint32 tile_h);
 // The page from the tiles: 0 done, 1 out of memory (status "AllocFail in
 // move_tmaps()"). With remap, the maps follow their tiles from the current page.
 int move_tmaps(TEXTURE_BUILD& build, bool remap);
@@ -109,6 +111,14 @@ enum TEXTURE_LOAD_MODE {
 // 1 loaded, 0 failed or cancelled; a failed or cancelled load changes nothing.
 int load_textures(TEXTURE_LOAD_MODE mode);
 int load_textures(void* arg);
+// A project's TGA section in two steps: the bytes decoded, cut with the
+// project's tile sizes and laid into build, nothing live touched (1; 0 after
+// the load's own messages), then the build put in place as a project load
+// puts it (palettes, mirror, page, maps; no redraw).
+int stage_project_textures(const uint8* bytes, size_t size, sint32 tile_w, sint32 tile_h, TEXTURE_BUILD& build);
+void commit_project_textures(TEXTURE_BUILD& build);
+// No page, no sheet, no mirror, every map free (a project without textures).
+void clear_texture_page();
 // The PCX fallback: a TGA from the path's PCX, written beside it (an existing
 // file only when the user agrees); 1 written with the path naming the TGA.
 int make_tga_from_pcx(TEXTURE_LOAD_MODE mode);

@@ -197,16 +197,15 @@ int write_in_place(const char* path, const std::vector<uint8>& bytes) {
 
 }  // namespace
 
-int write_tga(const char* path, const uint8* rgb, sint32 width, sint32 height) {
-    if (!path || !rgb || width < 1 || height < 1 || width > IMAGE_SIDE_MAX || height > IMAGE_SIDE_MAX ||
+int encode_tga(ByteWriter& out, const uint8* rgb, sint32 width, sint32 height) {
+    if (!rgb || width < 1 || height < 1 || width > IMAGE_SIDE_MAX || height > IMAGE_SIDE_MAX ||
         sint64(width) * height > IMAGE_TEXEL_MAX) {
         show_message("Cant Write TGA!!\nno image, or one larger than the sheet can be");
         return 0;
     }
-    ByteWriter out;
     const size_t texels = size_t(width) * size_t(height);
     try {
-        out.buf.reserve(TGA_HEADER_SIZE + texels * 3);
+        out.buf.reserve(out.size() + TGA_HEADER_SIZE + texels * 3);
     } catch (const std::bad_alloc&) {
         show_message("Cant Write TGA!!\nno memory for the file");
         return 0;
@@ -221,10 +220,22 @@ int write_tga(const char* path, const uint8* rgb, sint32 width, sint32 height) {
     out.u16(uint16(height));
     out.u8(24);
     out.u8(TGA_TOP_FIRST);
-    for (size_t t = 0; t < texels; t++) {
-        out.u8(rgb[3 * t + 2]);
-        out.u8(rgb[3 * t + 1]);
-        out.u8(rgb[3 * t]);
+    const size_t at = out.size();
+    out.buf.resize(at + texels * 3);
+    uint8* to = out.buf.data() + at;
+    for (size_t t = 0; t < texels; t++, to += 3, rgb += 3) {
+        to[0] = rgb[2];
+        to[1] = rgb[1];
+        to[2] = rgb[0];
+    }
+    return 1;
+}
+
+int write_tga(const char* path, const uint8* rgb, sint32 width, sint32 height) {
+    ByteWriter out;
+    if (!path || !encode_tga(out, rgb, width, height)) {
+        if (!path) show_message("Cant Write TGA!!\nno image, or one larger than the sheet can be");
+        return 0;
     }
     if (is_special_target(path)) return write_in_place(path, out.buf);
     return save_file(path, out.data(), out.size()) == sint32(out.size()) ? 1 : 0;

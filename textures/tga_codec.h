@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/byte_io.h"
 #include "render3d/projection.h"
 #include "textures/texture_sheet.h"
 
@@ -42,3 +43,5 @@ int decode_tga(const uint8* bytes, size_t size, bool no_remap = false, sint16* c
 // 1 written, 0 (after an error box) when any part of the write failed; a
 // failed write leaves an existing file as it was.
 int write_tga(const char* path, const uint8* rgb, sint32 width, sint32 height);
+// The same file's bytes appended to out: 1, or 0 after the box.
+int encode_tga(ByteWriter& out, const uint8* rgb, sint32 width, sint32 height);

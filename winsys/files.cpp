@@ -285,11 +285,19 @@ static bool sync_folder(const std::string& folder) {
     return ok;
 }
 
-sint32 save_file(const char* path, const void* data, size_t size) {
+// Sets errno and gives 0: the stage's failures are quiet, the caller reports.
+static int stage_fails(SAVE_STAGE& stage, int error) {
+    discard_save(stage);
+    errno = error;
+    return 0;
+}
+
+int stage_save(const char* path, const void* data, size_t size, SAVE_STAGE& stage) {
+    discard_save(stage);
     errno = 0;
-    if (!path || !*path) { errno = ENOENT; show_file_error(path); return 0; }
-    if (size > size_t(FILE_SIZE_LIMIT)) { errno = EFBIG; show_file_error(path); return 0; }
-    if (size && !data) { errno = EINVAL; show_file_error(path); return 0; }
+    if (!path || !*path) return stage_fails(stage, ENOENT);
+    if (size > size_t(FILE_SIZE_LIMIT)) return stage_fails(stage, EFBIG);
+    if (size && !data) return stage_fails(stage, EINVAL);
     // A link is replaced where it points, so the link itself stays.
     std::string target = path;
     struct stat st;
@@ -299,11 +307,11 @@ sint32 save_file(const char* path, const void* data, size_t size) {
         if (real) { target = real; std::free(real); }
     }
     if (stat(target.c_str(), &st) == 0) {
-        if (!S_ISREG(st.st_mode)) { errno = not_regular_error(st.st_mode); show_file_error(path); return 0; }
+        if (!S_ISREG(st.st_mode)) return stage_fails(stage, not_regular_error(st.st_mode));
         // The rename needs only the folder's permission: a file the user may
         // not write is refused here, as opening it to write would be.
         int probe = open(target.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-        if (probe < 0) { show_file_error(path); return 0; }
+        if (probe < 0) return stage_fails(stage, errno);
         close(probe);
         mode = st.st_mode & 07777;
     }
@@ -312,34 +320,82 @@ sint32 save_file(const char* path, const void* data, size_t size) {
     std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
     std::string stem = save_temporary_stem(slash == std::string::npos ? target : target.substr(slash + 1));
     std::string pattern = (slash == std::string::npos ? "" : target.substr(0, slash + 1)) + stem + "XXXXXX";
-    if (pattern.size() >= PATH_MAX) { errno = ENAMETOOLONG; show_file_error(path); return 0; }
+    if (pattern.size() >= PATH_MAX) return stage_fails(stage, ENAMETOOLONG);
     remove_save_leftovers(folder, stem);
     std::vector<char> name;
     int fd = make_save_temporary(name, pattern);
-    if (fd < 0) { show_file_error(path); return 0; }
+    if (fd < 0) return stage_fails(stage, errno);
+    stage.fd = fd;
+    stage.temporary = name.data();
+    stage.target = target;
+    stage.folder = folder;
+    stage.size = size;
     const uint8* bytes = static_cast<const uint8*>(data);
     size_t done = 0;
-    bool ok = true;
     while (done < size) {
         ssize_t n = write(fd, bytes + done, size - done);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) { if (n == 0) errno = EIO; ok = false; break; }
+        if (n <= 0) return stage_fails(stage, n == 0 ? EIO : errno);
         done += size_t(n);
     }
-    if (ok && fchmod(fd, mode) != 0) ok = false;
-    if (ok && fsync(fd) != 0) ok = false;
+    if (fchmod(fd, mode) != 0 || fsync(fd) != 0) return stage_fails(stage, errno);
+    return 1;
+}
+
+static int commit_one(SAVE_STAGE& stage, bool sync) {
+    if (stage.fd < 0) { errno = EINVAL; return 0; }
     // The descriptor, and so the lock, stays open until the name is gone.
-    if (ok && rename(name.data(), target.c_str()) != 0) ok = false;
+    bool ok = rename(stage.temporary.c_str(), stage.target.c_str()) == 0;
     int saved_errno = errno;
-    if (!ok) unlink(name.data());
-    if (ok && !sync_folder(folder)) { ok = false; saved_errno = errno; }
-    if (close(fd) != 0 && ok) { ok = false; saved_errno = errno; }
-    if (!ok) {
-        errno = saved_errno;
+    if (!ok) unlink(stage.temporary.c_str());
+    if (ok && sync && !sync_folder(stage.folder)) { ok = false; saved_errno = errno; }
+    if (close(stage.fd) != 0 && ok) { ok = false; saved_errno = errno; }
+    stage.fd = -1;
+    stage.temporary.clear();
+    errno = saved_errno;
+    if (ok) last_io_size = sint32(stage.size);
+    return ok ? 1 : 0;
+}
+
+int commit_save(SAVE_STAGE& stage) { return commit_one(stage, true); }
+
+int commit_saves(SAVE_STAGE* stages, int count, int* failed) {
+    for (int i = 0; i < count; i++) {
+        if (stages[i].fd < 0) continue;
+        const std::string folder = stages[i].folder;
+        if (!commit_one(stages[i], false)) {
+            if (failed) *failed = i;
+            return 0;
+        }
+        // Each folder reaches the disk once, after its last rename.
+        bool last = true;
+        for (int j = i + 1; j < count; j++) last = last && !(stages[j].fd >= 0 && stages[j].folder == folder);
+        if (last && !sync_folder(folder)) {
+            if (failed) *failed = i;
+            return 0;
+        }
+    }
+    return 1;
+}
+
+void discard_save(SAVE_STAGE& stage) {
+    if (stage.fd < 0) return;
+    int saved_errno = errno;
+    unlink(stage.temporary.c_str());
+    close(stage.fd);
+    stage.fd = -1;
+    stage.temporary.clear();
+    errno = saved_errno;
+}
+
+SAVE_STAGE::~SAVE_STAGE() { discard_save(*this); }
+
+sint32 save_file(const char* path, const void* data, size_t size) {
+    SAVE_STAGE stage;
+    if (!stage_save(path, data, size, stage) || !commit_save(stage)) {
         show_file_error(path);
         return 0;
     }
-    last_io_size = sint32(size);
     return sint32(size);
 }
 
@@ -361,13 +417,30 @@ int store_spare_block(uint8* destination) {
     return FDLG_SIZE;
 }
 
-bool fetch_spare_block(ByteReader& in) {
+bool read_spare_block(ByteReader& in, SPARE_BLOCK& block) {
     if (in.remaining() < size_t(FDLG_SIZE)) return false;
     if (std::memcmp(in.data + in.pos, fdlg_tag, 4) != 0) return false;
     in.skip(4);
-    in.bytes(files_state.spare_text, SPARE_TEXT_SIZE);
-    in.bytes(files_state.spare_table, SPARE_TABLE_SIZE);
-    files_state.spare_value = in.s32();
+    in.bytes(block.text, SPARE_TEXT_SIZE);
+    in.bytes(block.table, SPARE_TABLE_SIZE);
+    block.value = in.s32();
+    return true;
+}
+
+bool spare_block_tag_at(const ByteReader& in) {
+    return in.remaining() >= 4 && std::memcmp(in.data + in.pos, fdlg_tag, 4) == 0;
+}
+
+void take_spare_block(const SPARE_BLOCK& block) {
+    std::memcpy(files_state.spare_text, block.text, SPARE_TEXT_SIZE);
+    std::memcpy(files_state.spare_table, block.table, SPARE_TABLE_SIZE);
+    files_state.spare_value = block.value;
+}
+
+bool fetch_spare_block(ByteReader& in) {
+    SPARE_BLOCK block;
+    if (!read_spare_block(in, block)) return false;
+    take_spare_block(block);
     return true;
 }
 

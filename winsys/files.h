@@ -54,6 +54,27 @@ uint8* load_file(const char* path, void* buffer = nullptr, size_t capacity = 0);
 // target holds the old or the new content whatever happens; a target that
 // cannot be opened for writing, or is no regular file, is refused untouched.
 sint32 save_file(const char* path, const void* data, size_t size);
+
+// save_file in two steps, so several files can be written before any is
+// replaced: stage_save writes the bytes to a synced, locked temporary beside
+// the target (1), commit_save renames it over the target (1). Both are quiet:
+// 0 leaves errno set and no temporary behind. A stage dropped without commit
+// is discarded.
+struct SAVE_STAGE {
+    std::string target, temporary, folder;
+    int fd = -1;
+    size_t size = 0;
+    SAVE_STAGE() = default;
+    SAVE_STAGE(const SAVE_STAGE&) = delete;
+    SAVE_STAGE& operator=(const SAVE_STAGE&) = delete;
+    ~SAVE_STAGE();
+};
+int stage_save(const char* path, const void* data, size_t size, SAVE_STAGE& stage);
+int commit_save(SAVE_STAGE& stage);
+// commit_save of every stage in use (fd >= 0) in order, each folder synced
+// once after its last rename: 1, or 0 with errno and *failed the stage.
+int commit_saves(SAVE_STAGE* stages, int count, int* failed);
+void discard_save(SAVE_STAGE& stage);
 // True for the names save_file gives its temporaries.
 bool is_save_temporary(const char* name);
 // The start of every temporary name of saves of a target whose last
@@ -75,3 +96,14 @@ void store_spare_block(ByteWriter& out);
 // block, else the source unchanged (nothing read).
 const uint8* fetch_spare_block(const uint8* source, size_t remaining);
 bool fetch_spare_block(ByteReader& in);
+// The block's fields, read without touching the live ones: true when the
+// reader stands on a whole tagged block (then past it).
+struct SPARE_BLOCK {
+    uint8 text[SPARE_TEXT_SIZE];
+    uint8 table[SPARE_TABLE_SIZE];
+    sint32 value;
+};
+bool read_spare_block(ByteReader& in, SPARE_BLOCK& block);
+// The tag stands at the reader's place (whether the block is whole or not).
+bool spare_block_tag_at(const ByteReader& in);
+void take_spare_block(const SPARE_BLOCK& block);

@@ -84,26 +84,28 @@ TEST_F(Layout, MenusHoldTheirItemsAndShortcuts) {
     const HANDLER load_pdm = ::load_pdm, overlay_pdm = ::overlay_pdm;
     const HANDLER load_pda = ::load_pda, overlay_pda = ::overlay_pda;
     const HANDLER run_anim_editor = ::run_anim_editor;
+    const HANDLER load_prk = load_prk_set, save_prk = save_prk_set, overlay_prk = overlay_prk_set;
+    const HANDLER import_anims = import_prk_anims, raw_page = save_raw_tpage, inf = save_texture_info;
     const uint8 A = 8, C = 4;
     expect_menu(l.main_menu, "MAIN", 0, 84, 136, 1, 0,
                 {{"HELP ME !!", C, 0x30, about}, {"LO-RES VIEW", A, 0x2F, lores},
-                 {"LOAD PROJECT", A, 0x26, P}, {"WIRE ONLY", A, 0x11, toggle_wire_only},
+                 {"LOAD PROJECT", A, 0x26, load_prk}, {"WIRE ONLY", A, 0x11, toggle_wire_only},
                  {"WIRE", C, 0x11, toggle_wire}, {"GRID", A, 0x22, toggle_grid},
                  {"BLOCK", A, 0x30, toggle_block}, {"ORIGIN", A, 0x18, toggle_origin},
-                 {"PIVOT POINTS", C, 0x19, toggle_pivot_points}, {"SAVE PROJECT", A, 0x1F, P},
-                 {"OVERLAY PRK", C, 0x25, P}, {"ANIM EDITOR", A, 0x0F, run_anim_editor}, {"QUIT", A, 0x10, quit},
+                 {"PIVOT POINTS", C, 0x19, toggle_pivot_points}, {"SAVE PROJECT", A, 0x1F, save_prk},
+                 {"OVERLAY PRK", C, 0x25, overlay_prk}, {"ANIM EDITOR", A, 0x0F, run_anim_editor}, {"QUIT", A, 0x10, quit},
                  {" ", 0, 0, nullptr}});
     expect_menu(l.load_menu, "LOAD", 90, 100, 128, 1, 0,
                 {{"3DS *.ASC", C, 0x26, P}, {"SG *.OBJ", C, 0x1F, P}, {"PALETTE", A, 0x19, overlay_palette},
                  {"MESH *.PDM", A, 0x32, load_pdm}, {"MESH OVERLAY", C, 0x32, overlay_pdm}, {"ANIM *.PDA", A, 0x1E, load_pda},
                  {"ANIM OVERLAY", A, 0x17, overlay_pda}, {"TEXTURES", A, 0x14, load_textures},
                  {"TEXT SETTINGS", C, 0x14, ask_tile_size}, {"APPEND TEXTURES", A, 0x15, append_texture_page},
-                 {"IMPORT ANIMS", 0, 0, P}, {" ", 0, 0, nullptr}});
+                 {"IMPORT ANIMS", 0, 0, import_anims}, {" ", 0, 0, nullptr}});
     const char* dashes = "---------------";
     expect_menu(l.other_menu, "OTHER", 212, 108, 180, 1, 0,
                 {{"SAVE ANIMS", A, 0x02, P}, {"SAVE MESHES", A, 0x03, P}, {"SAVE BONES", A, 0x04, P},
                  {"LOAD VESK", 0, 0, P}, {"SAVE VESK", 0, 0, P}, {"------------", 0, 0, nullptr},
-                 {"SAVE RAW TEXTURE", A, 0x05, P}, {"SAVE TEXTURE INFO", A, 0x06, P},
+                 {"SAVE RAW TEXTURE", A, 0x05, raw_page}, {"SAVE TEXTURE INFO", A, 0x06, inf},
                  {"SAVE RAW PALETTE", A, 0x07, save_palette_raw}, {dashes, 0, 0, nullptr}, {dashes, 0, 0, nullptr},
                  {"EDIT WAD SCRIPT", A, 0x08, P}, {dashes, 0, 0, nullptr},
                  {"MERGE DEFAULT WAD", 0, 0, P}, {dashes, 0, 0, nullptr}, {dashes, 0, 0, nullptr},
@@ -111,7 +113,7 @@ TEST_F(Layout, MenusHoldTheirItemsAndShortcuts) {
                  {"SAVE LIT ANIM PT", A, 0x0B, save_lit_point_anim}});
     expect_menu(l.lores_menu, "MENU", 0, 64, 64, 0, 1,
                 {{"EDIT", A, 0x2F, edit}, {"LOAD PDM", A, 0x32, load_pdm}, {"LOAD PDA", A, 0x1E, load_pda},
-                 {"LOAD PRJ", C, 0x26, P}});
+                 {"LOAD PRJ", C, 0x26, load_prk}});
     EXPECT_EQ(l.main_menu.next, &l.load_menu);
     EXPECT_EQ(l.load_menu.next, &l.other_menu);
     EXPECT_EQ(l.other_menu.next, nullptr);
