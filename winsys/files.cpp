@@ -158,19 +158,46 @@ int open_regular_file(const char* path, sint64* size) {
     return fd;
 }
 
-uint8* load_file(const char* path, void* buffer, size_t capacity) {
+int open_file_for_load(const char* path, sint64* size) {
     errno = 0;
-    if (!path) { errno = EINVAL; show_file_error(""); return nullptr; }
-    sint64 size = 0;
-    int fd = open_regular_file(path, &size);
-    if (fd < 0) { show_file_error(path); return nullptr; }
-    if (size <= 0) {
+    if (!path) { errno = EINVAL; show_file_error(""); return -1; }
+    sint64 length = 0;
+    int fd = open_regular_file(path, &length);
+    if (fd < 0) { show_file_error(path); return -1; }
+    if (length <= 0) {
         errno = 0;
         show_file_error(path);
         close(fd);
-        return nullptr;
+        return -1;
     }
-    if (size > FILE_SIZE_LIMIT || (buffer && uint64_t(size) > capacity)) {
+    if (length > FILE_SIZE_LIMIT) {
+        errno = EFBIG;
+        show_file_error(path);
+        close(fd);
+        return -1;
+    }
+    *size = length;
+    return fd;
+}
+
+bool read_exactly(int fd, void* data, size_t n) {
+    uint8* bytes = static_cast<uint8*>(data);
+    size_t got = 0;
+    errno = 0;
+    while (got < n) {
+        ssize_t r = read(fd, bytes + got, n - got);
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) break;
+        got += size_t(r);
+    }
+    return got == n;
+}
+
+uint8* load_file(const char* path, void* buffer, size_t capacity) {
+    sint64 size = 0;
+    int fd = open_file_for_load(path, &size);
+    if (fd < 0) return nullptr;
+    if (buffer && uint64_t(size) > capacity) {
         errno = EFBIG;
         show_file_error(path);
         close(fd);
@@ -187,15 +214,7 @@ uint8* load_file(const char* path, void* buffer, size_t capacity) {
         }
         allocated = true;
     }
-    sint64 got = 0;
-    errno = 0;
-    while (got < size) {
-        ssize_t n = read(fd, data + got, size_t(size - got));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        got += n;
-    }
-    if (got != size) {
+    if (!read_exactly(fd, data, size_t(size))) {
         show_file_error(path);
         close(fd);
         if (allocated) std::free(data);
@@ -285,11 +304,35 @@ static bool sync_folder(const std::string& folder) {
     return ok;
 }
 
+namespace {
+struct ONE_PIECE {
+    const uint8* data;
+    size_t size;
+};
+
+sint64 next_one_piece(void* context, const uint8** piece) {
+    ONE_PIECE& one = *static_cast<ONE_PIECE*>(context);
+    *piece = one.data;
+    const sint64 n = sint64(one.size);
+    one.size = 0;
+    return n;
+}
+}  // namespace
+
 sint32 save_file(const char* path, const void* data, size_t size) {
+    if (path && *path && size <= size_t(FILE_SIZE_LIMIT) && size && !data) {
+        errno = EINVAL;
+        show_file_error(path);
+        return 0;
+    }
+    ONE_PIECE one{static_cast<const uint8*>(data), size};
+    return save_file_pieces(path, size, next_one_piece, &one);
+}
+
+sint32 save_file_pieces(const char* path, size_t size, SAVE_PIECE_HANDLER next, void* context) {
     errno = 0;
     if (!path || !*path) { errno = ENOENT; show_file_error(path); return 0; }
     if (size > size_t(FILE_SIZE_LIMIT)) { errno = EFBIG; show_file_error(path); return 0; }
-    if (size && !data) { errno = EINVAL; show_file_error(path); return 0; }
     // A link is replaced where it points, so the link itself stays.
     std::string target = path;
     struct stat st;
@@ -317,15 +360,26 @@ sint32 save_file(const char* path, const void* data, size_t size) {
     std::vector<char> name;
     int fd = make_save_temporary(name, pattern);
     if (fd < 0) { show_file_error(path); return 0; }
-    const uint8* bytes = static_cast<const uint8*>(data);
     size_t done = 0;
     bool ok = true;
-    while (done < size) {
-        ssize_t n = write(fd, bytes + done, size - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) { if (n == 0) errno = EIO; ok = false; break; }
-        done += size_t(n);
+    while (ok) {
+        const uint8* piece = nullptr;
+        errno = 0;
+        const sint64 length = next(context, &piece);
+        if (length < 0) { if (errno == 0) errno = EIO; ok = false; break; }
+        if (length == 0) break;
+        // More than announced would break the size the caller relies on.
+        if (uint64_t(length) > size - done) { errno = EIO; ok = false; break; }
+        size_t at = 0;
+        while (at < size_t(length)) {
+            ssize_t n = write(fd, piece + at, size_t(length) - at);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) { if (n == 0) errno = EIO; ok = false; break; }
+            at += size_t(n);
+        }
+        done += at;
     }
+    if (ok && done != size) { errno = EIO; ok = false; }
     if (ok && fchmod(fd, mode) != 0) ok = false;
     if (ok && fsync(fd) != 0) ok = false;
     // The descriptor, and so the lock, stays open until the name is gone.
