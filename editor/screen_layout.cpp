@@ -13,6 +13,7 @@
 #include "mesh_tools/mesh_tools.h"
 #include "files/pda_loader.h"
 #include "files/pdm_loader.h"
+#include "files/point_exports.h"
 #include "textures/textures.h"
 #include "render3d/render3d.h"
 
@@ -79,9 +80,9 @@ const ITEM_ROW other_rows[OTHER_ITEMS] = {
     {"MERGE DEFAULT WAD", 0, 0, not_available_yet},       // merge_default_wad
     {"---------------", 0, 0, nullptr},
     {"---------------", 0, 0, nullptr},
-    {"SAVE GLOBAL MESH", ALT, K_8, not_available_yet},    // save_merged_mesh
-    {"SAVE ANIM POINTS", ALT, K_9, not_available_yet},    // save_point_anim
-    {"SAVE LIT ANIM PT", ALT, K_0, not_available_yet},    // save_lit_point_anim
+    {"SAVE GLOBAL MESH", ALT, K_8, save_merged_mesh},
+    {"SAVE ANIM POINTS", ALT, K_9, save_point_anim},
+    {"SAVE LIT ANIM PT", ALT, K_0, save_lit_point_anim},
 };
 
 const ITEM_ROW lores_rows[LORES_ITEMS] = {

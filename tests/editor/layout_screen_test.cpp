@@ -4,6 +4,7 @@
 #include "mesh_tools/mesh_tools.h"
 #include "files/pda_loader.h"
 #include "files/pdm_loader.h"
+#include "files/point_exports.h"
 
 namespace {
 
@@ -106,8 +107,8 @@ TEST_F(Layout, MenusHoldTheirItemsAndShortcuts) {
                  {"SAVE RAW PALETTE", A, 0x07, save_palette_raw}, {dashes, 0, 0, nullptr}, {dashes, 0, 0, nullptr},
                  {"EDIT WAD SCRIPT", A, 0x08, P}, {dashes, 0, 0, nullptr},
                  {"MERGE DEFAULT WAD", 0, 0, P}, {dashes, 0, 0, nullptr}, {dashes, 0, 0, nullptr},
-                 {"SAVE GLOBAL MESH", A, 0x09, P}, {"SAVE ANIM POINTS", A, 0x0A, P},
-                 {"SAVE LIT ANIM PT", A, 0x0B, P}});
+                 {"SAVE GLOBAL MESH", A, 0x09, save_merged_mesh}, {"SAVE ANIM POINTS", A, 0x0A, save_point_anim},
+                 {"SAVE LIT ANIM PT", A, 0x0B, save_lit_point_anim}});
     expect_menu(l.lores_menu, "MENU", 0, 64, 64, 0, 1,
                 {{"EDIT", A, 0x2F, edit}, {"LOAD PDM", A, 0x32, load_pdm}, {"LOAD PDA", A, 0x1E, load_pda},
                  {"LOAD PRJ", C, 0x26, P}});

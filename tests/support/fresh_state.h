@@ -48,4 +48,5 @@ inline void editor_fresh_state() {
     reset_text_scanner();
     reset_node_frames();
     reset_face_picking();
+    reset_point_exports();
 }
