@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 #include "files/files.h"
 #include "support/demo_model.h"
@@ -96,5 +97,17 @@ void BM_LoadFileSameBytes(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_LoadFileSameBytes)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// load_file into a block already touched: the read alone, without the
+// fresh memory a load of a new model needs (page faults are most of the
+// cost on some machines).
+void BM_LoadFileIntoTouchedBlock(benchmark::State& state) {
+    Model& m = model_once();
+    const size_t size = size_t(artist_file_size());
+    std::vector<uint8> block(size, 1);
+    for (auto _ : state)
+        if (!load_file(m.path.c_str(), block.data(), block.size())) state.SkipWithError("load failed");
+}
+BENCHMARK(BM_LoadFileIntoTouchedBlock)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

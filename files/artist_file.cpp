@@ -5,8 +5,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cerrno>
 #include <cstring>
 #include <new>
+#include <unistd.h>
+#include <vector>
 
 #include "editor/build_object.h"
 #include "editor/model_check.h"
@@ -20,6 +23,64 @@
 namespace {
 const char MAGIC_CURRENT[4] = {'P', 'J', 'A', 'M'};
 const char MAGIC_OLD[4] = {'P', 'D', 'A', 'M'};
+
+// The bytes of an artist file as the parse takes them: all in memory, or
+// read from the file as the parse reaches them, the frames straight into
+// their arrays (no whole-file block: that would be as much fresh memory
+// again as the model itself).
+struct ARTIST_SOURCE {
+    ByteReader r;           // the bytes taken in so far
+    uint64_t size;          // of the whole file
+    int fd = -1;            // -1: all of it is in r
+    std::vector<uint8> held;  // from the file: its bytes 0 to r.size
+    uint64_t direct = 0;    // frame bytes read straight after held
+
+    ARTIST_SOURCE(const uint8* data, size_t n) : r(data, n), size(n) {}
+    ARTIST_SOURCE(int file, uint64_t file_size) : size(file_size), fd(file) {}
+
+    uint64_t remaining() const { return r.failed ? 0 : size - r.pos - direct; }
+    // The next n bytes readable through r; false when the file has fewer.
+    bool fetch(uint64_t n) {
+        if (n > remaining()) return false;
+        if (fd < 0 || r.pos + n <= held.size()) return true;
+        const size_t at = held.size(), pos = r.pos;
+        held.resize(size_t(pos + n));
+        if (!read_exactly(fd, held.data() + at, held.size() - at)) {
+            held.resize(at);
+            return false;
+        }
+        r = ByteReader(held.data(), held.size());
+        r.pos = pos;
+        return true;
+    }
+    bool skip(uint64_t n) {
+        if (!fetch(n)) return false;
+        r.skip(size_t(n));
+        return true;
+    }
+    // The frames the record counts, after the counts are checked.
+    bool frames(EDIT_ANIM& anim, sint32 object_count) {
+        if (fd < 0) return read_anim_frames(r, anim, object_count);
+        anim.frames.clear();
+        if (anim.frame_count <= 0) return true;
+        const uint64_t triples = uint64_t(anim.frame_count) * uint64_t(anim_frame_triples(object_count));
+        if (triples > remaining() / ANIM_TRIPLE_DISK_SIZE) return false;
+        const size_t bytes = size_t(triples) * ANIM_TRIPLE_DISK_SIZE;
+        anim.frames.resize(size_t(triples));
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+        // The disk triples are the in-memory ones on this host.
+        static_assert(sizeof(EDIT_VECTOR) == ANIM_TRIPLE_DISK_SIZE, "frame triples are three doubles");
+        if (!read_exactly(fd, anim.frames.data(), bytes)) return false;
+#else
+        std::vector<uint8> raw(bytes);
+        if (!read_exactly(fd, raw.data(), bytes)) return false;
+        ByteReader in(raw.data(), raw.size());
+        read_vectors(in, anim.frames.data(), anim.frames.size());
+#endif
+        direct += bytes;
+        return true;
+    }
+};
 
 // Frame data of an animation as the file holds it: none for 0 or fewer frames.
 uint64_t anim_triples(const EDIT_ANIM& anim, sint32 object_count) {
@@ -39,7 +100,7 @@ void read_old_face(ByteReader& r, EDIT_FACE& face) {
 
 // The object's vertices and faces; refused before allocating when the counts
 // are negative or run past the end.
-int read_arrays(ByteReader& r, EDIT_OBJECT& obj, int slot, bool old_layout, bool keep,
+int read_arrays(ARTIST_SOURCE& src, EDIT_OBJECT& obj, int slot, bool old_layout, bool keep,
                 std::string& problem) {
     if (obj.vertex_count < 0 || obj.face_count < 0)
         return refuse_problem(problem, "object %d: vertex count %d or face count %d is negative", slot,
@@ -47,9 +108,10 @@ int read_arrays(ByteReader& r, EDIT_OBJECT& obj, int slot, bool old_layout, bool
     const uint64_t face_size = old_layout ? uint64_t(PDAM_FACE_DISK_SIZE) : uint64_t(EDIT_FACE_DISK_SIZE);
     const uint64_t need = uint64_t(obj.vertex_count) * EDIT_VERTEX_DISK_SIZE +
                           uint64_t(obj.face_count) * face_size;
-    if (need > r.remaining())
+    if (!src.fetch(need))
         return refuse_problem(problem, "object %d: %d vertices and %d faces run past the end of the file", slot,
                       obj.vertex_count, obj.face_count);
+    ByteReader& r = src.r;
     if (!keep) {
         r.skip(size_t(need));
         return 1;
@@ -126,44 +188,68 @@ void keep_old_layout_copy(const char* path, const uint8* data, size_t size) {
     if (change_ext(copy, "POL", sizeof copy)) save_file(copy, data, size);
 }
 
+int parse_source(ARTIST_SOURCE& src, int what, STAGED_ARTIST& staged, std::string& problem);
+
 }  // namespace
 
 std::unique_ptr<STAGED_ARTIST> stage_artist_file(const char* path, int what, sint32 required,
                                                  const char* mismatch) {
-    uint8* data = load_file(path);
-    if (!data) {
+    sint64 size = 0;
+    const int fd = open_file_for_load(path, &size);
+    if (fd < 0) {
         show_message("LoadFail in load_artist()");
         return nullptr;
     }
-    const size_t size = size_t(last_io_size);
+    struct CLOSE_AT_END {
+        int fd;
+        ~CLOSE_AT_END() { close(fd); }
+    } closer{fd};
     std::unique_ptr<STAGED_ARTIST> staged;
     std::string problem;
     int ok = 0;
     try {
-        if (size >= 4 && std::memcmp(data, MAGIC_OLD, 4) == 0) keep_old_layout_copy(path, data, size);
-        ByteReader header(data, size);
-        header.skip(12);
-        const sint32 count = header.s32();
-        if (required >= 0 && header.ok() && count != required &&
-            (std::memcmp(data, MAGIC_OLD, 4) == 0 || std::memcmp(data, MAGIC_CURRENT, 4) == 0)) {
-            std::free(data);
-            char text[PATH_CAPACITY + 128];
-            std::snprintf(text, sizeof text, "%s\n%s has %d, the model %d", mismatch, path, count, required);
-            show_message(text);
+        ARTIST_SOURCE src(fd, uint64_t(size));
+        const bool headed = src.fetch(std::min<uint64_t>(uint64_t(size), 16));
+        const bool old_layout = headed && size >= 4 && std::memcmp(src.r.data, MAGIC_OLD, 4) == 0;
+        const bool ours = headed && size >= 4 && (old_layout || std::memcmp(src.r.data, MAGIC_CURRENT, 4) == 0);
+        if (!headed) {
+            show_file_error(path);
+            show_message("LoadFail in load_artist()");
             return nullptr;
         }
+        if (required >= 0 && ours && size >= 16) {
+            ByteReader header(src.r.data, 16);
+            header.skip(12);
+            const sint32 count = header.s32();
+            if (count != required) {
+                char text[PATH_CAPACITY + 128];
+                std::snprintf(text, sizeof text, "%s\n%s has %d, the model %d", mismatch, path, count, required);
+                show_message(text);
+                return nullptr;
+            }
+        }
         staged = std::make_unique<STAGED_ARTIST>();
-        ok = parse_artist(data, size, what, *staged, problem);
+        if (old_layout) {
+            // The copy needs the file whole: old files are read in one block.
+            if (!src.fetch(uint64_t(size))) {
+                show_file_error(path);
+                show_message("LoadFail in load_artist()");
+                return nullptr;
+            }
+            keep_old_layout_copy(path, src.held.data(), src.held.size());
+            ok = parse_artist(src.held.data(), src.held.size(), what, *staged, problem);
+        } else {
+            ok = parse_source(src, what, *staged, problem);
+        }
     } catch (const std::bad_alloc&) {
-        std::free(data);
         show_status("AllocFail in load_artist()");
         return nullptr;
     }
-    std::free(data);
     if (!ok) {
         show_pam_fault(path, problem);
         return nullptr;
     }
+    last_io_size = sint32(size);
     return staged;
 }
 
@@ -179,21 +265,30 @@ uint64_t artist_file_size() {
     return size;
 }
 
-void write_artist(ByteWriter& out) {
+namespace {
+// The layout in units, in file order: 0 the header and object records, 1 to
+// n each object's arrays, n + 1 the animation records, then each
+// animation's frames.
+sint32 artist_units() { return object_count + 2 + anim_count; }
+
+void write_artist_unit(ByteWriter& out, sint32 unit) {
     const sint32 n = object_count;
-    out.bytes(MAGIC_CURRENT, 4);
-    out.f64(scale_factor);
-    out.s32(n);
-    out.s32(anim_count);
-    out.s32(current_frame);
-    out.s32(current_anim);
-    out.s32(origin_flag);
-    for (int i = 0; i < n; i++) write_edit_object(out, object_table[i]);
-    for (int i = 0; i < n; i++) write_object_arrays(out, object_table[i]);
-    for (int i = 0; i < anim_count; i++) write_edit_anim(out, anim_table[i]);
-    for (int i = 0; i < anim_count; i++) {
+    if (unit == 0) {
+        out.bytes(MAGIC_CURRENT, 4);
+        out.f64(scale_factor);
+        out.s32(n);
+        out.s32(anim_count);
+        out.s32(current_frame);
+        out.s32(current_anim);
+        out.s32(origin_flag);
+        for (int i = 0; i < n; i++) write_edit_object(out, object_table[i]);
+    } else if (unit <= n) {
+        write_object_arrays(out, object_table[unit - 1]);
+    } else if (unit == n + 1) {
+        for (int i = 0; i < anim_count; i++) write_edit_anim(out, anim_table[i]);
+    } else {
         // Exactly the frames the record counts, so the file always reads back.
-        const EDIT_ANIM& anim = anim_table[i];
+        const EDIT_ANIM& anim = anim_table[unit - n - 2];
         const uint64_t want = anim_triples(anim, n);
         const uint64_t have = std::min<uint64_t>(want, anim.frames.size());
         write_vectors(out, anim.frames.data(), size_t(have));
@@ -201,11 +296,42 @@ void write_artist(ByteWriter& out) {
     }
 }
 
-int parse_artist(const uint8* data, size_t size, int what, STAGED_ARTIST& staged, std::string& problem) {
-    ByteReader r(data, size);
-    if (size < 4) return refuse_problem(problem, "the file is too short to be an artist file");
+// The save goes out in pieces of about this size through one reused block:
+// a whole-file block is tens of megabytes of fresh memory.
+constexpr size_t ARTIST_PIECE_SIZE = 1 << 20;
+
+struct ARTIST_PIECES {
+    ByteWriter out;
+    sint32 unit;
+    bool out_of_memory;
+};
+
+sint64 next_artist_piece(void* context, const uint8** piece) {
+    ARTIST_PIECES& pieces = *static_cast<ARTIST_PIECES*>(context);
+    pieces.out.buf.clear();
+    try {
+        while (pieces.unit < artist_units() && pieces.out.size() < ARTIST_PIECE_SIZE)
+            write_artist_unit(pieces.out, pieces.unit++);
+    } catch (const std::bad_alloc&) {
+        pieces.out_of_memory = true;
+        errno = ENOMEM;
+        return -1;
+    }
+    *piece = pieces.out.data();
+    return sint64(pieces.out.size());
+}
+}  // namespace
+
+void write_artist(ByteWriter& out) {
+    for (sint32 unit = 0; unit < artist_units(); unit++) write_artist_unit(out, unit);
+}
+
+namespace {
+int parse_source(ARTIST_SOURCE& src, int what, STAGED_ARTIST& staged, std::string& problem) {
+    ByteReader& r = src.r;
+    if (!src.fetch(4)) return refuse_problem(problem, "the file is too short to be an artist file");
     char magic[4];
-    get_bytes(data, magic, 4);
+    get_bytes(r.data, magic, 4);
     if (std::memcmp(magic, MAGIC_CURRENT, 4) == 0) {
         staged.old_layout = false;
     } else if (std::memcmp(magic, MAGIC_OLD, 4) == 0) {
@@ -214,7 +340,7 @@ int parse_artist(const uint8* data, size_t size, int what, STAGED_ARTIST& staged
         return refuse_problem(problem, "not an artist file (magic is neither PJAM nor PDAM)");
     }
     r.skip(4);
-    if (r.remaining() < PAM_HEADER_SIZE - 4) return refuse_problem(problem, "the header is cut short");
+    if (!src.fetch(PAM_HEADER_SIZE - 4)) return refuse_problem(problem, "the header is cut short");
     staged.scale_factor = r.f64();
     staged.object_count = r.s32();
     staged.anim_count = r.s32();
@@ -231,20 +357,20 @@ int parse_artist(const uint8* data, size_t size, int what, STAGED_ARTIST& staged
     if (objects && (!std::isfinite(staged.scale_factor) || staged.scale_factor == 0.0))
         return refuse_problem(problem, "scale factor %g is not a usable number", staged.scale_factor);
 
-    if (uint64_t(n) * EDIT_OBJECT_DISK_SIZE > r.remaining())
+    if (!src.fetch(uint64_t(n) * EDIT_OBJECT_DISK_SIZE))
         return refuse_problem(problem, "%d object records run past the end of the file", n);
     for (int i = 0; i < n; i++) read_edit_object(r, staged.objects[i]);
     for (int i = 0; i < n; i++) {
-        if (!read_arrays(r, staged.objects[i], i, staged.old_layout, objects, problem)) return 0;
+        if (!read_arrays(src, staged.objects[i], i, staged.old_layout, objects, problem)) return 0;
     }
     if (objects && !check_objects(staged.objects, n, problem)) return 0;
     if (!anims) return 1;
 
-    if (uint64_t(a) * EDIT_ANIM_DISK_SIZE > r.remaining())
+    if (!src.fetch(uint64_t(a) * EDIT_ANIM_DISK_SIZE))
         return refuse_problem(problem, "%d animation records run past the end of the file", a);
     for (int i = 0; i < a; i++) read_edit_anim(r, staged.anims[i]);
     for (int i = 0; i < a; i++) {
-        if (!read_anim_frames(r, staged.anims[i], n))
+        if (!src.frames(staged.anims[i], n))
             return refuse_problem(problem, "animation %d: %d frames run past the end of the file", i,
                           staged.anims[i].frame_count);
     }
@@ -252,17 +378,25 @@ int parse_artist(const uint8* data, size_t size, int what, STAGED_ARTIST& staged
     if (staged.current_anim < 0 || staged.current_anim >= a) staged.current_anim = 0;
     return 1;
 }
+}  // namespace
+
+int parse_artist(const uint8* data, size_t size, int what, STAGED_ARTIST& staged, std::string& problem) {
+    ARTIST_SOURCE src(data, size);
+    return parse_source(src, what, staged, problem);
+}
 
 int save_artist() {
-    ByteWriter out;
+    ARTIST_PIECES pieces{};
+    const uint64_t size = artist_file_size();
     try {
-        out.buf.reserve(size_t(artist_file_size()));
-        write_artist(out);
+        pieces.out.buf.reserve(std::min<uint64_t>(size, 2 * ARTIST_PIECE_SIZE));
     } catch (const std::bad_alloc&) {
         show_message("AllocFail in save_artist()");
         return 0;
     }
-    return save_file(path_buffer, out.data(), out.size()) > 0 ? 1 : 0;
+    const sint32 written = save_file_pieces(path_buffer, size_t(size), next_artist_piece, &pieces);
+    if (pieces.out_of_memory) show_message("AllocFail in save_artist()");
+    return written > 0 ? 1 : 0;
 }
 
 void commit_artist(STAGED_ARTIST& staged, int what) {

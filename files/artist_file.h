@@ -41,7 +41,7 @@ void write_artist(ByteWriter& out);
 // says what is wrong. Touches nothing but staged.
 int parse_artist(const uint8* data, size_t size, int what, STAGED_ARTIST& staged, std::string& problem);
 
-// The file at path read whole, parsed and checked (what as parse_artist):
+// The file at path, parsed and checked as it is read (what as parse_artist):
 // null after the message naming the file. With a required object count of 0
 // or more, a file of another count is refused first with the mismatch text.
 // Nothing in the model changes.

@@ -5,6 +5,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
 namespace {
 
 constexpr sint32 NET_BIAS_SHIFT = 4;        // fraction bits of a component
@@ -74,32 +78,39 @@ sint32 find_winning_neuron(COLOUR_NETWORK &net, sint32 c0, sint32 c1, sint32 c2)
     return best_bias_pos;
 }
 
-void move_neuron(COLOUR_NETWORK &net, sint32 alpha, sint32 j, sint32 c0, sint32 c1, sint32 c2) {
-    sint32 *n = net.entry[j];
-    n[0] -= (alpha * (n[0] - c0)) / INIT_ALPHA;
-    n[1] -= (alpha * (n[1] - c1)) / INIT_ALPHA;
-    n[2] -= (alpha * (n[2] - c2)) / INIT_ALPHA;
+namespace {
+
+// Component k of entry j, in the network's rows.
+struct ENTRY_ROWS {
+    sint32 (*entry)[4];
+    sint32 &operator()(sint32 j, sint32 k) const { return entry[j][k]; }
+};
+
+// Moves entry j toward the colour by weight / divisor.
+template <class Entries>
+inline void pull_entry(Entries at, sint32 j, sint32 weight, sint32 divisor, sint32 c0, sint32 c1, sint32 c2) {
+    at(j, 0) -= (weight * (at(j, 0) - c0)) / divisor;
+    at(j, 1) -= (weight * (at(j, 1) - c1)) / divisor;
+    at(j, 2) -= (weight * (at(j, 2) - c2)) / divisor;
 }
 
-void move_neighbours(COLOUR_NETWORK &net, sint32 rad, sint32 j, sint32 c0, sint32 c1, sint32 c2) {
+template <class Entries>
+void pull_neighbours(Entries at, const COLOUR_NETWORK &net, sint32 rad, sint32 j, sint32 c0, sint32 c1,
+                     sint32 c2) {
     sint32 lo = j - rad < -1 ? -1 : j - rad;
     sint32 hi = j + rad > net.size ? net.size : j + rad;
-    auto move = [&](sint32 *n, sint32 weight) {
-        n[0] -= (weight * (n[0] - c0)) / ALPHA_RADIUS_BIAS;
-        n[1] -= (weight * (n[1] - c1)) / ALPHA_RADIUS_BIAS;
-        n[2] -= (weight * (n[2] - c2)) / ALPHA_RADIUS_BIAS;
-    };
     for (sint32 k = 1; j + k < hi || j - k > lo; k++) {
         sint32 weight = net.radius_weight[k];
-        if (j + k < hi) move(net.entry[j + k], weight);
-        if (j - k > lo) move(net.entry[j - k], weight);
+        if (j + k < hi) pull_entry(at, j + k, weight, ALPHA_RADIUS_BIAS, c0, c1, c2);
+        if (j - k > lo) pull_entry(at, j - k, weight, ALPHA_RADIUS_BIAS, c0, c1, c2);
     }
 }
 
-void learn_colour_network(COLOUR_NETWORK &net, const uint8 *texels, sint64 bytes) {
-    sint64 samples = bytes / 3;
-    // No texels to learn from: the network keeps its start.
-    if (samples <= 0) return;
+// The learning pass over either layout: winner(c0, c1, c2) is the winner
+// search, at the entries it moves.
+template <class Winner, class Entries>
+void learn_samples(COLOUR_NETWORK &net, Winner winner, Entries at, const uint8 *texels, sint64 bytes) {
+    const sint64 samples = bytes / 3;
     sint64 delta = samples / COLOUR_LEARNING_CYCLES;
     if (delta < 1) delta = 1;
     sint32 alpha = INIT_ALPHA;
@@ -112,9 +123,9 @@ void learn_colour_network(COLOUR_NETWORK &net, const uint8 *texels, sint64 bytes
     for (sint64 i = 1; i <= samples; i++) {
         const uint8 *p = texels + position;
         sint32 c0 = p[0] << NET_BIAS_SHIFT, c1 = p[1] << NET_BIAS_SHIFT, c2 = p[2] << NET_BIAS_SHIFT;
-        sint32 j = find_winning_neuron(net, c0, c1, c2);
-        move_neuron(net, alpha, j, c0, c1, c2);
-        if (rad) move_neighbours(net, rad, j, c0, c1, c2);
+        sint32 j = winner(c0, c1, c2);
+        pull_entry(at, j, alpha, INIT_ALPHA, c0, c1, c2);
+        if (rad) pull_neighbours(at, net, rad, j, c0, c1, c2);
         // A copy shorter than the step wraps as often as it needs to (no
         // division per sample in the common case: they cost as much as a
         // good part of the winner search).
@@ -128,6 +139,196 @@ void learn_colour_network(COLOUR_NETWORK &net, const uint8 *texels, sint64 bytes
             set_radius_weights(net, alpha, rad);
         }
     }
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+#define KINETOR_QUANTISER_AVX2 1
+
+// The learning entries in columns for the eight-wide search. The bias is
+// split into bias >> 12 (what the distance uses) and its low 12 bits, so
+// the whole search stays in 32-bit lanes. Entries past size are padding
+// that is never nearest.
+struct NETWORK_COLUMNS {
+    alignas(32) sint32 component[3][COLOUR_NETWORK_LEARNING];
+    alignas(32) sint32 frequency[COLOUR_NETWORK_LEARNING];
+    alignas(32) sint32 bias_high[COLOUR_NETWORK_LEARNING];
+    alignas(32) sint32 bias_low[COLOUR_NETWORK_LEARNING];
+};
+
+struct ENTRY_COLUMNS {
+    NETWORK_COLUMNS *columns;
+    sint32 &operator()(sint32 j, sint32 k) const { return columns->component[k][j]; }
+};
+
+constexpr sint32 PAD_COMPONENT = 1 << 29;
+// Samples the 32-bit split bias can take from a network that starts inside
+// vector_learning_fits: a sample moves a bias by at most 2^17, so bias >> 12
+// stays within 2^28 + 2^5 * 2^24 and distances below 2^31.
+constexpr sint64 VECTOR_SAMPLES_MAX = sint64(1) << 24;
+constexpr sint64 VECTOR_BIAS_MAX = sint64(1) << 40;
+constexpr sint32 VECTOR_FREQUENCY_MAX = 65536 + 1023;  // a frequency from here never grows past it
+
+bool vector_learning_fits(const COLOUR_NETWORK &net, sint64 samples) {
+    if (net.size < 1 || net.size > COLOUR_NETWORK_LEARNING || samples > VECTOR_SAMPLES_MAX) return false;
+    for (sint32 i = 0; i < net.size; i++) {
+        for (sint32 k = 0; k < 3; k++)
+            if (net.entry[i][k] < 0 || net.entry[i][k] > 4095) return false;
+        if (net.frequency[i] < 0 || net.frequency[i] > VECTOR_FREQUENCY_MAX) return false;
+        if (net.bias[i] < -VECTOR_BIAS_MAX || net.bias[i] > VECTOR_BIAS_MAX) return false;
+    }
+    return true;
+}
+
+void to_columns(const COLOUR_NETWORK &net, NETWORK_COLUMNS &cols) {
+    for (sint32 i = 0; i < COLOUR_NETWORK_LEARNING; i++) {
+        const bool real = i < net.size;
+        for (sint32 k = 0; k < 3; k++) cols.component[k][i] = real ? net.entry[i][k] : PAD_COMPONENT;
+        cols.frequency[i] = real ? net.frequency[i] : 0;
+        cols.bias_high[i] = real ? sint32(net.bias[i] >> BIAS_DISTANCE_SHIFT) : 0;
+        cols.bias_low[i] = real ? sint32(net.bias[i] & 4095) : 0;
+    }
+}
+
+void from_columns(const NETWORK_COLUMNS &cols, COLOUR_NETWORK &net) {
+    for (sint32 i = 0; i < net.size; i++) {
+        for (sint32 k = 0; k < 3; k++) net.entry[i][k] = cols.component[k][i];
+        net.frequency[i] = cols.frequency[i];
+        net.bias[i] = sint64(cols.bias_high[i]) * 4096 + cols.bias_low[i];
+    }
+}
+
+// Lowest lane value, in every lane.
+__attribute__((target("avx2"))) inline __m256i lowest_lanes(__m256i v) {
+    v = _mm256_min_epi32(v, _mm256_permute2x128_si256(v, v, 1));
+    v = _mm256_min_epi32(v, _mm256_shuffle_epi32(v, 0x4E));
+    return _mm256_min_epi32(v, _mm256_shuffle_epi32(v, 0xB1));
+}
+
+// Each lane holds the first position of its own least value: the first
+// position of the least value overall is the lowest position among the
+// lanes that hold that value.
+__attribute__((target("avx2"))) inline sint32 first_lowest(__m256i value, __m256i position) {
+    const __m256i low = lowest_lanes(value);
+    const __m256i held = _mm256_blendv_epi8(_mm256_set1_epi32(INT32_MAX), position, _mm256_cmpeq_epi32(value, low));
+    return _mm256_cvtsi256_si32(lowest_lanes(held));
+}
+
+__attribute__((target("avx2"))) sint32 find_winning_columns(NETWORK_COLUMNS &cols, sint32 c0, sint32 c1, sint32 c2) {
+    const __m256i v0 = _mm256_set1_epi32(c0), v1 = _mm256_set1_epi32(c1), v2 = _mm256_set1_epi32(c2);
+    const __m256i eight = _mm256_set1_epi32(8), low_mask = _mm256_set1_epi32(4095);
+    __m256i position = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    __m256i best_d = _mm256_set1_epi32(INT32_MAX), best_pos = _mm256_setzero_si256();
+    __m256i best_bias_d = best_d, best_bias_pos = best_pos;
+    for (sint32 i = 0; i < COLOUR_NETWORK_LEARNING; i += 8) {
+        const __m256i n0 = _mm256_load_si256(reinterpret_cast<const __m256i *>(cols.component[0] + i));
+        const __m256i n1 = _mm256_load_si256(reinterpret_cast<const __m256i *>(cols.component[1] + i));
+        const __m256i n2 = _mm256_load_si256(reinterpret_cast<const __m256i *>(cols.component[2] + i));
+        const __m256i d = _mm256_add_epi32(_mm256_add_epi32(_mm256_abs_epi32(_mm256_sub_epi32(n0, v0)),
+                                                            _mm256_abs_epi32(_mm256_sub_epi32(n1, v1))),
+                                           _mm256_abs_epi32(_mm256_sub_epi32(n2, v2)));
+        best_pos = _mm256_blendv_epi8(best_pos, position, _mm256_cmpgt_epi32(best_d, d));
+        best_d = _mm256_min_epi32(best_d, d);
+
+        __m256i *high = reinterpret_cast<__m256i *>(cols.bias_high + i);
+        __m256i *low = reinterpret_cast<__m256i *>(cols.bias_low + i);
+        __m256i *freq = reinterpret_cast<__m256i *>(cols.frequency + i);
+        __m256i h = _mm256_load_si256(high);
+        const __m256i bias_d = _mm256_sub_epi32(d, h);
+        best_bias_pos = _mm256_blendv_epi8(best_bias_pos, position, _mm256_cmpgt_epi32(best_bias_d, bias_d));
+        best_bias_d = _mm256_min_epi32(best_bias_d, bias_d);
+
+        const __m256i f = _mm256_load_si256(freq);
+        const __m256i beta_freq = _mm256_srai_epi32(f, 10);
+        _mm256_store_si256(freq, _mm256_sub_epi32(f, beta_freq));
+        const __m256i l = _mm256_add_epi32(_mm256_load_si256(low), _mm256_slli_epi32(beta_freq, 10));
+        h = _mm256_add_epi32(h, _mm256_srai_epi32(l, BIAS_DISTANCE_SHIFT));
+        _mm256_store_si256(high, h);
+        _mm256_store_si256(low, _mm256_and_si256(l, low_mask));
+        position = _mm256_add_epi32(position, eight);
+    }
+    const sint32 winner = first_lowest(best_d, best_pos);
+    cols.frequency[winner] += BETA;
+    cols.bias_high[winner] -= BETA_GAMMA >> BIAS_DISTANCE_SHIFT;
+    return first_lowest(best_bias_d, best_bias_pos);
+}
+
+// First entry from `first` of the palette (in columns, entries before
+// `first` far away) at the least squared distance.
+struct PALETTE_COLUMNS {
+    alignas(32) sint32 component[3][256];
+};
+
+constexpr sint32 FAR_COMPONENT = 1 << 12;  // squares past any real distance, no overflow
+
+void palette_to_columns(const uint8 *palette, sint32 first, PALETTE_COLUMNS &cols) {
+    for (sint32 i = 0; i < 256; i++)
+        for (sint32 k = 0; k < 3; k++) cols.component[k][i] = i < first ? FAR_COMPONENT : palette[3 * i + k];
+}
+
+__attribute__((target("avx2"))) sint32 nearest_palette_columns(const PALETTE_COLUMNS &cols, sint32 c0, sint32 c1,
+                                                               sint32 c2) {
+    const __m256i v0 = _mm256_set1_epi32(c0), v1 = _mm256_set1_epi32(c1), v2 = _mm256_set1_epi32(c2);
+    const __m256i eight = _mm256_set1_epi32(8);
+    __m256i position = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    __m256i best_d = _mm256_set1_epi32(INT32_MAX), best_pos = _mm256_setzero_si256();
+    for (sint32 i = 0; i < 256; i += 8) {
+        const __m256i d0 = _mm256_sub_epi32(_mm256_load_si256(reinterpret_cast<const __m256i *>(cols.component[0] + i)), v0);
+        const __m256i d1 = _mm256_sub_epi32(_mm256_load_si256(reinterpret_cast<const __m256i *>(cols.component[1] + i)), v1);
+        const __m256i d2 = _mm256_sub_epi32(_mm256_load_si256(reinterpret_cast<const __m256i *>(cols.component[2] + i)), v2);
+        const __m256i d = _mm256_add_epi32(_mm256_add_epi32(_mm256_mullo_epi32(d0, d0), _mm256_mullo_epi32(d1, d1)),
+                                           _mm256_mullo_epi32(d2, d2));
+        best_pos = _mm256_blendv_epi8(best_pos, position, _mm256_cmpgt_epi32(best_d, d));
+        best_d = _mm256_min_epi32(best_d, d);
+        position = _mm256_add_epi32(position, eight);
+    }
+    return first_lowest(best_d, best_pos);
+}
+
+bool cpu_has_avx2() {
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+#endif
+
+}  // namespace
+
+QUANTISER_STATE quantiser_state;
+
+void reset_quantiser_state() { quantiser_state = QUANTISER_STATE{}; }
+
+bool quantiser_uses_vectors() {
+#ifdef KINETOR_QUANTISER_AVX2
+    return !quantiser_state.scalar_only && cpu_has_avx2();
+#else
+    return false;
+#endif
+}
+
+void move_neuron(COLOUR_NETWORK &net, sint32 alpha, sint32 j, sint32 c0, sint32 c1, sint32 c2) {
+    pull_entry(ENTRY_ROWS{net.entry}, j, alpha, INIT_ALPHA, c0, c1, c2);
+}
+
+void move_neighbours(COLOUR_NETWORK &net, sint32 rad, sint32 j, sint32 c0, sint32 c1, sint32 c2) {
+    pull_neighbours(ENTRY_ROWS{net.entry}, net, rad, j, c0, c1, c2);
+}
+
+void learn_colour_network(COLOUR_NETWORK &net, const uint8 *texels, sint64 bytes) {
+    // No texels to learn from: the network keeps its start.
+    if (bytes / 3 <= 0) return;
+#ifdef KINETOR_QUANTISER_AVX2
+    if (quantiser_uses_vectors() && vector_learning_fits(net, bytes / 3)) {
+        NETWORK_COLUMNS cols;
+        to_columns(net, cols);
+        learn_samples(
+            net, [&cols](sint32 c0, sint32 c1, sint32 c2) { return find_winning_columns(cols, c0, c1, c2); },
+            ENTRY_COLUMNS{&cols}, texels, bytes);
+        from_columns(cols, net);
+        return;
+    }
+#endif
+    learn_samples(
+        net, [&net](sint32 c0, sint32 c1, sint32 c2) { return find_winning_neuron(net, c0, c1, c2); },
+        ENTRY_ROWS{net.entry}, texels, bytes);
 }
 
 void unbias_colour_network(COLOUR_NETWORK &net) {
@@ -162,8 +363,14 @@ sint32 nearest_network_colour(const COLOUR_NETWORK &net, sint32 c0, sint32 c1, s
     return best;
 }
 
+namespace {
+inline sint16 &palette_cell(sint32 c0, sint32 c1, sint32 c2, sint16 *cells) {
+    return cells[((c0 >> 3) << 10) | ((c1 >> 3) << 5) | (c2 >> 3)];
+}
+}  // namespace
+
 sint32 cached_palette_match(sint32 c0, sint32 c1, sint32 c2, sint32 first, const uint8 *palette, sint16 *cells) {
-    sint16 &cell = cells[((c0 >> 3) << 10) | ((c1 >> 3) << 5) | (c2 >> 3)];
+    sint16 &cell = palette_cell(c0, c1, c2, cells);
     if (cell != -1) return uint8(cell);
     sint32 best = first, best_d = INT32_MAX;
     for (sint32 i = first; i < 256; i++) {
@@ -228,9 +435,24 @@ int quantise_image(const uint8 *rgb, uint8 *indices, uint8 *palette, sint32 texe
         for (sint32 c = 0; c < 3; c++) palette[3 * i + c] = uint8(net->entry[i - first][c]);
     std::free(net);
 
-    for (sint32 i = 0; i < texel_count; i++) {
-        const uint8 *p = rgb + 3 * sint64(i);
-        indices[i] = reserved && is_key(p) ? 0 : uint8(cached_palette_match(p[0], p[1], p[2], first, palette, cells));
+    auto match = [&](auto nearest) {
+        for (sint32 i = 0; i < texel_count; i++) {
+            const uint8 *p = rgb + 3 * sint64(i);
+            indices[i] = reserved && is_key(p) ? 0 : uint8(nearest(p[0], p[1], p[2]));
+        }
+    };
+#ifdef KINETOR_QUANTISER_AVX2
+    if (quantiser_uses_vectors()) {
+        PALETTE_COLUMNS cols;
+        palette_to_columns(palette, first, cols);
+        match([&](sint32 c0, sint32 c1, sint32 c2) {
+            sint16 &cell = palette_cell(c0, c1, c2, cells);
+            if (cell == -1) cell = sint16(nearest_palette_columns(cols, c0, c1, c2));
+            return uint8(cell);
+        });
+        return 1;
     }
+#endif
+    match([&](sint32 c0, sint32 c1, sint32 c2) { return cached_palette_match(c0, c1, c2, first, palette, cells); });
     return 1;
 }

@@ -47,6 +47,17 @@ void unbias_colour_network(COLOUR_NETWORK &net);
 void fill_colour_cube(COLOUR_NETWORK &net);
 // First entry of all 256 at the least squared distance.
 sint32 nearest_network_colour(const COLOUR_NETWORK &net, sint32 c0, sint32 c1, sint32 c2);
+// The learning search and the palette match run eight entries at a time on
+// processors with AVX2 (same results to the bit); scalar_only forces the
+// plain loops, for tests that compare the two.
+struct QUANTISER_STATE {
+    int scalar_only;
+};
+extern QUANTISER_STATE quantiser_state;
+void reset_quantiser_state();
+// Whether quantise_image takes the vector loops now.
+bool quantiser_uses_vectors();
+
 // Palette index of a colour from the cell cache, searching entries first ..
 // 255 of palette (8-bit RGB triples) when the cell holds -1.
 sint32 cached_palette_match(sint32 c0, sint32 c1, sint32 c2, sint32 first, const uint8 *palette, sint16 *cells);

@@ -158,19 +158,46 @@ int open_regular_file(const char* path, sint64* size) {
     return fd;
 }
 
-uint8* load_file(const char* path, void* buffer, size_t capacity) {
+int open_file_for_load(const char* path, sint64* size) {
     errno = 0;
-    if (!path) { errno = EINVAL; show_file_error(""); return nullptr; }
-    sint64 size = 0;
-    int fd = open_regular_file(path, &size);
-    if (fd < 0) { show_file_error(path); return nullptr; }
-    if (size <= 0) {
+    if (!path) { errno = EINVAL; show_file_error(""); return -1; }
+    sint64 length = 0;
+    int fd = open_regular_file(path, &length);
+    if (fd < 0) { show_file_error(path); return -1; }
+    if (length <= 0) {
         errno = 0;
         show_file_error(path);
         close(fd);
-        return nullptr;
+        return -1;
     }
-    if (size > FILE_SIZE_LIMIT || (buffer && uint64_t(size) > capacity)) {
+    if (length > FILE_SIZE_LIMIT) {
+        errno = EFBIG;
+        show_file_error(path);
+        close(fd);
+        return -1;
+    }
+    *size = length;
+    return fd;
+}
+
+bool read_exactly(int fd, void* data, size_t n) {
+    uint8* bytes = static_cast<uint8*>(data);
+    size_t got = 0;
+    errno = 0;
+    while (got < n) {
+        ssize_t r = read(fd, bytes + got, n - got);
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) break;
+        got += size_t(r);
+    }
+    return got == n;
+}
+
+uint8* load_file(const char* path, void* buffer, size_t capacity) {
+    sint64 size = 0;
+    int fd = open_file_for_load(path, &size);
+    if (fd < 0) return nullptr;
+    if (buffer && uint64_t(size) > capacity) {
         errno = EFBIG;
         show_file_error(path);
         close(fd);
@@ -187,15 +214,7 @@ uint8* load_file(const char* path, void* buffer, size_t capacity) {
         }
         allocated = true;
     }
-    sint64 got = 0;
-    errno = 0;
-    while (got < size) {
-        ssize_t n = read(fd, data + got, size_t(size - got));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        got += n;
-    }
-    if (got != size) {
+    if (!read_exactly(fd, data, size_t(size))) {
         show_file_error(path);
         close(fd);
         if (allocated) std::free(data);
@@ -292,12 +311,29 @@ static int stage_fails(SAVE_STAGE& stage, int error) {
     return 0;
 }
 
-int stage_save(const char* path, const void* data, size_t size, SAVE_STAGE& stage) {
+namespace {
+struct ONE_PIECE {
+    const uint8* data;
+    size_t size;
+};
+
+sint64 next_one_piece(void* context, const uint8** piece) {
+    ONE_PIECE& one = *static_cast<ONE_PIECE*>(context);
+    *piece = one.data;
+    const sint64 n = sint64(one.size);
+    one.size = 0;
+    return n;
+}
+}  // namespace
+
+// The temporary of a save whose bytes come in pieces, each written before
+// the next is asked for.
+static int stage_save_pieces(const char* path, size_t size, SAVE_PIECE_HANDLER next, void* context,
+                             SAVE_STAGE& stage) {
     discard_save(stage);
     errno = 0;
     if (!path || !*path) return stage_fails(stage, ENOENT);
     if (size > size_t(FILE_SIZE_LIMIT)) return stage_fails(stage, EFBIG);
-    if (size && !data) return stage_fails(stage, EINVAL);
     // A link is replaced where it points, so the link itself stays.
     std::string target = path;
     struct stat st;
@@ -330,16 +366,33 @@ int stage_save(const char* path, const void* data, size_t size, SAVE_STAGE& stag
     stage.target = target;
     stage.folder = folder;
     stage.size = size;
-    const uint8* bytes = static_cast<const uint8*>(data);
     size_t done = 0;
-    while (done < size) {
-        ssize_t n = write(fd, bytes + done, size - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return stage_fails(stage, n == 0 ? EIO : errno);
-        done += size_t(n);
+    for (;;) {
+        const uint8* piece = nullptr;
+        errno = 0;
+        const sint64 length = next(context, &piece);
+        if (length < 0) return stage_fails(stage, errno ? errno : EIO);
+        if (length == 0) break;
+        // More than announced would break the size the caller relies on.
+        if (uint64_t(length) > size - done) return stage_fails(stage, EIO);
+        size_t at = 0;
+        while (at < size_t(length)) {
+            ssize_t n = write(fd, piece + at, size_t(length) - at);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return stage_fails(stage, n == 0 ? EIO : errno);
+            at += size_t(n);
+        }
+        done += at;
     }
+    if (done != size) return stage_fails(stage, EIO);
     if (fchmod(fd, mode) != 0 || fsync(fd) != 0) return stage_fails(stage, errno);
     return 1;
+}
+
+int stage_save(const char* path, const void* data, size_t size, SAVE_STAGE& stage) {
+    if (path && *path && size <= size_t(FILE_SIZE_LIMIT) && size && !data) return stage_fails(stage, EINVAL);
+    ONE_PIECE one{static_cast<const uint8*>(data), size};
+    return stage_save_pieces(path, size, next_one_piece, &one, stage);
 }
 
 static int commit_one(SAVE_STAGE& stage, bool sync) {
@@ -389,6 +442,15 @@ void discard_save(SAVE_STAGE& stage) {
 }
 
 SAVE_STAGE::~SAVE_STAGE() { discard_save(*this); }
+
+sint32 save_file_pieces(const char* path, size_t size, SAVE_PIECE_HANDLER next, void* context) {
+    SAVE_STAGE stage;
+    if (!stage_save_pieces(path, size, next, context, stage) || !commit_save(stage)) {
+        show_file_error(path);
+        return 0;
+    }
+    return sint32(size);
+}
 
 sint32 save_file(const char* path, const void* data, size_t size) {
     SAVE_STAGE stage;

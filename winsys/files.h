@@ -45,6 +45,11 @@ enum { FILE_NOT_REGULAR = 0x10000 };
 // device or socket). The file's size goes to *size when asked for.
 int open_regular_file(const char* path, sint64* size = nullptr);
 
+// A file opened for reading as load_file opens it: the descriptor and its
+// size (1 to 2 GiB - 1 bytes), or -1 after one error box.
+int open_file_for_load(const char* path, sint64* size);
+// n bytes from the descriptor; false when fewer came (errno set, or 0 at the end).
+bool read_exactly(int fd, void* data, size_t n);
 // The whole file, read-only. Without a buffer one is allocated (release with
 // free); with one, a file larger than capacity is refused. Null on failure,
 // after one error box.
@@ -54,6 +59,13 @@ uint8* load_file(const char* path, void* buffer = nullptr, size_t capacity = 0);
 // target holds the old or the new content whatever happens; a target that
 // cannot be opened for writing, or is no regular file, is refused untouched.
 sint32 save_file(const char* path, const void* data, size_t size);
+// The next piece of a streamed save: *piece and its length, 0 when all is
+// given, negative to give up (errno says why).
+typedef sint64 (*SAVE_PIECE_HANDLER)(void* context, const uint8** piece);
+// save_file of size bytes that come in pieces, each written before the next
+// is asked for (no block of the whole file). Fewer or more bytes than size
+// fail the save, the old file kept.
+sint32 save_file_pieces(const char* path, size_t size, SAVE_PIECE_HANDLER next, void* context);
 
 // save_file in two steps, so several files can be written before any is
 // replaced: stage_save writes the bytes to a synced, locked temporary beside

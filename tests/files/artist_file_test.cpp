@@ -10,11 +10,13 @@
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "editor/editor.h"
 #include "files/files.h"
+#include "support/demo_model.h"
 #include "support/fresh_state.h"
 #include "support/test_support.h"
 #include "winsys/winsys.h"
@@ -405,15 +407,71 @@ TEST_F(ArtistFileTest, EveryPrefixOfAValidFileIsRefusedWithoutChanges) {
         staged = new STAGED_ARTIST();
     }
     delete staged;
-    // Through the reader too, at a few telling lengths (an empty file fails to load).
+    // Through the reader too, which takes the file in stages: every length
+    // gives the fault the parse of the same bytes gives (an empty file fails
+    // to load).
     set_path("cut.PAM");
-    for (size_t n : {size_t(0), size_t(31), size_t(AT_ARRAYS), size_t(AT_ANIMS + 3), good.size() - 1}) {
-        write_bytes(path("cut.PAM"), std::vector<uint8>(good.begin(), good.begin() + n));
-        clear_box_log();
-        EXPECT_EQ(load_artist(), 0) << n;
-        EXPECT_EQ(model_snapshot(), before) << n;
-        EXPECT_FALSE(last_box().empty()) << n;
+    write_bytes(path("cut.PAM"), {});
+    EXPECT_EQ(load_artist(), 0);
+    EXPECT_EQ(model_snapshot(), before);
+    EXPECT_FALSE(last_box().empty());
+    // Lengths round every place where one stage ends and the next begins,
+    // and a spread of the others.
+    std::vector<size_t> lengths;
+    for (size_t n = 1; n < good.size(); n++) {
+        bool near_stage = n < 40;
+        for (size_t b : {size_t(AT_ARRAYS), size_t(AT_ARRAYS + 720), size_t(AT_ARRAYS + 1440), size_t(AT_ANIMS),
+                         size_t(AT_ANIMS + 44), size_t(AT_FRAMES)})
+            near_stage = near_stage || (n + 3 > b && n < b + 3);
+        if (near_stage || n % 29 == 0) lengths.push_back(n);
     }
+    for (size_t n : lengths) {
+        const std::vector<uint8> cut(good.begin(), good.begin() + n);
+        write_bytes(path("cut.PAM"), cut);
+        std::string problem;
+        auto parsed = std::make_unique<STAGED_ARTIST>();
+        ASSERT_EQ(parse_artist(cut.data(), n, PAM_FULL, *parsed, problem), 0) << n;
+        clear_box_log();
+        ASSERT_EQ(load_artist(), 0) << n;
+        ASSERT_EQ(last_box(), "Error loading PAM file " + path("cut.PAM") + ":\n" + problem) << n;
+        if (n % 29 == 0) {
+            ASSERT_EQ(model_snapshot(), before) << n;
+        }
+    }
+    write_bytes(path("cut.PAM"), std::vector<uint8>(good.begin(), good.end() - 1));
+    EXPECT_EQ(load_artist(), 0);
+    EXPECT_EQ(model_snapshot(), before);
+}
+
+TEST_F(ArtistFileTest, AModelOfManyPiecesSavesTheWrittenBytesAndReadsBack) {
+    // Several megabytes: the save goes out in many pieces and the frames are
+    // read straight from the file.
+    build_tree_model(6, 1200, 300);
+    for (int a = 0; a < 24; a++) {
+        EDIT_ANIM& anim = anim_table[a];
+        anim.used = 1;
+        anim.frame_count = 600 + a;
+        std::snprintf(anim.name, sizeof anim.name, "anim%d", a);
+        anim.frames.resize(size_t(anim.frame_count) * size_t(anim_frame_triples(object_count)));
+        for (size_t k = 0; k < anim.frames.size(); k++)
+            anim.frames[k] = EDIT_VECTOR{0.25 * double(k), -double(a), double(k % 7) / 3.0};
+    }
+    const size_t full = anim_table[5].frames.size();
+    anim_table[5].frames.resize(full / 2);  // short: zeros fill the rest
+    anim_count = 24;
+    ByteWriter whole;
+    write_artist(whole);
+    ASSERT_GT(whole.size(), size_t(2) << 20);
+    ASSERT_EQ(whole.size(), artist_file_size());
+    ASSERT_EQ(save_artist(), 1);
+    ASSERT_EQ(read_bytes(path_buffer), whole.buf);
+
+    anim_table[5].frames.resize(full);  // as the file has it
+    const std::vector<uint8> before = model_snapshot();
+    reset_object_model();
+    ASSERT_EQ(load_artist(), 1);
+    EXPECT_EQ(model_snapshot(), before);
+    EXPECT_EQ(last_io_size, sint32(whole.size()));
 }
 
 TEST_F(ArtistFileTest, KeptAsStored) {

@@ -35,6 +35,7 @@ inline void editor_fresh_state() {
     reset_texture_page();
     reset_texture_assign();
     reset_texture_sheet();
+    reset_quantiser_state();
     reset_project_names();
     reset_face_options();
     reset_interp_preview();

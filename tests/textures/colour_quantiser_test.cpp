@@ -5,6 +5,8 @@
 #include <array>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -251,4 +253,118 @@ TEST(Quantiser, RefusedWorkingMemoryGivesZeroAndTouchesNothing) {
     std::vector<uint8> indices(500), palette(768);
     std::vector<sint16> cells(32768, -1);
     EXPECT_EQ(quantise_image(sheet.data(), indices.data(), palette.data(), 500, SHEET_KEY, cells.data()), 1);
+}
+
+namespace {
+
+// The vector loops switched off for the life of the object.
+struct ScalarOnly {
+    ScalarOnly() { quantiser_state.scalar_only = 1; }
+    ~ScalarOnly() { quantiser_state.scalar_only = 0; }
+};
+
+bool cpu_has_vectors() {
+#if defined(__x86_64__) || defined(__i386__)
+    return __builtin_cpu_supports("avx2");
+#else
+    return false;
+#endif
+}
+
+::testing::AssertionResult same_network(const COLOUR_NETWORK& a, const COLOUR_NETWORK& b) {
+    for (int i = 0; i < COLOUR_NETWORK_ENTRIES; i++)
+        for (int k = 0; k < 4; k++)
+            if (a.entry[i][k] != b.entry[i][k])
+                return ::testing::AssertionFailure() << "entry " << i << " component " << k << ": " << a.entry[i][k]
+                                                     << " vs " << b.entry[i][k];
+    for (int i = 0; i < COLOUR_NETWORK_LEARNING; i++)
+        if (a.frequency[i] != b.frequency[i] || a.bias[i] != b.bias[i])
+            return ::testing::AssertionFailure() << "entry " << i << ": frequency " << a.frequency[i] << " vs "
+                                                 << b.frequency[i] << ", bias " << a.bias[i] << " vs " << b.bias[i];
+    return ::testing::AssertionSuccess();
+}
+
+}  // namespace
+
+TEST(Quantiser, VectorLoopsAreTakenWhereTheProcessorHasThem) {
+    EXPECT_EQ(quantiser_uses_vectors(), cpu_has_vectors());
+    ScalarOnly scalar;
+    EXPECT_FALSE(quantiser_uses_vectors());
+}
+
+TEST(Quantiser, VectorAndScalarQuantiseTheSame) {
+    if (!cpu_has_vectors()) GTEST_SKIP() << "no AVX2 here: only the scalar loops exist";
+    // Few levels give many equal distances, where the first entry must win.
+    struct {
+        int texels, levels;
+        unsigned seed;
+        uint32 key_word;
+    } cases[] = {
+        {10, 256, 1, SHEET_KEY},  {3 * 499, 4, 2, SHEET_KEY}, {5000, 2, 3, KEY_ONLY},  {20000, 256, 4, 0},
+        {70000, 8, 5, SHEET_KEY}, {70000, 256, 6, KEY_ONLY},  {262144, 64, 7, SHEET_KEY},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.texels << " texels, " << c.levels << " levels");
+        std::vector<uint8> rgb = random_texels(c.texels, c.seed, c.levels);
+        for (size_t i = 0; i + 2 < rgb.size(); i += 3 * 29) rgb[i] = 255, rgb[i + 1] = 0, rgb[i + 2] = 255;
+        std::vector<sint16> vector_cells(32768, -1), scalar_cells(32768, -1);
+        std::vector<uint8> vector_indices(size_t(c.texels)), scalar_indices(size_t(c.texels));
+        std::array<uint8, 768> vector_palette{}, scalar_palette{};
+        ASSERT_EQ(quantise_image(rgb.data(), vector_indices.data(), vector_palette.data(), c.texels, c.key_word,
+                                 vector_cells.data()),
+                  1);
+        {
+            ScalarOnly scalar;
+            ASSERT_EQ(quantise_image(rgb.data(), scalar_indices.data(), scalar_palette.data(), c.texels, c.key_word,
+                                     scalar_cells.data()),
+                      1);
+        }
+        EXPECT_EQ(vector_palette, scalar_palette);
+        EXPECT_EQ(vector_indices, scalar_indices);
+        EXPECT_EQ(vector_cells, scalar_cells);
+    }
+}
+
+TEST(Quantiser, VectorAndScalarLearnTheSameNetwork) {
+    if (!cpu_has_vectors()) GTEST_SKIP() << "no AVX2 here: only the scalar loops exist";
+    // A network from its start, one a pass has left (biases far from 0,
+    // frequencies grown), one of 127 entries, and starts outside what the
+    // vector loop takes (a bias past 32 bits once shifted, a frequency that
+    // would let biases run away, an entry off the colour range).
+    auto fresh = [](sint32 size) {
+        auto net = std::make_unique<COLOUR_NETWORK>();
+        init_colour_network(*net, size);
+        return net;
+    };
+    const std::vector<uint8> texels = random_texels(40000, 11, 16);
+    const std::vector<uint8> other = random_texels(3000, 12, 4);
+    struct Start {
+        const char* what;
+        std::function<void(COLOUR_NETWORK&)> set;
+        sint32 size;
+    } starts[] = {
+        {"fresh", [](COLOUR_NETWORK&) {}, 128},
+        {"fresh 127", [](COLOUR_NETWORK&) {}, 127},
+        {"after a pass", [&](COLOUR_NETWORK& n) { learn_colour_network(n, other.data(), sint64(other.size())); }, 128},
+        {"bias 2^50", [](COLOUR_NETWORK& n) { n.bias[5] = sint64(1) << 50; }, 128},
+        {"bias -2^50", [](COLOUR_NETWORK& n) { n.bias[77] = -(sint64(1) << 50); }, 127},
+        {"frequency 2^24", [](COLOUR_NETWORK& n) { n.frequency[3] = 1 << 24; }, 128},
+        {"entry 5000", [](COLOUR_NETWORK& n) { n.entry[9][1] = 5000; }, 128},
+    };
+    for (auto& s : starts) {
+        SCOPED_TRACE(s.what);
+        auto vector_net = fresh(s.size), scalar_net = fresh(s.size);
+        {
+            ScalarOnly scalar;
+            s.set(*vector_net);
+            s.set(*scalar_net);
+        }
+        ASSERT_TRUE(same_network(*vector_net, *scalar_net));
+        learn_colour_network(*vector_net, texels.data(), sint64(texels.size()));
+        {
+            ScalarOnly scalar;
+            learn_colour_network(*scalar_net, texels.data(), sint64(texels.size()));
+        }
+        EXPECT_TRUE(same_network(*vector_net, *scalar_net));
+    }
 }

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -141,6 +142,61 @@ TEST_F(FileTest, FailedWriteLeavesTheOldFileWhole) {
     EXPECT_EQ(last_box(), "  File too large\n" + path("keep.prk"));
     EXPECT_EQ(read_bytes(path("keep.prk")), old);
     EXPECT_EQ(folder_names(), std::vector<std::string>{"keep.prk"});
+}
+
+namespace {
+// Pieces of a text, at most `each` bytes a piece; the piece numbered
+// fail_at gives up instead.
+struct TextPieces {
+    std::string text;
+    size_t each, at = 0;
+    int count = 0, fail_at = -1;
+};
+
+sint64 next_text_piece(void* context, const uint8** piece) {
+    TextPieces& t = *static_cast<TextPieces*>(context);
+    if (t.count++ == t.fail_at) {
+        errno = ENOMEM;
+        return -1;
+    }
+    const size_t n = std::min(t.each, t.text.size() - t.at);
+    *piece = reinterpret_cast<const uint8*>(t.text.data() + t.at);
+    t.at += n;
+    return sint64(n);
+}
+}  // namespace
+
+TEST_F(FileTest, SavesInPiecesWriteTheBytesInOrderOrKeepTheOldFile) {
+    const std::string text = "0123456789abcdefghijklmnopqrstuvwxyz";
+    struct Case {
+        size_t announced, each;
+        int fail_at;
+        bool written;
+        const char* box;
+    } cases[] = {
+        {36, 36, -1, true, nullptr},  {36, 5, -1, true, nullptr},           {36, 1, -1, true, nullptr},
+        {40, 7, -1, false, "  I/O error\n"},  // fewer bytes than announced
+        {30, 7, -1, false, "  I/O error\n"},  // more
+        {36, 7, 3, false, "  Not enough memory\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.announced << " announced, pieces of " << c.each);
+        write_text(path("p.prk"), "old");
+        clear_box_log();
+        TextPieces pieces{text, c.each};
+        pieces.fail_at = c.fail_at;
+        const sint32 result = save_file_pieces(path("p.prk").c_str(), c.announced, next_text_piece, &pieces);
+        if (c.written) {
+            EXPECT_EQ(result, 36);
+            EXPECT_EQ(read_bytes(path("p.prk")), bytes_of(text));
+            EXPECT_TRUE(box_log().empty());
+        } else {
+            EXPECT_EQ(result, 0);
+            EXPECT_EQ(read_bytes(path("p.prk")), bytes_of("old"));
+            EXPECT_EQ(last_box(), c.box + path("p.prk"));
+        }
+        EXPECT_EQ(folder_names(), std::vector<std::string>{"p.prk"});
+    }
 }
 
 TEST_F(FileTest, FilesOver2GiBAreRefused) {
