@@ -46,15 +46,7 @@ GADGET close_box = [] {
     return g;
 }();
 
-REQUESTER rename_requester = [] {
-    REQUESTER r{};
-    r.flags = REQ_CENTRE_X | REQ_CENTRE_Y;
-    r.width = 180, r.height = 100;
-    r.texts = &title;
-    r.border_pen = 1, r.fill_pen = 2;
-    r.gadgets = &close_box;
-    return r;
-}();
+REQUESTER rename_requester = centred_requester(180, 100, &title, &close_box, 2);
 
 }  // namespace
 

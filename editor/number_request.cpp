@@ -44,15 +44,7 @@ GADGET close_box = [] {
 }();
 }  // namespace
 
-REQUESTER number_requester = [] {
-    REQUESTER r{};
-    r.flags = REQ_CENTRE_X | REQ_CENTRE_Y;
-    r.width = 180, r.height = 60;
-    r.texts = &number_title;
-    r.border_pen = 1, r.fill_pen = 2;
-    r.gadgets = &close_box;
-    return r;
-}();
+REQUESTER number_requester = centred_requester(180, 60, &number_title, &close_box, 2);
 
 sint32 parse_number_field(const char* text, int size) {
     int i = 0;

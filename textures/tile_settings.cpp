@@ -42,15 +42,7 @@ GADGET width_field = field(&height_field, 22, width_text);
 GADGET cancel_button = button(&width_field, 140, &cancel_label, cancel_request);
 GADGET okay_button = button(&cancel_button, 6, &okay_label, okay_request);
 
-REQUESTER tile_requester = [] {
-    REQUESTER r{};
-    r.flags = REQ_CENTRE_X | REQ_CENTRE_Y;
-    r.width = 180, r.height = 100;
-    r.texts = &title;
-    r.border_pen = 1, r.fill_pen = 2;
-    r.gadgets = &okay_button;
-    return r;
-}();
+REQUESTER tile_requester = centred_requester(180, 100, &title, &okay_button, 2);
 
 // A field's value with the two low bits cleared; what no tile can be is 64.
 sint32 tile_size_of(const char* text) {

@@ -301,12 +301,7 @@ static void build_records(const std::string& title, const std::string& pattern) 
     std::snprintf(st.title_text, sizeof st.title_text, "%s", title.c_str());
     fit_text(st.title_text, sizeof st.title_text, title, SEL_WIDTH - 8, false);
     std::snprintf(st.type_text, sizeof st.type_text, "Files: %s", pattern.c_str());
-    st.req = REQUESTER();
-    st.req.flags = REQ_CENTRE_X | REQ_CENTRE_Y;
-    st.req.width = SEL_WIDTH;
-    st.req.height = SEL_HEIGHT;
-    st.req.border_pen = 1;
-    st.req.fill_pen = 0;
+    st.req = centred_requester(SEL_WIDTH, SEL_HEIGHT, nullptr, nullptr, 0);
     st.name_caption = {&st.type_caption, 8, SEL_NAME_Y + 2, "Name:", 1};
     st.type_caption = {nullptr, 80, SEL_HEIGHT - 14, st.type_text, 1};
     st.req.texts = &st.name_caption;

@@ -402,14 +402,23 @@ static int list_down(void*) {
 
 
 
+REQUESTER centred_requester(sint32 width, sint32 height, GADGET_TEXT* texts, GADGET* gadgets,
+                            uint8 fill_pen) {
+    REQUESTER r{};
+    r.flags = REQ_CENTRE_X | REQ_CENTRE_Y;
+    r.width = width, r.height = height;
+    r.texts = texts;
+    r.border_pen = 1, r.fill_pen = fill_pen;
+    r.gadgets = gadgets;
+    return r;
+}
+
 static void reset_list_records() {
     LIST_RECORDS& L = list_records;
     REQUESTER_STATE& st = requester_state;
     list_records_ready = true;
     L = LIST_RECORDS();
-    L.req.flags = REQ_CENTRE_X | REQ_CENTRE_Y;
-    L.req.width = 500; L.req.height = 196;
-    L.req.border_pen = 1; L.req.fill_pen = 0;
+    L.req = centred_requester(500, 196, nullptr, nullptr, 0);
     L.title_label = {nullptr, 0, 0, st.title, 1};
     L.picked_label = {nullptr, 1, 1, st.picked_text, 1};
     L.okay_label = {nullptr, 6, 2, "Okay", 1};

@@ -25,6 +25,10 @@ struct REQUESTER {
     sint32 saved_x, saved_y, saved_width, saved_height;
 };
 
+// A requester centred on the screen at each opening, pen 1 bordered.
+REQUESTER centred_requester(sint32 width, sint32 height, GADGET_TEXT* texts, GADGET* gadgets,
+                            uint8 fill_pen);
+
 // Result codes of the generic modal step.
 enum { REQUEST_RUNNING = 0, REQUEST_OKAY = 1, REQUEST_CANCEL = 2, REQUEST_CLOSED = 3 };
 
