@@ -1,0 +1,93 @@
+// One WAD build: the twelve part files in a private build folder, the
+// running indexes that make every stored index WAD-wide, and the log.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+
+#include "platform/platform.h"
+
+enum {
+    WAD_PART_COUNT = 12,
+    WAD_REMAP_SIZE = 512,
+    WAD_PATH_CAPACITY = 1024,
+    WAD_INTERP_SIZE = 1024,
+    WAD_ANIM_SLOTS = 500
+};
+
+// Parts in their order of opening.
+enum WAD_PART_ID {
+    PART_TFO, PART_MFO, PART_MPG, PART_ANI, PART_CHA, PART_RAN,
+    PART_COM, PART_FRA, PART_BON, PART_OBS, PART_STT, PART_TRU
+};
+
+struct WAD_PART {
+    FILE* file = nullptr;
+    char path[WAD_PATH_CAPACITY] = {};
+    uint64_t length = 0;  // bytes appended so far
+};
+
+struct WAD_BUILD {
+    char script_path[WAD_PATH_CAPACITY] = {};
+    sint32 normal_count = 0;
+    sint32 static_count = 0;
+    WAD_PART parts[WAD_PART_COUNT];
+    sint16 mesh_index = 0;
+    sint16 anim_index = 0;
+    sint16 change_index = 0;
+    sint16 range_index = 0;
+    sint16 command_index = 0;
+    sint32 bone_index = 0;
+    FILE* log = nullptr;  // "stower.log" in the current directory
+    bool failed = false;  // a write or a check failed: the build must not assemble
+    bool own_folder = false;  // open_wad_parts made the build folder itself
+};
+
+// Build-wide values, outside the record.
+struct WAD_STATE {
+    sint32 object_version = 0;
+    sint32 normal_slot_count = 0;
+    sint16 remap[WAD_REMAP_SIZE] = {};
+    sint32 texel_counter = 0;
+    sint32 frame_offset[WAD_ANIM_SLOTS] = {};  // per animation, this project's
+    sint32 frame_size[WAD_ANIM_SLOTS] = {};
+    bool interp_present = false;  // the interpolation buffer is there
+    uint8_t interp[WAD_INTERP_SIZE] = {};
+    char build_folder[WAD_PATH_CAPACITY] = {};  // "" when no build folder is open
+};
+extern WAD_STATE wad_state;
+void reset_wad_state();
+
+// The build folder: a fresh mkdtemp folder inside the private "c:\temp\"
+// folder, holding the sprite parts and the WAD parts of one build.
+// open_build_folder: 1 made (wad_state.build_folder set), 0 not (message shown).
+int open_build_folder();
+// Removes the folder with its contents; nothing when none is open.
+void close_build_folder();
+// "<build folder>/<name>" into out: 1 fitted, 0 not.
+int build_part_path(const char* name, char* out, size_t capacity);
+
+// null: the build could not start (message shown). Opens a build folder
+// first when none is open (and then closes it in remove_wad_parts).
+WAD_BUILD* open_wad_parts(const char* script_path);
+// 1 exported, 0 failed (a section did not load, a compile or index failed).
+int export_project(const char* project_path, WAD_BUILD* build, int slot);
+// 1 when the WAD was written whole, 0 otherwise (the old WAD kept).
+int assemble_wad(WAD_BUILD* build);
+void remove_wad_parts(WAD_BUILD* build);
+
+// Appends to a part; 0 on a failed write (message naming the part shown
+// once, build->failed set).
+int wad_part_append(WAD_BUILD* build, int part, const void* data, size_t size);
+// One "stower.log" line (printf form, written as given).
+void wad_log(WAD_BUILD* build, const char* format, ...);
+
+// Bones, key frames and animations of the current normal object:
+// 1 appended, 0 the build fails (message shown).
+int write_bones_and_frames(WAD_BUILD* build);
+int write_anims(WAD_BUILD* build);
+
+// Reads an interpolation file: at most WAD_INTERP_SIZE bytes into a zeroed
+// buffer. 1 read, 0 not (nothing changed in out when 0).
+int read_interpolation_file(const char* path, uint8_t out[WAD_INTERP_SIZE]);
