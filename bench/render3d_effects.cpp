@@ -24,6 +24,7 @@ struct Scene {
         std::mt19937 rng(7);
         for (int i = 0; i < 256 * 256; i++) page[i] = uint8(rng() % 255 + 1);
         for (auto& b : palette_view.rgb) b = uint8(rng() % 64);
+        palette_changed();
         for (int i = 0; i < 8192; i++) LIGHT_TABLE[i] = uint8(i * 13);
         std::fill(std::begin(RGB_LOOKUP), std::end(RGB_LOOKUP), sint16(-1));
         build_rgb_light_tables(0, 0);

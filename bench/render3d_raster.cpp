@@ -3,8 +3,11 @@
 // machine's memset rate, and realistic rates over faces 20 to 120 pixels
 // across with u and v varying along the spans, edge set-up included; the edge
 // set-up alone; faces per second through the whole pipeline; the depth sort.
+// The textured kinds are timed both through their drawers and through the
+// effect rasteriser, the path the main 3D view draws kinds 5 and 8 with.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -29,6 +32,11 @@ struct Scene {
         std::mt19937 rng(7);
         for (int i = 0; i < PAGE_ROWS * 256; i++) page[i] = uint8(rng() % 255 + 1);
         for (int i = 0; i < 8192; i++) LIGHT_TABLE[i] = SHADE_TABLE[i] = uint8(i * 13);
+        // The RGB tables of the effect rasteriser, which draws the main
+        // view's kinds 5 and 8.
+        for (auto& b : palette_view.rgb) b = uint8(rng() % 64);
+        std::fill(std::begin(RGB_LOOKUP), std::end(RGB_LOOKUP), sint16(-1));
+        build_rgb_light_tables(0, 0);
         maps[1] = RENDER_TEXTURE{0, 256 * 256 - 1, 256 * 256 - 1};
         TEXTURE_VIEW view{page.data(), PAGE_ROWS * 256, maps.data(), sint32(maps.size()), nullptr, 0};
         set_texture_view(view);
@@ -154,12 +162,20 @@ FACE_SET small_faces(int kind, int count) {
     return set;
 }
 
-void small_fill_bench(benchmark::State& state, int kind) {
+void small_fill_bench(benchmark::State& state, int kind, bool effect = false, int attribute = 0) {
     Scene scene;
     FACE_SET set = small_faces(kind, 1010);
+    if (effect)
+        for (auto& r : set.records) r.back() = sint16(attribute);
     auto start = std::chrono::steady_clock::now();
+    sint32 counter = 0;
     for (auto _ : state) {
-        for (const auto& r : set.records) draw_record(r.data(), sint32(r.size()));
+        if (effect) {
+            counter = (counter + 1) % EFFECT_COUNTER_PERIOD;
+            for (const auto& r : set.records) effect_draw_poly(r.data() + 1, counter);
+        } else {
+            for (const auto& r : set.records) draw_record(r.data(), sint32(r.size()));
+        }
         benchmark::ClobberMemory();
     }
     std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
@@ -175,11 +191,16 @@ void BM_FacesGouraud(benchmark::State& s) { small_fill_bench(s, DRAW_GOURAUD); }
 void BM_FacesTmap(benchmark::State& s) { small_fill_bench(s, DRAW_TMAP); }
 void BM_FacesGtmap(benchmark::State& s) { small_fill_bench(s, DRAW_GTMAP); }
 void BM_FacesWgtmap(benchmark::State& s) { small_fill_bench(s, DRAW_WGTMAP); }
+// The view's own path for kinds 5 and 8: lit, opaque and translucent.
+void BM_FacesEffectGtmap(benchmark::State& s) { small_fill_bench(s, DRAW_GTMAP, true, 0); }
+void BM_FacesEffectTranslucent(benchmark::State& s) { small_fill_bench(s, DRAW_GTMAP, true, EFFECT_TRANSLUCENT); }
 BENCHMARK(BM_FacesFlat);
 BENCHMARK(BM_FacesGouraud);
 BENCHMARK(BM_FacesTmap);
 BENCHMARK(BM_FacesGtmap);
 BENCHMARK(BM_FacesWgtmap);
+BENCHMARK(BM_FacesEffectGtmap);
+BENCHMARK(BM_FacesEffectTranslucent);
 
 // The edge set-up of the same faces without filling a span.
 void BM_EdgeSetupGtmap(benchmark::State& state) {
@@ -246,7 +267,7 @@ std::vector<sint16> grid_mesh(int faces) {
     return m;
 }
 
-void BM_PipelineFaces(benchmark::State& state) {
+void pipeline_bench(benchmark::State& state, bool effect) {
     Scene scene;
     const int faces = int(state.range(0));
     std::vector<sint16> mesh = grid_mesh(faces);
@@ -260,14 +281,21 @@ void BM_PipelineFaces(benchmark::State& state) {
         print_mesh(mesh.data(), sint32(mesh.size()));
         pop_matrix();
         sort_draw_list();
-        print_draw_list();
+        if (effect)
+            print_draw_list_fx();
+        else
+            print_draw_list();
         benchmark::ClobberMemory();
     }
     state.counters["records"] = draw_state.entry_count;
     state.SetItemsProcessed(state.iterations() * faces);
     state.SetLabel("items = faces projected, culled, sorted and drawn");
 }
+void BM_PipelineFaces(benchmark::State& s) { pipeline_bench(s, false); }
+// As the main view draws: kinds 5 and 8 through the effect rasteriser.
+void BM_PipelineFacesFx(benchmark::State& s) { pipeline_bench(s, true); }
 BENCHMARK(BM_PipelineFaces)->Arg(1000)->Arg(5000)->Arg(20000);
+BENCHMARK(BM_PipelineFacesFx)->Arg(1000)->Arg(5000)->Arg(20000);
 
 void BM_SortKeys(benchmark::State& state) {
     reset_draw_state();

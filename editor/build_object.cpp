@@ -19,32 +19,42 @@ enum { MODE_NULL, MODE_NORMAL, MODE_SHADE, MODE_NONE };
 
 const double SHADE_K = 2361.3615;
 
-// One record: the type word and its words. Each adds to the record count.
+// One record: the type word and its words. The writer counts what one face
+// made and whether any vertex number lay outside the mesh's vertices, so
+// that a bad face is taken back without a second look at its words.
 struct RecordWriter {
     sint16*& out;
-    sint32& records;
+    sint32 vertex_count;  // vertex numbers must lie below it
+    sint32 records = 0, triangles = 0, quads = 0;
+    bool bad = false;
 
+    void check(sint16 v) { bad |= v < 0 || v >= vertex_count; }
     void tri(int type, sint16 a, sint16 b, sint16 c, sint16 w1) {
+        check(a), check(b), check(c);
         *out++ = sint16(type); *out++ = a; *out++ = b; *out++ = c; *out++ = w1;
         records++;
-        mesh_compiler.triangles++;
+        triangles++;
     }
     void tri(int type, sint16 a, sint16 b, sint16 c, sint16 w1, sint16 w2) {
+        check(a), check(b), check(c);
         *out++ = sint16(type); *out++ = a; *out++ = b; *out++ = c; *out++ = w1; *out++ = w2;
         records++;
-        mesh_compiler.triangles++;
+        triangles++;
     }
     void quad(int type, sint16 a, sint16 b, sint16 c, sint16 d, sint16 w1) {
+        check(a), check(b), check(c), check(d);
         *out++ = sint16(type); *out++ = a; *out++ = b; *out++ = c; *out++ = d; *out++ = w1;
         records++;
-        mesh_compiler.quads++;
+        quads++;
     }
     void quad(int type, sint16 a, sint16 b, sint16 c, sint16 d, sint16 w1, sint16 w2) {
+        check(a), check(b), check(c), check(d);
         *out++ = sint16(type); *out++ = a; *out++ = b; *out++ = c; *out++ = d; *out++ = w1; *out++ = w2;
         records++;
-        mesh_compiler.quads++;
+        quads++;
     }
     void line(sint16 a, sint16 b, sint16 colour) {
+        check(a), check(b);
         *out++ = MESH_LINE; *out++ = a; *out++ = b; *out++ = colour;
         records++;
     }
@@ -56,18 +66,6 @@ sint32 remap_entry(const sint16* remap, sint32 index) {
 }
 
 sint16 snapshot() { return lo16(mesh_compiler.colour_snapshot); }
-
-// True when every vertex word of the records in [p, end) is below count.
-bool records_in_range(const sint16* p, const sint16* end, sint32 count) {
-    while (p < end) {
-        int type = *p;
-        int nv = mesh_record_vertices(type);
-        for (int i = 1; i <= nv; i++)
-            if (p[i] < 0 || p[i] >= count) return false;
-        p += 1 + mesh_record_words(type);
-    }
-    return true;
-}
 
 }  // namespace
 
@@ -166,11 +164,8 @@ static bool quad_rule(RecordWriter& rec, sint32 attribute, bool double_sided,
     return false;
 }
 
-sint16* compile_textured_face(sint16* out, sint32 attribute, sint16 type,
-                              sint16 v0, sint16 v1, sint16 v2, sint16 v3,
-                              sint16 texture, const sint16* remap, sint32* record_counter) {
-    sint32 scratch = 0;
-    RecordWriter rec{out, record_counter ? *record_counter : scratch};
+static void textured_records(RecordWriter& rec, sint32 attribute, sint16 type, sint16 v0, sint16 v1, sint16 v2,
+                             sint16 v3, sint16 texture, const sint16* remap) {
     const bool wad = build_settings.wad_mode != 0;
     const sint16 a = sint16(attribute & 0xFF & 0xFB);
     switch (type) {
@@ -214,13 +209,22 @@ sint16* compile_textured_face(sint16* out, sint32 attribute, sint16 type,
         system_request("Illegal type!", 0, 0, 3);
         break;
     }
+}
+
+sint16* compile_textured_face(sint16* out, sint32 attribute, sint16 type,
+                              sint16 v0, sint16 v1, sint16 v2, sint16 v3,
+                              sint16 texture, const sint16* remap, sint32* record_counter) {
+    RecordWriter rec{out, 32767};
+    textured_records(rec, attribute, type, v0, v1, v2, v3, texture, remap);
+    if (record_counter) *record_counter += rec.records;
+    mesh_compiler.triangles += rec.triangles;
+    mesh_compiler.quads += rec.quads;
     return out;
 }
 
 // Records of one face; what its type, the object's mode and the settings ask for.
-static sint16* compile_face(sint16* out, const EDIT_FACE& f, int mode, const sint16* remap,
-                            sint32& records) {
-    RecordWriter rec{out, records};
+static void compile_face(RecordWriter& rec, const EDIT_FACE& f, int mode, const sint16* remap,
+                         sint32& lines) {
     const sint16 v0 = f.vertex[0], v1 = f.vertex[1], v2 = f.vertex[2], v3 = f.vertex[3];
     const bool wad = build_settings.wad_mode != 0;
 
@@ -230,12 +234,12 @@ static sint16* compile_face(sint16* out, const EDIT_FACE& f, int mode, const sin
         } else if (face_corners(f) == 4) {
             rec.line(v0, v1, 1); rec.line(v1, v2, 1); rec.line(v2, v3, 1); rec.line(v3, v0, 1);
         }
-        if (build_settings.wire_only_flag) return out;
+        if (build_settings.wire_only_flag) return;
     }
 
     const int type = f.type;
     if (mode == MODE_NULL) {
-        if (wad) return out;
+        if (wad) return;
         if (is_single_tri_type(type)) {
             rec.tri(MESH_CYCLE3, v0, v1, v2, snapshot());
         } else if (is_double_tri_type(type)) {
@@ -247,7 +251,7 @@ static sint16* compile_face(sint16* out, const EDIT_FACE& f, int mode, const sin
             rec.quad(MESH_CYCLE4, v0, v1, v2, v3, snapshot());
             rec.quad(MESH_CYCLE4, v1, v0, v3, v2, snapshot());
         }
-        return out;
+        return;
     }
 
     switch (type) {
@@ -256,7 +260,7 @@ static sint16* compile_face(sint16* out, const EDIT_FACE& f, int mode, const sin
     case 1:  // LINE
         if (!wad) {
             rec.line(v0, v1, f.colour);
-            mesh_compiler.lines++;
+            lines++;
         }
         break;
     case 2: case 4: case 10:  // FLAT3, GOURAUD3, FLATLIT3
@@ -268,11 +272,10 @@ static sint16* compile_face(sint16* out, const EDIT_FACE& f, int mode, const sin
     default: {
         sint32 attribute = sint32(f.flags >> 4);
         if (!build_settings.env_mode) attribute &= ~2;
-        out = compile_textured_face(out, attribute, f.type, v0, v1, v2, v3, f.colour, remap, &records);
+        textured_records(rec, attribute, f.type, v0, v1, v2, v3, f.colour, remap);
         break;
     }
     }
-    return out;
 }
 
 sint16* build_object(int slot, const sint16* remap) {
@@ -345,28 +348,33 @@ sint16* build_object(int slot, const sint16* remap) {
     }
 
     sint16* const count_word = out++;
-    mesh_compiler.lines = mesh_compiler.triangles = mesh_compiler.quads = 0;
     if (build_settings.wad_mode) {
         build_settings.wire_flag = 0;
         build_settings.wire_only_flag = 0;
         build_settings.env_mode = 1;
     }
 
-    sint32 records = 0;
+    sint32 records = 0, triangles = 0, quads = 0, lines = 0;
     sint32 bad = 0;
     for (sint32 i = 0; i < nf; i++) {
         sint16* const face_start = out;
-        const MESH_COMPILER before = mesh_compiler;
-        const sint32 records_before = records;
-        out = compile_face(out, obj.faces[size_t(i)], mode, remap, records);
+        RecordWriter rec{out, nv};
+        sint32 face_lines = 0;
+        compile_face(rec, obj.faces[size_t(i)], mode, remap, face_lines);
         // The renderer must never see a vertex number past the mesh's vertices.
-        if (!records_in_range(face_start, out, nv)) {
+        if (rec.bad) {
             out = face_start;
-            mesh_compiler = before;
-            records = records_before;
             bad++;
+            continue;
         }
+        records += rec.records;
+        triangles += rec.triangles;
+        quads += rec.quads;
+        lines += face_lines;
     }
+    mesh_compiler.triangles = triangles;
+    mesh_compiler.quads = quads;
+    mesh_compiler.lines = lines;
     mesh_compiler.bad_faces = bad;
 
     if (records > MESH_MAX_RECORDS) {

@@ -8,10 +8,13 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/unset_allocator.h"
 
 // The words of the last compile: size() is the mesh length in words. The
-// storage is kept between compiles so a recompile allocates nothing.
-typedef std::vector<sint16> MESH_BUFFER;
+// storage is kept between compiles so a recompile allocates nothing, and
+// growing it leaves the words unset (a compile sizes it for its largest
+// case, then writes what it keeps).
+typedef std::vector<sint16, UNSET_ALLOCATOR<sint16>> MESH_BUFFER;
 
 enum {
     MESH_HEADER_WORDS = 6,        // centre, radius, flags, N

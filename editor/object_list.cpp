@@ -175,7 +175,7 @@ void drop_frame_triples(const bool (&kept)[MAX_OBJECTS], sint32 old_count, sint3
     for (EDIT_ANIM& anim : anim_table) {
         if (anim.frames.empty()) continue;
         const sint64 frames = sint64(anim.frames.size()) / old_triples;
-        std::vector<EDIT_VECTOR> out;
+        ANIM_FRAMES out;
         out.reserve(size_t(frames * new_triples));
         for (sint64 f = 0; f < frames; f++) {
             const EDIT_VECTOR* in = anim.frames.data() + f * old_triples;

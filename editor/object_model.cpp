@@ -49,7 +49,7 @@ void set_face_count(EDIT_OBJECT& obj, sint32 count) {
 }
 
 void free_anim_frames(EDIT_ANIM& anim) {
-    anim.frames = std::vector<EDIT_VECTOR>();
+    anim.frames = ANIM_FRAMES();
     anim.frame_count = 0;
 }
 

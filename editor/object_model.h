@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/unset_allocator.h"
 #include "editor/mesh_buffer.h"
 
 enum {
@@ -100,12 +101,16 @@ struct ANIM_FRAME {
 };
 inline sint64 anim_frame_triples(sint32 object_count) { return sint64(object_count) + 1; }
 
+// Frame triples: resize(n) leaves new triples unset (see unset_allocator.h),
+// so a load reads straight into them without zeroing 70 MB first.
+typedef std::vector<EDIT_VECTOR, UNSET_ALLOCATOR<EDIT_VECTOR>> ANIM_FRAMES;
+
 struct EDIT_ANIM {
     sint16 used;
     sint16 interp_step;              // 0 to 4
     sint32 frame_count;
     char name[ANIM_NAME_SIZE];       // always zero-terminated
-    std::vector<EDIT_VECTOR> frames; // frame_count * (object count + 1) triples, or none
+    ANIM_FRAMES frames;              // frame_count * (object count + 1) triples, or none
 };
 
 // Frame f of an animation laid out for object_count objects (the caller

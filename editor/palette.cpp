@@ -33,6 +33,7 @@ void init_palette() {
         blue[0] = 0, blue[1] = 0, blue[2] = uint8(k);
         grey[0] = grey[1] = grey[2] = uint8(k);
     }
+    palette_changed();
     build_shade_tables(0, 0, 0, game_palette);
     make_editor_palette();
     editor_colours = 1;

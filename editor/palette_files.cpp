@@ -53,6 +53,7 @@ int overlay_palette(void*) {
         return 0;
     }
     std::memcpy(game_palette, palette, PALETTE_BYTES);
+    palette_changed();
     show_status(source == PALETTE_FROM_PCX ? "Palette Loaded from PCX" : "Raw Palette Loaded");
     make_editor_palette();
     set_palette();

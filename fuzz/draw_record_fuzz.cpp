@@ -20,6 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzBytes in(data, size);
     const uint8_t palette_step = in.u8();
     for (int i = 0; i < PALETTE_BYTES; i++) palette_view.rgb[i] = uint8_t(i * palette_step);
+    palette_changed();
     SentinelSurface surface = pick_viewport(in);
     render.pick_textures(in);
     draw_state.effect_counter = sint16(in.range(-4, EFFECT_COUNTER_PERIOD + 4));

@@ -2,6 +2,7 @@
 #include "render3d/draw_list.h"
 #include "render3d/effects.h"
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
@@ -55,12 +56,32 @@ const sint16* draw_list_record(sint32 i) {
     return draw_state.records + draw_state.entries[i].record;
 }
 
+namespace {
+
+bool farther(const SORT_ENTRY& a, const SORT_ENTRY& b) { return a.key > b.key; }
+
 // Descending quicksort on the keys. The two halves of a partition are
 // disjoint, so sorting the smaller one first and looping on the larger gives
 // the same order as sorting left then right, with a bounded stack.
-void sort_draw_range(sint32 low, sint32 high) {
-    SORT_ENTRY* e = draw_state.entries;
+//
+// Some face orders drive the middle pivot quadratic, and a model's face
+// order can carry one. So the partitions may scan, all told, as many entries
+// as any sort that stays within depth 2 log2(n) can (the ranges of one depth
+// are disjoint: at most n entries a depth), and a range still unsorted once
+// that is spent is heap sorted. Any order the quicksort finishes within that
+// depth, and any that costs it no more, comes out exactly as before; equal
+// keys are where another sort would show. Random orders pass depth
+// 2 log2(n) in small ranges but cost far less than that in all.
+// Returns what is left of the budget.
+sint64 sort_range(SORT_ENTRY* e, sint32 low, sint32 high, sint64 budget) {
     while (low < high) {
+        const sint64 size = sint64(high) - low + 1;
+        if (size > budget) {
+            std::make_heap(e + low, e + high + 1, farther);
+            std::sort_heap(e + low, e + high + 1, farther);
+            return budget;
+        }
+        budget -= size;
         sint32 i = low, j = high;
         sint64 pivot = e[(low + high) / 2].key;
         do {
@@ -73,13 +94,24 @@ void sort_draw_range(sint32 low, sint32 high) {
             }
         } while (i <= j);
         if (j - low < high - i) {
-            if (low < j) sort_draw_range(low, j);
+            if (low < j) budget = sort_range(e, low, j, budget);
             low = i;
         } else {
-            if (i < high) sort_draw_range(i, high);
+            if (i < high) budget = sort_range(e, i, high, budget);
             high = j;
         }
     }
+    return budget;
+}
+
+}  // namespace
+
+void sort_draw_range(sint32 low, sint32 high) {
+    if (low >= high) return;
+    const sint64 n = sint64(high) - low + 1;
+    sint64 depth = 0;
+    for (sint64 m = n; m > 1; m >>= 1) depth += 2;
+    sort_range(draw_state.entries, low, high, depth * n);
 }
 
 void sort_draw_list() {
@@ -127,6 +159,9 @@ void print_draw_list() {
 void print_draw_list_fx() {
     DRAW_STATE& d = draw_state;
     d.effect_counter = sint16((d.effect_counter + 1) % EFFECT_COUNTER_PERIOD);
+    // The palette cells are rebuilt once per redraw as well (256 entries),
+    // so a palette written without palette_changed() cannot stay on screen.
+    palette_changed();
     for (sint32 i = 0; i < d.entry_count; i++) {
         const sint16* record = d.records + d.entries[i].record;
         sint32 kind = drawable_kind(record, d.entries[i].words);

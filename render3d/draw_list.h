@@ -28,6 +28,7 @@ sint16* append_draw_record(sint64 key, sint32 words);
 sint32 draw_record_words(sint32 kind, sint32 n);
 // Farthest first; of equal depths the first appended ends up last (on top).
 void sort_draw_list();
+// Entries low..high, farthest first, in n log n on any order.
 void sort_draw_range(sint32 low, sint32 high);
 // Draws every entry in array order through the draw-kind table.
 void print_draw_list();

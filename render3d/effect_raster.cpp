@@ -11,6 +11,9 @@ namespace {
 
 // Edge and gradient values are 16.16 but carried in 64 bits: near-degenerate
 // triangles have gradients and screen spans whose products pass 32 bits.
+// An edge's four steps divide by one row count: one reciprocal and four
+// multiplies (effects.h) when the values allow it.
+
 struct EFFECT_EDGE {
     sint64 x, u, v, c;
     sint64 dx, du, dv, dc;
@@ -19,10 +22,21 @@ struct EFFECT_EDGE {
         u = from[1];
         v = from[2];
         c = from[3];
-        dx = (to[0] - from[0]) / rows;
-        du = (to[1] - from[1]) / rows;
-        dv = (to[2] - from[2]) / rows;
-        dc = (to[3] - from[3]) / rows;
+        sint64 n[4] = {to[0] - from[0], to[1] - from[1], to[2] - from[2], to[3] - from[3]};
+        bool small = rows > 0 && rows < RECIPROCAL_ROWS;
+        for (sint64 k : n) small = small && k > -RECIPROCAL_NUMERATOR && k < RECIPROCAL_NUMERATOR;
+        if (small) {
+            const uint64_t m = rows_reciprocal(rows);
+            dx = divide_by_rows(n[0], m);
+            du = divide_by_rows(n[1], m);
+            dv = divide_by_rows(n[2], m);
+            dc = divide_by_rows(n[3], m);
+        } else {
+            dx = n[0] / rows;
+            du = n[1] / rows;
+            dv = n[2] / rows;
+            dc = n[3] / rows;
+        }
     }
     void advance(sint64 rows) {
         x += dx * rows;
@@ -51,32 +65,30 @@ inline sint32 cell_of(sint32 r, sint32 g, sint32 b) {
 // The cell of each palette colour, rebuilt when the game palette changed.
 const sint16* palette_cells() {
     RENDER_CONTEXT& rc = render_context;
-    if (!rc.palette_cell_valid || std::memcmp(rc.cell_palette, rc.palette_view.rgb, PALETTE_BYTES) != 0) {
-        std::memcpy(rc.cell_palette, rc.palette_view.rgb, PALETTE_BYTES);
-        const uint8* pal = rc.cell_palette;
+    if (!rc.palette_cell_valid || rc.cell_generation != rc.palette_generation) {
+        const uint8* pal = rc.palette_view.rgb;
         for (sint32 i = 0; i < PALETTE_COLOURS; i++)
             rc.palette_cell[i] = sint16(cell_of(pal[3 * i], pal[3 * i + 1], pal[3 * i + 2]));
+        rc.cell_generation = rc.palette_generation;
         rc.palette_cell_valid = 1;
     }
     return rc.palette_cell;
 }
 
-// One span of pixels x0 .. x1-1 of a row.
-template <bool LIT, sint32 MODE>
-void effect_span(uint8* row, sint32 x0, sint32 x1, sint64 u, sint64 v, sint64 c, const GRADIENTS& g,
-                 sint32 level, const uint8* texels) {
+// One span of pixels x0 .. x1-1 of a row, stepping in T: 32 bits whenever
+// no value the span reaches can pass them (see span_fits).
+template <typename T, bool LIT, sint32 MODE>
+void effect_span_in(uint8* row, sint32 x0, sint32 x1, T u, T v, T c, T du, T dv, T dc, sint32 level,
+                    const uint8* texels, const sint16* cells) {
     const uint8* pal = palette_view.rgb;
-    const sint16* cells = LIT && MODE == BLEND_OPAQUE ? palette_cells() : nullptr;
-    if (u < 0) u = 0;
-    if (v < 0) v = 0;
     for (sint32 x = x0; x < x1; x++) {
         // u is held inside the map's row, v wraps: the read stays within
         // 256 rows of 256 texels.
-        uint8 t = texels[std::min<sint64>(u >> 16, 255) + ((v >> 16) & 255) * 256];
-        sint64 row_c = c;
-        u = std::max<sint64>(u + g.du, 0);
-        v = std::max<sint64>(v + g.dv, 0);
-        c += g.dc;
+        uint8 t = texels[std::min<T>(u >> 16, 255) + ((v >> 16) & 255) * 256];
+        T row_c = c;
+        u = std::max<T>(u + du, 0);
+        v = std::max<T>(v + dv, 0);
+        c += dc;
         if (!t) continue;
         if (!LIT) {
             row[x] = t;
@@ -98,8 +110,30 @@ void effect_span(uint8* row, sint32 x0, sint32 x1, sint64 u, sint64 v, sint64 c,
     }
 }
 
+// Every value a span reaches after k steps lies within |start| + k * |step|
+// (u and v only ever move toward zero when held there), so when that bound
+// stays below 2^31 for the whole span 32-bit steps give the same values.
+inline bool span_fits(sint64 start, sint64 step, sint64 steps) {
+    const sint64 limit = sint64(1) << 31;
+    sint64 a = start < 0 ? -start : start, s = step < 0 ? -step : step;
+    return a < limit && s < limit && a + s * steps < limit;
+}
+
+template <bool LIT, sint32 MODE>
+void effect_span(uint8* row, sint32 x0, sint32 x1, sint64 u, sint64 v, sint64 c, const GRADIENTS& g,
+                 sint32 level, const uint8* texels, const sint16* cells) {
+    if (u < 0) u = 0;
+    if (v < 0) v = 0;
+    sint64 steps = x1 > x0 ? x1 - x0 : 0;
+    if (span_fits(u, g.du, steps) && span_fits(v, g.dv, steps) && span_fits(c, g.dc, steps))
+        effect_span_in<sint32, LIT, MODE>(row, x0, x1, sint32(u), sint32(v), sint32(c), sint32(g.du), sint32(g.dv),
+                                          sint32(g.dc), level, texels, cells);
+    else
+        effect_span_in<sint64, LIT, MODE>(row, x0, x1, u, v, c, g.du, g.dv, g.dc, level, texels, cells);
+}
+
 typedef void (*EFFECT_SPAN)(uint8*, sint32, sint32, sint64, sint64, sint64, const GRADIENTS&, sint32,
-                            const uint8*);
+                            const uint8*, const sint16*);
 
 EFFECT_SPAN span_for(bool lit, sint32 mode) {
     if (!lit) return effect_span<false, BLEND_OPAQUE>;
@@ -112,7 +146,7 @@ EFFECT_SPAN span_for(bool lit, sint32 mode) {
 // the viewport are skipped in one step, rows below it not visited; either
 // way both edges end up stepped once per row.
 void effect_rows(EFFECT_EDGE& a, EFFECT_EDGE& b, sint32 y_from, sint32 y_to, const GRADIENTS& g,
-                 EFFECT_SPAN span, sint32 level, const uint8* texels) {
+                 EFFECT_SPAN span, sint32 level, const uint8* texels, const sint16* cells) {
     const sint32 w = viewport.width, h = viewport.height;
     sint32 y = y_from;
     if (y < 0) {
@@ -135,7 +169,7 @@ void effect_rows(EFFECT_EDGE& a, EFFECT_EDGE& b, sint32 y_from, sint32 y_to, con
                 xl = 0;
             }
             span(viewport.origin + sint64(y) * viewport.pitch, sint32(xl), sint32(std::min<sint64>(xr, w)), u, v, c,
-                 g, level, texels);
+                 g, level, texels, cells);
         }
         a.advance(1);
         b.advance(1);
@@ -147,6 +181,8 @@ void effect_rows(EFFECT_EDGE& a, EFFECT_EDGE& b, sint32 y_from, sint32 y_to, con
 }
 
 }  // namespace
+
+void palette_changed() { render_context.palette_generation++; }
 
 void effect_fill_triangle(const EFFECT_VERTEX* vertex, sint32 mode, sint32 level, const uint8* texels) {
     if (!viewport.origin || !texels) return;
@@ -201,15 +237,16 @@ void effect_fill_triangle(const EFFECT_VERTEX* vertex, sint32 mode, sint32 level
     }
 
     EFFECT_SPAN span = span_for(lit, mode);
+    const sint16* cells = lit && mode == BLEND_OPAQUE ? palette_cells() : nullptr;
     EFFECT_EDGE long_edge, short_edge;
     long_edge.start(q[0], q[1], y[1] - y[0]);
     if (y[2] > y[0]) {
         short_edge.start(q[0], q[2], y[2] - y[0]);
-        effect_rows(long_edge, short_edge, y[0], y[2], g, span, level, texels);
+        effect_rows(long_edge, short_edge, y[0], y[2], g, span, level, texels, cells);
     }
     if (y[1] > y[2]) {
         short_edge.start(q[2], q[1], y[1] - y[2]);
-        effect_rows(long_edge, short_edge, y[2], y[1], g, span, level, texels);
+        effect_rows(long_edge, short_edge, y[2], y[1], g, span, level, texels, cells);
     }
 }
 

@@ -32,6 +32,29 @@ void build_rgb_lookup();
 void build_rgb_darken_row(sint32, sint32 level, sint32 row);
 void build_rgb_brighten_row(sint32, sint32 level, sint32 row);
 
+// Division by a row count through its reciprocal m = ceil(2^50 / rows), for
+// 0 < rows < 2^17 and |n| < 2^33. With 0 <= n, m * n / 2^50 is
+// n / rows + e * n / (rows * 2^50) for some 0 <= e < rows, and e * n stays
+// below 2^50: an error under 1 / rows, so the whole part is n / rows exactly.
+// Negative n is divided as -n and negated, truncating toward zero as the
+// division does.
+constexpr sint32 RECIPROCAL_SHIFT = 50;
+constexpr sint64 RECIPROCAL_ROWS = sint64(1) << 17;      // rows below this
+constexpr sint64 RECIPROCAL_NUMERATOR = sint64(1) << 33;  // |n| below this
+inline uint64_t rows_reciprocal(sint32 rows) {
+    return ((uint64_t(1) << RECIPROCAL_SHIFT) + uint64_t(rows) - 1) / uint64_t(rows);
+}
+inline sint64 divide_by_rows(sint64 n, uint64_t reciprocal) {
+    __extension__ typedef unsigned __int128 uint128;
+    const uint64_t a = uint64_t(n < 0 ? -n : n);
+    const sint64 q = sint64((uint128(a) * reciprocal) >> RECIPROCAL_SHIFT);
+    return n < 0 ? -q : q;
+}
+
+// To be called whenever game_palette's bytes change (build_rgb_light_tables
+// calls it): the effect rasteriser's palette cells are rebuilt on next use.
+void palette_changed();
+
 // One corner: screen position, texel coordinates in whole texels, shade.
 struct EFFECT_VERTEX {
     sint32 x, y, u, v, shade;

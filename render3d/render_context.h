@@ -39,9 +39,11 @@ struct RENDER_CONTEXT : MATRIX_STACK {
     uint8 pattern_texture[PATTERN_SIZE * PATTERN_SIZE];
     uint8 palette8[PALETTE_BYTES];
     // The cell of every game_palette colour (components held at 63), for
-    // the opaque lit spans; valid while palette_view matches cell_palette.
+    // the opaque lit spans; valid while cell_generation is palette_generation,
+    // which palette_changed() advances.
     sint16 palette_cell[PALETTE_COLOURS];
-    uint8 cell_palette[PALETTE_BYTES];
+    uint32 palette_generation;
+    uint32 cell_generation;
     sint32 palette_cell_valid;
 
     // Called as print_mesh starts on a mesh, with the matrix it projects

@@ -53,6 +53,7 @@ void build_rgb_brighten_row(sint32, sint32 level, sint32 row) {
 }
 
 void build_rgb_light_tables(sint32, sint32) {
+    palette_changed();
     for (sint32 row = 0; row < PATTERN_SIZE; row++)
         for (sint32 col = 0; col < PATTERN_SIZE; col++)
             PATTERN_TEXTURE[row * PATTERN_SIZE + col] = uint8(((row + col) & 0x7F) | 0x80);

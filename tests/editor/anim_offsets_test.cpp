@@ -54,7 +54,7 @@ TEST_F(AnimOffsets, EachAxisMovesEveryRootAndNothingElse) {
         EDIT_ANIM& odd = make_anim(2, 3);
         odd.frames.resize(5);  // laid out for other objects: left alone
         fill(odd, 50.0);
-        const std::vector<EDIT_VECTOR> a0 = anim_table[0].frames, a1 = anim_table[1].frames, a2 = odd.frames;
+        const ANIM_FRAMES a0 = anim_table[0].frames, a1 = anim_table[1].frames, a2 = odd.frames;
         current_anim = 1;
         current_frame = 1;
         object_table[0].offset = EDIT_VECTOR{-1, -1, -1};
@@ -65,7 +65,7 @@ TEST_F(AnimOffsets, EachAxisMovesEveryRootAndNothingElse) {
         HANDLER h = misc_entry(c.entry);
         ASSERT_NE(h, nullptr);
         h(nullptr);
-        const std::vector<EDIT_VECTOR>* before[2] = {&a0, &a1};
+        const ANIM_FRAMES* before[2] = {&a0, &a1};
         for (int a = 0; a < 2; a++) {
             EDIT_ANIM& anim = anim_table[a];
             for (sint32 f = 0; f < anim.frame_count; f++) {

@@ -298,7 +298,7 @@ TEST_F(DelNode, AllShownOrCancelChangesNothing) {
         SCOPED_TRACE(cancel ? "Cancel" : "all shown");
         reset_object_model();
         make_model(cancel ? false : true, true);
-        const std::vector<EDIT_VECTOR> frames = anim_table[0].frames;
+        const ANIM_FRAMES frames = anim_table[0].frames;
         box_script_answer(cancel ? 0 : 1);
         delete_unselected(nullptr);
         EXPECT_EQ(names(), (std::vector<std::string>{"A", "B", "C", "D"}));

@@ -139,7 +139,7 @@ TEST(ModelRecords, AnimPacksAndUnpacks) {
     anim.interp_step = 3;
     anim.frame_count = 0x00050006;
     std::strcpy(anim.name, "walk");
-    anim.frames.resize(4);
+    anim.frames.resize(4, EDIT_VECTOR{0, 0, 0});
     ByteWriter w;
     write_edit_anim(w, anim);
     std::vector<uint8_t> b = w.buf;

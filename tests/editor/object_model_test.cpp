@@ -44,7 +44,7 @@ TEST_F(ModelTest, InitAnimationInfoEmptiesSlotsAndPointsEndJumpsHome) {
     anim.used = 1;
     anim.interp_step = 3;
     anim.frame_count = 2;
-    anim.frames.resize(2);
+    anim.frames.resize(2, EDIT_VECTOR{0, 0, 0});
     anim_commands[499].end_anim = 5;
     anim_commands[7].end_anim = 100;
     anim_count = 500;

@@ -105,7 +105,7 @@ TEST_F(Panels, QuitReleasesEveryArray) {
     make_object(0, KIND_LIGHT_SOURCED, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {make_face(3, 4, 1, 0, 1, 2)});
     anim_table[0].used = 1;
     anim_table[0].frame_count = 2;
-    anim_table[0].frames.resize(4);
+    anim_table[0].frames.resize(4, EDIT_VECTOR{0, 0, 0});
     texture_page.texels.assign(256 * 64, 0);
     headless_script_key(SC_ESCAPE);
     headless_script_idle(2);

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "render3d/draw_fixture.h"
+#include "render3d/sort_orders.h"
 
 using namespace draw_test;
 
@@ -132,6 +133,60 @@ TEST_F(DrawListTest, AlreadySortedAndReversedListsOf65536KeysSort) {
         sort_draw_list();
         for (sint32 i = 1; i < draw_state.entry_count; i++)
             ASSERT_GE(draw_state.entries[i - 1].key, draw_state.entries[i].key);
+    }
+}
+
+TEST_F(DrawListTest, EveryOrderSortsFarthestFirstAndTheFirstFourAsThePlainQuicksortDoes) {
+    using namespace sort_orders;
+    for (int n : {1000, 4096, 16384, 65536}) {
+        for (int order = 0; order < ORDER_COUNT; order++) {
+            SCOPED_TRACE(::testing::Message() << order_name(order) << " of " << n);
+            std::vector<int64_t> sorted;
+            if (order == ADVERSARY) {
+                // The input really is the one that stalls the plain sort.
+                int64_t comparisons = 0;
+                sorted = adversary_keys(n, &comparisons);
+                EXPECT_GT(comparisons, int64_t(n) * n / 8);
+            } else {
+                sorted = sorted_keys(order, n);
+            }
+            init_draw_list();
+            std::vector<int64_t> keys = keys_to_append(sorted);
+            for (int i = 0; i < n; i++) ASSERT_NE(append_draw_record(keys[i], 1), nullptr);
+            sort_draw_list();
+            std::vector<int> got(n);
+            std::vector<char> seen(n, 0);
+            for (int i = 0; i < n; i++) {
+                got[i] = draw_state.entries[i].record;
+                ASSERT_EQ(draw_state.entries[i].key, sorted[got[i]]);
+                ASSERT_FALSE(seen[got[i]]) << "entry " << got[i] << " twice";
+                seen[got[i]] = 1;
+                if (i > 0) {
+                    ASSERT_GE(draw_state.entries[i - 1].key, draw_state.entries[i].key) << i;
+                }
+            }
+            if (order <= NEARLY_SORTED) {
+                EXPECT_EQ(got, plain_order(sorted));
+            }
+        }
+    }
+}
+
+TEST_F(DrawListTest, EqualKeysOfAShortListKeepThePlainQuicksortsOrder) {
+    // Ties across depths are where a different sort would show: each range
+    // here finishes well within the depth limit.
+    std::mt19937 rng(77);
+    for (int pass = 0; pass < 50; pass++) {
+        int n = 2 + int(rng() % 300);
+        std::vector<int64_t> sorted(n);
+        for (auto& k : sorted) k = int64_t(rng() % 5);
+        init_draw_list();
+        std::vector<int64_t> keys = sort_orders::keys_to_append(sorted);
+        for (int i = 0; i < n; i++) ASSERT_NE(append_draw_record(keys[i], 1), nullptr);
+        sort_draw_list();
+        std::vector<int> got(n);
+        for (int i = 0; i < n; i++) got[i] = draw_state.entries[i].record;
+        EXPECT_EQ(got, sort_orders::plain_order(sorted)) << "pass " << pass;
     }
 }
 

@@ -307,3 +307,29 @@ TEST_F(EffectTest, InvariantsUnderRandomRecords) {
         EXPECT_TRUE(s.border_intact()) << "round " << round;
     }
 }
+
+TEST(EffectEdgeDivision, ReciprocalGivesTheDivisionsQuotientForEveryRowCountAndTheExtremeSteps) {
+    // Every row count the reciprocal serves, against the numerators where a
+    // rounding error would show first: the largest, those one either side of
+    // a multiple of the row count, and a spread of others.
+    std::mt19937_64 rng(3);
+    const sint64 top = RECIPROCAL_NUMERATOR - 1;
+    for (sint32 rows = 1; rows < RECIPROCAL_ROWS; rows++) {
+        const uint64_t m = rows_reciprocal(rows);
+        const sint64 q_top = top / rows;
+        const sint64 cases[] = {0,
+                                1,
+                                rows - 1,
+                                rows,
+                                rows + 1,
+                                top,
+                                q_top * rows,
+                                q_top * rows - 1,
+                                sint64(rng() % uint64_t(RECIPROCAL_NUMERATOR)),
+                                sint64(rng() % uint64_t(65536 * 256))};
+        for (sint64 n : cases) {
+            ASSERT_EQ(divide_by_rows(n, m), n / rows) << n << " / " << rows;
+            ASSERT_EQ(divide_by_rows(-n, m), -n / rows) << -n << " / " << rows;
+        }
+    }
+}
