@@ -159,8 +159,8 @@ void print_draw_list() {
 void print_draw_list_fx() {
     DRAW_STATE& d = draw_state;
     d.effect_counter = sint16((d.effect_counter + 1) % EFFECT_COUNTER_PERIOD);
-    // The palette cells are rebuilt once per redraw as well (256 entries),
-    // so a palette written without palette_changed() cannot stay on screen.
+    // The lit colours are rebuilt once per redraw as well (64 x 256), so
+    // tables written without palette_changed() cannot stay on screen.
     palette_changed();
     for (sint32 i = 0; i < d.entry_count; i++) {
         const sint16* record = d.records + d.entries[i].record;

@@ -62,24 +62,29 @@ inline sint32 cell_of(sint32 r, sint32 g, sint32 b) {
     return rgb_cell(std::min(r, 63) >> 1, std::min(g, 63) >> 1, std::min(b, 63) >> 1);
 }
 
-// The cell of each palette colour, rebuilt when the game palette changed.
-const sint16* palette_cells() {
+// What an opaque lit texel becomes, by light row and texel: the lit colour's
+// cell looked up in RGB_LOOKUP. Rebuilt after palette_changed() (and so once
+// a redraw of the view).
+const uint8* lit_colours() {
     RENDER_CONTEXT& rc = render_context;
     if (!rc.palette_cell_valid || rc.cell_generation != rc.palette_generation) {
         const uint8* pal = rc.palette_view.rgb;
         for (sint32 i = 0; i < PALETTE_COLOURS; i++)
             rc.palette_cell[i] = sint16(cell_of(pal[3 * i], pal[3 * i + 1], pal[3 * i + 2]));
+        for (sint32 r = 0; r < RGB_LIGHT_ROWS; r++)
+            for (sint32 t = 0; t < PALETTE_COLOURS; t++)
+                rc.lit_colour[r][t] = uint8(RGB_LOOKUP[rc.palette_cell[RGB_LIGHT_TABLE[r][t]]]);
         rc.cell_generation = rc.palette_generation;
         rc.palette_cell_valid = 1;
     }
-    return rc.palette_cell;
+    return &rc.lit_colour[0][0];
 }
 
 // One span of pixels x0 .. x1-1 of a row, stepping in T: 32 bits whenever
 // no value the span reaches can pass them (see span_fits).
 template <typename T, bool LIT, sint32 MODE>
 void effect_span_in(uint8* row, sint32 x0, sint32 x1, T u, T v, T c, T du, T dv, T dc, sint32 level,
-                    const uint8* texels, const sint16* cells) {
+                    const uint8* texels, const uint8* colours) {
     const uint8* pal = palette_view.rgb;
     for (sint32 x = x0; x < x1; x++) {
         // u is held inside the map's row, v wraps: the read stays within
@@ -94,11 +99,11 @@ void effect_span_in(uint8* row, sint32 x0, sint32 x1, T u, T v, T c, T du, T dv,
             row[x] = t;
             continue;
         }
-        sint32 lit = RGB_LIGHT_TABLE[(row_c >> 16) & 63][t];
         if (MODE == BLEND_OPAQUE) {
-            row[x] = uint8(RGB_LOOKUP[cells[lit]]);
+            row[x] = colours[((row_c >> 16) & 63) * PALETTE_COLOURS + t];
             continue;
         }
+        sint32 lit = RGB_LIGHT_TABLE[(row_c >> 16) & 63][t];
         sint32 rgb[3];
         for (sint32 k = 0; k < 3; k++) {
             sint32 q = component(pal, lit, k);
@@ -121,19 +126,19 @@ inline bool span_fits(sint64 start, sint64 step, sint64 steps) {
 
 template <bool LIT, sint32 MODE>
 void effect_span(uint8* row, sint32 x0, sint32 x1, sint64 u, sint64 v, sint64 c, const GRADIENTS& g,
-                 sint32 level, const uint8* texels, const sint16* cells) {
+                 sint32 level, const uint8* texels, const uint8* colours) {
     if (u < 0) u = 0;
     if (v < 0) v = 0;
     sint64 steps = x1 > x0 ? x1 - x0 : 0;
     if (span_fits(u, g.du, steps) && span_fits(v, g.dv, steps) && span_fits(c, g.dc, steps))
         effect_span_in<sint32, LIT, MODE>(row, x0, x1, sint32(u), sint32(v), sint32(c), sint32(g.du), sint32(g.dv),
-                                          sint32(g.dc), level, texels, cells);
+                                          sint32(g.dc), level, texels, colours);
     else
-        effect_span_in<sint64, LIT, MODE>(row, x0, x1, u, v, c, g.du, g.dv, g.dc, level, texels, cells);
+        effect_span_in<sint64, LIT, MODE>(row, x0, x1, u, v, c, g.du, g.dv, g.dc, level, texels, colours);
 }
 
 typedef void (*EFFECT_SPAN)(uint8*, sint32, sint32, sint64, sint64, sint64, const GRADIENTS&, sint32,
-                            const uint8*, const sint16*);
+                            const uint8*, const uint8*);
 
 EFFECT_SPAN span_for(bool lit, sint32 mode) {
     if (!lit) return effect_span<false, BLEND_OPAQUE>;
@@ -146,7 +151,7 @@ EFFECT_SPAN span_for(bool lit, sint32 mode) {
 // the viewport are skipped in one step, rows below it not visited; either
 // way both edges end up stepped once per row.
 void effect_rows(EFFECT_EDGE& a, EFFECT_EDGE& b, sint32 y_from, sint32 y_to, const GRADIENTS& g,
-                 EFFECT_SPAN span, sint32 level, const uint8* texels, const sint16* cells) {
+                 EFFECT_SPAN span, sint32 level, const uint8* texels, const uint8* colours) {
     const sint32 w = viewport.width, h = viewport.height;
     sint32 y = y_from;
     if (y < 0) {
@@ -169,7 +174,7 @@ void effect_rows(EFFECT_EDGE& a, EFFECT_EDGE& b, sint32 y_from, sint32 y_to, con
                 xl = 0;
             }
             span(viewport.origin + sint64(y) * viewport.pitch, sint32(xl), sint32(std::min<sint64>(xr, w)), u, v, c,
-                 g, level, texels, cells);
+                 g, level, texels, colours);
         }
         a.advance(1);
         b.advance(1);
@@ -237,16 +242,16 @@ void effect_fill_triangle(const EFFECT_VERTEX* vertex, sint32 mode, sint32 level
     }
 
     EFFECT_SPAN span = span_for(lit, mode);
-    const sint16* cells = lit && mode == BLEND_OPAQUE ? palette_cells() : nullptr;
+    const uint8* colours = lit && mode == BLEND_OPAQUE ? lit_colours() : nullptr;
     EFFECT_EDGE long_edge, short_edge;
     long_edge.start(q[0], q[1], y[1] - y[0]);
     if (y[2] > y[0]) {
         short_edge.start(q[0], q[2], y[2] - y[0]);
-        effect_rows(long_edge, short_edge, y[0], y[2], g, span, level, texels, cells);
+        effect_rows(long_edge, short_edge, y[0], y[2], g, span, level, texels, colours);
     }
     if (y[1] > y[2]) {
         short_edge.start(q[2], q[1], y[1] - y[2]);
-        effect_rows(long_edge, short_edge, y[2], y[1], g, span, level, texels, cells);
+        effect_rows(long_edge, short_edge, y[2], y[1], g, span, level, texels, colours);
     }
 }
 

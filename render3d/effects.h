@@ -52,7 +52,8 @@ inline sint64 divide_by_rows(sint64 n, uint64_t reciprocal) {
 }
 
 // To be called whenever game_palette's bytes change (build_rgb_light_tables
-// calls it): the effect rasteriser's palette cells are rebuilt on next use.
+// calls it) or the RGB tables are written: the effect rasteriser's lit
+// colours are rebuilt on next use.
 void palette_changed();
 
 // One corner: screen position, texel coordinates in whole texels, shade.

@@ -38,10 +38,12 @@ struct RENDER_CONTEXT : MATRIX_STACK {
     uint8 rgb_light_table[RGB_LIGHT_ROWS][PALETTE_COLOURS];
     uint8 pattern_texture[PATTERN_SIZE * PATTERN_SIZE];
     uint8 palette8[PALETTE_BYTES];
-    // The cell of every game_palette colour (components held at 63), for
-    // the opaque lit spans; valid while cell_generation is palette_generation,
+    // The cell of every game_palette colour (components held at 63) and what
+    // each texel of each light row ends up as, for the opaque lit spans;
+    // valid while cell_generation is palette_generation,
     // which palette_changed() advances.
     sint16 palette_cell[PALETTE_COLOURS];
+    uint8 lit_colour[RGB_LIGHT_ROWS][PALETTE_COLOURS];  // [light row][texel], from the above
     uint32 palette_generation;
     uint32 cell_generation;
     sint32 palette_cell_valid;

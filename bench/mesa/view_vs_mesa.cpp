@@ -6,7 +6,9 @@
 // viewport-sized colour buffer: glClear, glDrawArrays and glFinish timed per
 // frame. Surfaceless EGL, GL 3.3 core.
 //
-//   bench_view_vs_mesa [threads] [rounds]    threads: LP_NUM_THREADS (1)
+//   bench_view_vs_mesa [threads] [rounds] [picture-prefix]
+//     threads: LP_NUM_THREADS (1); with a prefix both pictures are written
+//     as <prefix>ours.ppm and <prefix>mesa.ppm, to be looked at side by side.
 //
 // With one thread the whole process is held to one core, Mesa's worker
 // included; with more only our thread is, and Mesa's workers go where the
@@ -178,6 +180,29 @@ struct MESA {
     }
 };
 
+void write_ppm(const std::string& path, int w, int h, const std::vector<uint8>& rgb) {
+    if (FILE* f = std::fopen(path.c_str(), "wb")) {
+        std::fprintf(f, "P6\n%d %d\n255\n", w, h);
+        std::fwrite(rgb.data(), 1, rgb.size(), f);
+        std::fclose(f);
+    }
+}
+
+void write_pictures(const std::string& prefix, int w, int h) {
+    std::vector<uint8> ours(size_t(w) * h * 3), mesa(size_t(w) * h * 4), flipped(size_t(w) * h * 3);
+    for (int y = 0; y < h; y++)
+        for (int x = 0; x < w; x++) {
+            const uint8 c = viewport.origin[size_t(y) * viewport.pitch + x];
+            for (int k = 0; k < 3; k++) ours[(size_t(y) * w + x) * 3 + k] = uint8(std::min(255, game_palette[3 * c + k] * 4));
+        }
+    glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, mesa.data());
+    for (int y = 0; y < h; y++)  // GL rows run bottom up
+        for (int x = 0; x < w; x++)
+            for (int k = 0; k < 3; k++) flipped[(size_t(y) * w + x) * 3 + k] = mesa[(size_t(h - 1 - y) * w + x) * 4 + k];
+    write_ppm(prefix + "ours.ppm", w, h, ours);
+    write_ppm(prefix + "mesa.ppm", w, h, flipped);
+}
+
 struct FIGURES {
     double median, minimum;
 };
@@ -250,6 +275,7 @@ int main(int argc, char** argv) {
     std::printf("Mesa frame (clear, draw, finish): median %.3f ms, min %.3f ms\n", b.median, b.minimum);
     std::printf("ratio Mesa / ours: median %.2f, min %.2f (%d rounds of %d frames each)\n", b.median / a.median,
                 b.minimum / a.minimum, rounds, frames_per_round);
+    if (argc > 3) write_pictures(argv[3], w, h);
     eglMakeCurrent(mesa.display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
     eglDestroyContext(mesa.display, mesa.context);
     eglTerminate(mesa.display);

@@ -466,7 +466,7 @@ TEST_F(ArtistFileTest, AModelOfManyPiecesSavesTheWrittenBytesAndReadsBack) {
     ASSERT_EQ(save_artist(), 1);
     ASSERT_EQ(read_bytes(path_buffer), whole.buf);
 
-    anim_table[5].frames.resize(full);  // as the file has it
+    anim_table[5].frames.resize(full, EDIT_VECTOR{0, 0, 0});  // as the file has it
     const std::vector<uint8> before = model_snapshot();
     reset_object_model();
     ASSERT_EQ(load_artist(), 1);

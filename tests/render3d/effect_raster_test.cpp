@@ -333,3 +333,26 @@ TEST(EffectEdgeDivision, ReciprocalGivesTheDivisionsQuotientForEveryRowCountAndT
         }
     }
 }
+
+TEST_F(EffectTest, LitColoursFollowEveryTableChangeThePaletteChangeAnnounces) {
+    // An opaque lit triangle; RGB_LOOKUP is then pointed elsewhere, as a
+    // later sheet load does.
+    Surface s(48, 36);
+    page.fill(200);
+    const std::vector<sint16> r = triangle(0, 0, 0, 0);
+    draw_fx(r);
+    ASSERT_EQ(s.at(10, 8), 248);
+    for (auto& cell : RGB_LOOKUP) cell = 77;
+
+    // Announced: the next triangle uses the new table.
+    palette_changed();
+    draw_fx(r);
+    EXPECT_EQ(s.at(10, 8), 77);
+
+    // Not announced: the view's redraw still picks it up.
+    for (auto& cell : RGB_LOOKUP) cell = 78;
+    init_draw_list();
+    ASSERT_TRUE(append(0, r));
+    print_draw_list_fx();
+    EXPECT_EQ(s.at(10, 8), 78);
+}
