@@ -19,7 +19,6 @@
 namespace {
 
 const std::string SOURCE = KINETOR_SOURCE_DIR;
-const std::string IMAGES = SOURCE + "/../shared/testdata/images";
 const std::string PILLOW = "/usr/bin/python3 " + SOURCE + "/tests/textures/pillow_tool.py";
 const std::string MAGICK = "/usr/bin/convert";
 
@@ -154,6 +153,7 @@ protected:
 }  // namespace
 
 TEST_F(ImageInterop, SharedImagesAreReadOrRefusedByTheirHeaders) {
+    SHARED_TEST_DATA(IMAGES, "images");
     DIR* d = opendir(IMAGES.c_str());
     ASSERT_NE(d, nullptr) << "missing test images: " << IMAGES;
     std::vector<std::string> files;
