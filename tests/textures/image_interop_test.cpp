@@ -56,10 +56,12 @@ std::string tga_verdict(const std::vector<uint8>& f) {
 // The verdict for a PCX from its header and size alone.
 std::string pcx_verdict(const std::vector<uint8>& f) {
     if (f.empty() || f[0] != 0x0A) return "not a PCX file";
-    if (f.size() < 128 + 769) return "file too short for a PCX image with a palette";
+    if (f.size() < 128) return "file too short for a PCX header";
     if (f[1] < 5) return "PCX version";
+    if (f[2] != 1) return "PCX encoding";
     if (f[3] != 8) return std::to_string(f[3]) + "-bit PCX is not supported";
     if (f[65] != 1) return "PCX with " + std::to_string(f[65]) + " colour planes is not supported";
+    if (f.size() < 128 + 769) return "file too short for a PCX image with a palette";
     if (f[f.size() - 769] != 0x0C) return "PCX palette marker 0x0C is missing";
     return "";
 }
