@@ -206,24 +206,33 @@ TEST_F(PdaLoad, MalformedFilesChangeNothing) {
 }
 
 // A file of bare frame headers is refused before the frames' memory is
-// taken. KINETOR_PDA_HEADER_MB sets its size (2 MB; scripts measure the
-// peak memory of a 50 MB one with /usr/bin/time -v).
+// taken. KINETOR_PDA_HEADER_MB sets its size (2 MB): peak memory of a 50 MB
+// one is measured with /usr/bin/time -v, and KINETOR_PDA_HEADER_FRAMES gives
+// the count the check lets through (the frames are then taken, and the
+// load refused at the first frame).
 TEST_F(PdaLoad, BareFrameHeadersAreRefusedBeforeTheFramesAreAllocated) {
     const char* mb = std::getenv("KINETOR_PDA_HEADER_MB");
+    const char* frames = std::getenv("KINETOR_PDA_HEADER_FRAMES");
     const size_t size = size_t(mb ? std::atoi(mb) : 2) << 20;
     const size_t headers = size / 11;
-    std::string text = "PDA Animation File.\nPDA-Nodes 2\nPDA-Frames " + std::to_string(headers) +
-                       "\nPDA-Origin 1\nPDA-NAME Walk\n";
-    text.reserve(text.size() + size);
-    for (size_t i = 0; i < headers; i++) text += "PDA.FRAME \n";
+    const size_t count = frames ? size_t(std::atol(frames)) : headers;
+    {
+        std::string text = "PDA Animation File.\nPDA-Nodes 2\nPDA-Frames " + std::to_string(count) +
+                           "\nPDA-Origin 1\nPDA-NAME Walk\n";
+        text.reserve(text.size() + size);
+        for (size_t i = 0; i < headers; i++) text += "PDA.FRAME \n";
+        write_text(path("headers.pda"), text);
+    }
     const std::vector<uint8> before = animation_state();
     clear_box_log();
-    EXPECT_EQ(load_pda_string(text, "headers.pda"), 0);
+    EXPECT_EQ(load_pda_file(path("headers.pda").c_str()), 0);
     EXPECT_EQ(animation_state(), before);
     ASSERT_EQ(box_log().size(), 1u);
-    EXPECT_NE(box_log()[0].find("line 3: " + std::to_string(headers) + " frames, the file's frame text holds at most"),
-              std::string::npos)
-        << box_log()[0];
+    if (!frames) {
+        EXPECT_NE(box_log()[0].find("line 3: " + std::to_string(headers) + " frames, the file's frame text holds at most"),
+                  std::string::npos)
+            << box_log()[0];
+    }
 }
 
 TEST_F(PdaLoad, EveryCutShortFileIsRefused) {
