@@ -55,11 +55,6 @@ int check_objects(const EDIT_OBJECT* objects, sint32 count, std::string& problem
         }
     }
 
-    // Slot 0 is the root the pose and the animations start from.
-    if (count > 0 && owner[0] >= 0)
-        return refuse_problem(problem, "object 0 (%s): the first object is a child of object %d", objects[0].name,
-                              owner[0]);
-
     // Every slot has at most one owner, so a cycle shows as an owner chain
     // longer than the number of objects.
     for (int i = 0; i < count; i++) {
@@ -68,6 +63,10 @@ int check_objects(const EDIT_OBJECT* objects, sint32 count, std::string& problem
             if (++steps > count) return refuse_problem(problem, "object %d: the hierarchy has a cycle", i);
         }
     }
+    // Slot 0 is the root the pose and the animations start from.
+    if (count > 0 && owner[0] >= 0)
+        return refuse_problem(problem, "object 0 (%s): the first object is a child of object %d", objects[0].name,
+                              owner[0]);
     return 1;
 }
 

@@ -355,12 +355,19 @@ TEST_F(ArtistFileTest, MalformedFilesChangeNothingAndNameTheFileAndTheFault) {
         {"child 60", [](std::vector<uint8>& b) { put_s32(b, AT_OBJECTS + OBJ_CHILDREN, 60); }, "child 60", 0},
         {"child 60 on overlay", [](std::vector<uint8>& b) { put_s32(b, AT_OBJECTS + OBJ_CHILDREN, 60); },
          "child 60", 1},
-        {"slot 0 the child of its own child",
+        {"a cycle",
          [](std::vector<uint8>& b) {
              put_s32(b, AT_OBJECTS + 2 * 392 + OBJ_CHILD_COUNT, 1);
              put_s32(b, AT_OBJECTS + 2 * 392 + OBJ_CHILDREN, 0);
          },
-         "object 0 (node0_0): the first object is a child of object 2", 0},
+         "cycle", 0},
+        {"slot 0 a child",
+         [](std::vector<uint8>& b) {
+             put_s32(b, AT_OBJECTS + OBJ_CHILD_COUNT, 0);
+             put_s32(b, AT_OBJECTS + 392 + OBJ_CHILD_COUNT, 1);
+             put_s32(b, AT_OBJECTS + 392 + OBJ_CHILDREN, 0);
+         },
+         "object 0 (node0_0): the first object is a child of object 1", 0},
         {"a shared child",
          [](std::vector<uint8>& b) {
              put_s32(b, AT_OBJECTS + 392 + OBJ_CHILD_COUNT, 1);

@@ -252,11 +252,11 @@ const Malformed malformed[] = {
     {"huge node count", "PDA-Nodes 2", "PDA-Nodes 99999999999", "99999999999, is outside", 2},
     {"node count past 32 bits", "PDA-Nodes 2", "PDA-Nodes 4294967300", "number 1 of 1, 4294967300, is outside", 2},
     {"slot 0 a child", "Body\n    Head\nHead\nPDA.MESH", "Body\nHead\n    Body\nPDA.MESH",
-     "object 0 (Body): the first object is a child of object 1", 21},
-    {"a child named in another case", "    Head\n", "    HEAD\n", "child \"HEAD\" names no node", 23},
+     "object 0 (Body): the first object is a child of object 1", 22},
+    {"a child named in another case", "    Head\n", "    HEAD\n", "child \"HEAD\" names no node", 24},
     {"a translation of 1e308", "10 20 40\n", "10 20 1e308\n", "too large to use", 0},
     {"a translation of 1e309", "10 20 40\n", "10 20 1e309\n", "number 3 of 3 is too large", 16},
-    {"matrix entries of 1e300", "*Body\n16384 0 0\n", "*Body\n1e300 1e300 0\n", "node Body: its frame gives", 12},
+    {"matrix entries of 1e300", "*Body\n16384 0 0\n", "*Body\n1e300 1e300 0\n", "node Head: its frame gives an offset of (inf", 17},
     {"huge triangle count", "2 Body\n0 1 2", "2000000000 Body\n0 1 2", "more than the file holds", 27},
     {"negative triangle count", "2 Body\n0 1 2", "-2 Body\n0 1 2", "negative count -2", 27},
     {"negative vertex count", "4 Body\n", "-4 Body\n", "negative count -4", 33},
@@ -299,11 +299,9 @@ TEST_F(PdmRefused, EachFaultLeavesTheSceneAndNamesFileLineAndFault) {
         size_t at = text.find(m.from);
         ASSERT_NE(at, std::string::npos);
         if (m.to) {
-            std::string to = m.to;
+            std::string to = to_digits(m.to) ? to_digits(m.to) : m.to;
             if (std::strcmp(m.what, "a NUL byte") == 0) to = std::string("1.5 \0-2 3\n", 10);
             text.replace(at, std::strlen(m.from), to);
-        } else if (to_digits(m.to)) {
-            text.replace(at, std::strlen(m.from), to_digits(m.to));
         } else if (std::strcmp(m.what, "an overflowing number") == 0) {
             text.replace(at, std::strlen(m.from), "10 20 " + std::string(400, '9') + "\n");
         } else {

@@ -407,6 +407,7 @@ TEST_F(ProjectSetTest, ABadSectionRefusesTheLoadAndNamesTheFile) {
          [](const std::string& f) {
              edit_pam(f, [](PamBytes& p) {
                  const size_t last = p.object(p.objects() - 1);
+                 p.set(p.object(0) + 148, 0);  // no children of its own, so no cycle
                  p.set(last + 152, 0);  // its first child entry
                  p.set(last + 148, 1);  // its child count
              });
