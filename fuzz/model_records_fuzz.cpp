@@ -105,7 +105,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     build_settings.env_mode = (flags >> 3) & 1;
     std::vector<sint16> remap(TEXTURE_REMAP_SIZE);
     for (size_t i = 0; i < remap.size(); i++) remap[i] = sint16(i * 2654435761u >> 20);
-    SentinelSurface surface(64, 48);
+    // It outlives the input: the next input's commit draws the view through
+    // the viewport set here.
+    static SentinelSurface surface(64, 48);
     FUZZ_CHECK(set_viewport(0, 0, 64, 48, 32, 30000, 35, surface.pitch, surface.origin()) == 1);
     POSITION_3D camera{0, 0, -4000, 0, 0, 0};
     set_camera(camera);

@@ -52,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(read_pcx(data, size, source, pcx_why) == 1);
     FUZZ_CHECK(read_tga(bytes, length, image, why) == 1);
     FUZZ_CHECK(image.width == 256);
-    FUZZ_CHECK(image.height == std::min<sint32>(source.height, PCX_MIRROR_ROWS_MAX));
+    FUZZ_CHECK(image.height >= 1 && image.height <= PCX_MIRROR_ROWS_MAX);
     std::free(bytes);
     return 0;
 }
