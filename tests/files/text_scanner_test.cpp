@@ -187,7 +187,7 @@ TEST_F(Scanner, StrictFieldsReturnWhereTheNameStarts) {
     ASSERT_EQ(name, t.at(5));
     ScanText u("4 5 6");
     EXPECT_EQ(scan_float_fields(u.at(0), 3, v), u.end());
-    sint32 w[3];
+    sint32 w[4];
     ScanText ints("0 1 2147483647 -2147483648");
     ASSERT_NE(scan_int_fields(ints.at(0), 4, w), nullptr);
     EXPECT_EQ(w[2], INT32_MAX);
