@@ -1,5 +1,6 @@
 #include "editor/model_check.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -32,6 +33,16 @@ int check_objects(const EDIT_OBJECT* objects, sint32 count, std::string& problem
             return refuse_problem(problem, "object %d: vertex count %d does not match its vertices", i, obj.vertex_count);
         if (obj.face_count < 0 || size_t(obj.face_count) != obj.faces.size())
             return refuse_problem(problem, "object %d: face count %d does not match its faces", i, obj.face_count);
+        // Every corner a face uses names one of the object's own vertices.
+        for (size_t f = 0; f < obj.faces.size(); f++) {
+            const EDIT_FACE& face = obj.faces[f];
+            const int corners = std::min(face_corners(face), 4);
+            for (int c = 0; c < corners; c++) {
+                if (face.vertex[c] < 0 || face.vertex[c] >= obj.vertex_count)
+                    return refuse_problem(problem, "object %d (%s): face %zu names vertex %d of %d", i, obj.name, f,
+                                          int(face.vertex[c]), obj.vertex_count);
+            }
+        }
         if (obj.child_count < 0 || obj.child_count > MAX_OBJECTS)
             return refuse_problem(problem, "object %d: child count %d is outside 0 to %d", i, obj.child_count, MAX_OBJECTS);
         for (int k = 0; k < obj.child_count; k++) {
@@ -52,6 +63,10 @@ int check_objects(const EDIT_OBJECT* objects, sint32 count, std::string& problem
             if (++steps > count) return refuse_problem(problem, "object %d: the hierarchy has a cycle", i);
         }
     }
+    // Slot 0 is the root the pose and the animations start from.
+    if (count > 0 && owner[0] >= 0)
+        return refuse_problem(problem, "object 0 (%s): the first object is a child of object %d", objects[0].name,
+                              owner[0]);
     return 1;
 }
 

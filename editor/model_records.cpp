@@ -1,5 +1,7 @@
 #include "editor/model_records.h"
 
+#include <cstring>
+
 static void write_vector(ByteWriter& w, const EDIT_VECTOR& v) {
     w.f64(v.x);
     w.f64(v.y);
@@ -17,6 +19,21 @@ static void read_vector(ByteReader& r, EDIT_VECTOR& v) {
     v.z = r.f64();
 }
 
+// A name field as far as its terminator, zeros after it: what follows the
+// terminator in memory is left over from older names and means nothing.
+static void write_name(ByteWriter& w, const char* name, size_t size) {
+    const size_t n = strnlen(name, size - 1);
+    w.bytes(name, n);
+    w.zeros(size - n);
+}
+
+// The same on read, so a loaded record equals one the program made.
+static void read_name(ByteReader& r, char* name, size_t size) {
+    r.bytes(name, size);
+    const size_t n = strnlen(name, size - 1);
+    std::memset(name + n, 0, size - n);
+}
+
 void write_edit_object(ByteWriter& w, const EDIT_OBJECT& obj) {
     w.s32(obj.used);
     w.s32(obj.shown);
@@ -28,13 +45,14 @@ void write_edit_object(ByteWriter& w, const EDIT_OBJECT& obj) {
     write_vector(w, obj.pivot);
     write_vector(w, obj.offset);
     write_vector(w, obj.rotation);
-    w.bytes(obj.name, OBJECT_NAME_SIZE);
+    write_name(w, obj.name, OBJECT_NAME_SIZE);
     w.ref();  // mesh
     w.ref();  // faces
     w.ref();  // vertices
     w.s32(obj.parent);
     w.s32(obj.child_count);
-    for (int i = 0; i < MAX_OBJECTS; i++) w.s32(obj.children[i]);
+    // Entries past the count are not part of the tree: always 0 on disk.
+    for (int i = 0; i < MAX_OBJECTS; i++) w.s32(i < obj.child_count ? obj.children[i] : 0);
 }
 
 void read_edit_object(ByteReader& r, EDIT_OBJECT& obj) {
@@ -48,8 +66,7 @@ void read_edit_object(ByteReader& r, EDIT_OBJECT& obj) {
     read_vector(r, obj.pivot);
     read_vector(r, obj.offset);
     read_vector(r, obj.rotation);
-    r.bytes(obj.name, OBJECT_NAME_SIZE);
-    obj.name[OBJECT_NAME_SIZE - 1] = 0;
+    read_name(r, obj.name, OBJECT_NAME_SIZE);
     r.ref();
     r.ref();
     r.ref();
@@ -101,7 +118,7 @@ void write_edit_anim(ByteWriter& w, const EDIT_ANIM& anim) {
     w.s16(anim.used);
     w.s16(anim.interp_step);
     w.s32(anim.frame_count);
-    w.bytes(anim.name, ANIM_NAME_SIZE);
+    write_name(w, anim.name, ANIM_NAME_SIZE);
     w.ref();  // frame data
 }
 
@@ -109,8 +126,7 @@ void read_edit_anim(ByteReader& r, EDIT_ANIM& anim) {
     anim.used = r.s16();
     anim.interp_step = r.s16();
     sint32 frame_count = r.s32();
-    r.bytes(anim.name, ANIM_NAME_SIZE);
-    anim.name[ANIM_NAME_SIZE - 1] = 0;
+    read_name(r, anim.name, ANIM_NAME_SIZE);
     r.ref();
     free_anim_frames(anim);
     anim.frame_count = frame_count;

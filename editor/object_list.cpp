@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <utility>
 
 #include "anim_editor/anim_editor.h"
@@ -211,6 +212,7 @@ void empty_slot(EDIT_OBJECT& obj) {
     obj.shown = 0;
     obj.parent = -1;
     obj.child_count = 0;
+    std::memset(obj.children, 0, sizeof obj.children);
 }
 
 }  // namespace

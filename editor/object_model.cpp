@@ -86,6 +86,7 @@ void init_object_info() {
         std::snprintf(obj.name, sizeof obj.name, "OBJECT:%d", i + 1);
         obj.parent = -1;
         obj.child_count = 0;
+        std::memset(obj.children, 0, sizeof obj.children);
     }
     model.object_count = 0;
 }

@@ -72,24 +72,26 @@ const char* object_kind_text(int kind);
 
 // One object slot. The arrays are owned by the slot; vertex_count and
 // face_count always equal the sizes of vertices and faces.
+// Every field starts defined (a staged record made with new included), so
+// no record carries stale heap bytes into a file.
 struct EDIT_OBJECT {
-    sint32 used;
-    sint32 shown;
-    sint32 vertex_count;
-    sint32 face_count;
-    sint16 kind;
-    sint16 colour;                 // set by the object list; nothing reads it
-    double radius_scale;           // `radius scale factor`: 0 means no radius
-    EDIT_VECTOR pivot;
-    EDIT_VECTOR offset;            // from the parent's origin; slot 0: root position of the pose
-    EDIT_VECTOR rotation;          // radians
-    char name[OBJECT_NAME_SIZE];   // always zero-terminated
+    sint32 used = 0;
+    sint32 shown = 0;
+    sint32 vertex_count = 0;
+    sint32 face_count = 0;
+    sint16 kind = 0;
+    sint16 colour = 0;             // set by the object list; nothing reads it
+    double radius_scale = 0;       // `radius scale factor`: 0 means no radius
+    EDIT_VECTOR pivot = {};
+    EDIT_VECTOR offset = {};       // from the parent's origin; slot 0: root position of the pose
+    EDIT_VECTOR rotation = {};     // radians
+    char name[OBJECT_NAME_SIZE] = {};  // always zero-terminated, zeros after the terminator
     MESH_BUFFER mesh;              // compiled by build_object, reused by later compiles
     std::vector<EDIT_FACE> faces;
     std::vector<EDIT_VERTEX> vertices;
-    sint32 parent;                 // -1 for none; the child lists drive the tree walks
-    sint32 child_count;            // 0 to 60
-    sint32 children[MAX_OBJECTS];  // the first child_count entries are valid
+    sint32 parent = 0;             // -1 for none; the child lists drive the tree walks
+    sint32 child_count = 0;        // 0 to 60
+    sint32 children[MAX_OBJECTS] = {};  // the first child_count entries are valid, the rest 0
 };
 
 // An animation frame: (object count + 1) triples, the root position first,
@@ -106,10 +108,10 @@ inline sint64 anim_frame_triples(sint32 object_count) { return sint64(object_cou
 typedef std::vector<EDIT_VECTOR, UNSET_ALLOCATOR<EDIT_VECTOR>> ANIM_FRAMES;
 
 struct EDIT_ANIM {
-    sint16 used;
-    sint16 interp_step;              // 0 to 4
-    sint32 frame_count;
-    char name[ANIM_NAME_SIZE];       // always zero-terminated
+    sint16 used = 0;
+    sint16 interp_step = 0;          // 0 to 4
+    sint32 frame_count = 0;
+    char name[ANIM_NAME_SIZE] = {};  // always zero-terminated, zeros after the terminator
     ANIM_FRAMES frames;              // frame_count * (object count + 1) triples, or none
 };
 

@@ -169,6 +169,8 @@ bool start_editor() {
 
 int letsgo(int argc, char** argv) {
     try {
+        // Saves of an earlier run that was killed may have left temporaries.
+        remove_stale_temporaries_at_start();
         // Without a screen the editor thread ends at once.
         if (!start_editor()) return 1;
         if (argc == 2) run_batch(argv[1]);

@@ -352,7 +352,7 @@ int parse_source(ARTIST_SOURCE& src, int what, STAGED_ARTIST& staged, std::strin
     const bool objects = (what & PAM_OBJECTS) != 0, anims = (what & PAM_ANIMS) != 0;
     if (n < 0 || n > MAX_OBJECTS)
         return refuse_problem(problem, "object count %d is outside 0 to %d", n, MAX_OBJECTS);
-    if (anims && (a < 0 || a > MAX_ANIMS))
+    if (a < 0 || a > MAX_ANIMS)
         return refuse_problem(problem, "animation count %d is outside 0 to %d", a, MAX_ANIMS);
     if (objects && (!std::isfinite(staged.scale_factor) || staged.scale_factor == 0.0))
         return refuse_problem(problem, "scale factor %g is not a usable number", staged.scale_factor);
@@ -364,11 +364,26 @@ int parse_source(ARTIST_SOURCE& src, int what, STAGED_ARTIST& staged, std::strin
         if (!read_arrays(src, staged.objects[i], i, staged.old_layout, objects, problem)) return 0;
     }
     if (objects && !check_objects(staged.objects, n, problem)) return 0;
-    if (!anims) return 1;
 
+    // The animation records are read in every case: with them the counts
+    // give the file's exact length, and a file of any other length (a count
+    // that does not match its arrays, bytes after the end) is refused.
     if (!src.fetch(uint64_t(a) * EDIT_ANIM_DISK_SIZE))
         return refuse_problem(problem, "%d animation records run past the end of the file", a);
-    for (int i = 0; i < a; i++) read_edit_anim(r, staged.anims[i]);
+    uint64_t expected = r.pos;
+    for (int i = 0; i < a; i++) {
+        EDIT_ANIM& anim = staged.anims[i];
+        read_edit_anim(r, anim);
+        expected += anim_triples(anim, n) * ANIM_TRIPLE_DISK_SIZE;
+    }
+    expected += uint64_t(a) * EDIT_ANIM_DISK_SIZE;
+    if (expected != src.size)
+        return refuse_problem(problem, "the file holds %llu bytes, its counts give %llu",
+                              (unsigned long long)src.size, (unsigned long long)expected);
+    if (!anims) {
+        for (int i = 0; i < a; i++) staged.anims[i] = EDIT_ANIM{};
+        return 1;
+    }
     for (int i = 0; i < a; i++) {
         if (!src.frames(staged.anims[i], n))
             return refuse_problem(problem, "animation %d: %d frames run past the end of the file", i,

@@ -80,6 +80,7 @@ const uint8* read_node_frame(const uint8* from, sint32 node_count, sint32 origin
     // Matched by name, two blocks could land on one entry and leave another
     // with an older frame's values.
     bool filled[NODE_MATRIX_ENTRIES] = {};
+    for (const uint8*& line : node_frames.block_line) line = nullptr;
     for (sint32 i = 0; i < node_count; i++) {
         if (p >= text_scanner.end || text_starts_with("PDA.FRAME ", p)) {
             scan_refuse(p, "the frame holds %d of %d node blocks", i, node_count);
@@ -94,12 +95,24 @@ const uint8* read_node_frame(const uint8* from, sint32 node_count, sint32 origin
             return nullptr;
         }
         filled[target] = true;
+        node_frames.block_line[target] = p;
         NODE_MATRIX& e = node_frames.node_matrix[target];
         p = read_entry(next_line(p), e);
         if (!p) return nullptr;
         convert_entry(e);
     }
     return p;
+}
+
+bool finite_vector(const EDIT_VECTOR& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+int check_node_values(int node, const char* name, const EDIT_VECTOR& offset, const EDIT_VECTOR& rotation) {
+    if (finite_vector(offset) && finite_vector(rotation)) return 1;
+    const uint8* at = valid_entry(node) ? node_frames.block_line[node] : nullptr;
+    return scan_refuse(at, "node %s: its frame gives %s (%g, %g, %g), too large to use", name,
+                       finite_vector(offset) ? "a rotation of" : "an offset of",
+                       finite_vector(offset) ? rotation.x : offset.x, finite_vector(offset) ? rotation.y : offset.y,
+                       finite_vector(offset) ? rotation.z : offset.z);
 }
 
 void add_pivot_to_translation(int node, const EDIT_VECTOR& pivot) {

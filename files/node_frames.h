@@ -18,6 +18,9 @@ struct NODE_MATRIX {
 struct NODE_FRAMES {
     // One entry per node; the origin's entry sits at index node count.
     NODE_MATRIX node_matrix[NODE_MATRIX_ENTRIES];
+    // The name line of the block each entry came from in the last frame
+    // read (null for the origin's and unread entries), for messages.
+    const uint8* block_line[NODE_MATRIX_ENTRIES] = {};
     // The value after "PDA-Origin " of the last figure loaded: 0 no origin node.
     sint32 origin_flag = 0;
 };
@@ -33,6 +36,12 @@ inline sint32& origin_flag = node_frames.origin_flag;
 // or null after a scanner fault (a short block or frame, a malformed number
 // line, a second block for one entry).
 const uint8* read_node_frame(const uint8* from, sint32 node_count, sint32 origin);
+
+// 1 when every value is finite.
+bool finite_vector(const EDIT_VECTOR& v);
+// Refuses (0) at the entry's block line when a value computed for the
+// node is not finite: a frame's numbers can be finite and their products not.
+int check_node_values(int node, const char* name, const EDIT_VECTOR& offset, const EDIT_VECTOR& rotation);
 
 // t += M pivot / 16384 for entry node.
 void add_pivot_to_translation(int node, const EDIT_VECTOR& pivot);

@@ -113,6 +113,10 @@ int read_pda_frames(PDA_ANIM& stage) {
         ANIM_FRAME frame = anim_frame(stage.anim, f, n);
         if (n > 0) frame.root() = node_offset(0, object_table[0].parent, n);
         for (sint32 i = 0; i < n; i++) frame.rotation(i) = node_rotation(i, object_table[i].parent, n);
+        for (sint32 i = 0; i < n; i++) {
+            const EDIT_VECTOR root = i == 0 ? frame.root() : EDIT_VECTOR{0, 0, 0};
+            if (!check_node_values(i, object_table[i].name, root, frame.rotation(i))) return 0;
+        }
     }
     return 1;
 }
@@ -148,6 +152,15 @@ int parse_pda(const uint8* text, size_t length, PDA_ANIM& stage) {
     if (blocks < stage.frame_count)
         return scan_refuse(stage.frames_key, "%d frames, the file holds %d \"%s\" blocks", stage.frame_count,
                            blocks, "PDA.FRAME");
+    // Bare headers are cheap to repeat, so the count is also checked against
+    // the smallest text a whole frame takes: its header line, then a name
+    // line and four lines of "0 0 0" for each node and the origin.
+    const uint8* first = find_text(FRAME_KEY, text_scanner.begin);
+    const uint64_t room = first ? uint64_t(text_scanner.end - first) + 1 : 0;
+    const uint64_t smallest = std::strlen(FRAME_KEY) + 1 + 25 * uint64_t(stage.node_count + (stage.origin ? 1 : 0));
+    if (uint64_t(stage.frame_count) > room / smallest)
+        return scan_refuse(stage.frames_key, "%d frames, the file's frame text holds at most %llu",
+                           stage.frame_count, (unsigned long long)(room / smallest));
     if (!read_pda_name(stage)) return 0;
     text_scanner.fault_at = stage.frames_key;  // where a failed allocation points
     const uint64_t triples = uint64_t(stage.frame_count) * uint64_t(anim_frame_triples(object_count));
@@ -165,7 +178,7 @@ int parse_pda(const uint8* text, size_t length, PDA_ANIM& stage) {
 // --- Commands ---------------------------------------------------------------------
 
 int load_pda_text(const uint8* text, size_t length, const char* file_name) {
-    std::unique_ptr<PDA_ANIM> stage(new PDA_ANIM);
+    std::unique_ptr<PDA_ANIM> stage(new PDA_ANIM());
     if (!parse_with_messages(text, length, file_name, *stage)) return 0;
     if (anim_count < 0 || anim_count >= MAX_ANIMS) {
         show_named(TOO_MANY_ANIMS, file_name);
@@ -179,7 +192,7 @@ int load_pda_text(const uint8* text, size_t length, const char* file_name) {
 }
 
 int overlay_pda_text(const uint8* text, size_t length, const char* file_name) {
-    std::unique_ptr<PDA_ANIM> stage(new PDA_ANIM);
+    std::unique_ptr<PDA_ANIM> stage(new PDA_ANIM());
     if (!parse_with_messages(text, length, file_name, *stage)) return 0;
     const sint32 count = anim_count < MAX_ANIMS ? anim_count : MAX_ANIMS;
     clear_list();

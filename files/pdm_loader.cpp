@@ -200,10 +200,21 @@ int read_pdm_names(PDM_FIGURE& figure) {
     const uint8* p = section_after("PDA.FRAME ");
     if (!p) return 0;
     if (figure.origin && !(p = skip_lines(p, FRAME_BLOCK_LINES, "the origin block"))) return 0;
+    bool cut[MAX_OBJECTS] = {};
     for (sint32 i = 0; i < figure.node_count; i++) {
         if (p >= text_scanner.end) return scan_refuse(p, "the frame holds %d of %d node blocks", i, figure.node_count);
         // The name line's first character is not part of the name.
-        copy_name(at_line_end(p) ? p : p + 1, figure.objects[i].name);
+        const uint8* name = at_line_end(p) ? p : p + 1;
+        char* kept = figure.objects[i].name;
+        copy_name(name, kept);
+        cut[i] = line_end(name) - name > NODE_NAME_CHARS;
+        // Names are kept to 31 characters; two that differ only after that
+        // cannot be told apart by the hierarchy.
+        for (sint32 j = 0; j < i; j++) {
+            if ((cut[i] || cut[j]) && std::strcmp(figure.objects[j].name, kept) == 0)
+                return scan_refuse(p, "node names \"%s...\" are too long to tell apart (%d characters are kept)",
+                                   kept, NODE_NAME_CHARS);
+        }
         if (!(p = skip_lines(p, FRAME_BLOCK_LINES, "a node block"))) return 0;
     }
     return 1;
@@ -253,13 +264,13 @@ int read_pdm_mesh(PDM_FIGURE& figure) {
 
 int read_pdm_nodes(PDM_FIGURE& figure) {
     bool open[MAX_OBJECTS];
-    const uint8* taken[MAX_OBJECTS] = {};
     std::vector<EDIT_VERTEX>* vertices[MAX_OBJECTS] = {};
     for (int i = 0; i < MAX_OBJECTS; i++) {
         open[i] = i < figure.node_count;
         vertices[i] = &figure.objects[i].vertices;
+        figure.vertex_block[i] = nullptr;
     }
-    if (!read_blocks("PDA.NODES", figure.node_count, open, taken, nullptr, vertices)) return 0;
+    if (!read_blocks("PDA.NODES", figure.node_count, open, figure.vertex_block, nullptr, vertices)) return 0;
     for (sint32 i = 0; i < figure.node_count; i++) {
         EDIT_OBJECT& obj = figure.objects[i];
         obj.vertex_count = sint32(obj.vertices.size());
@@ -316,6 +327,16 @@ int parse_pdm(const uint8* text, size_t length, PDM_FIGURE& figure) {
         return 0;
     compute_node_offsets(figure);
     compute_node_rotations(figure);
+    for (sint32 i = 0; i < figure.node_count; i++) {
+        const EDIT_OBJECT& obj = figure.objects[i];
+        if (!check_node_values(i, obj.name, obj.offset, obj.rotation)) return 0;
+        // Vertices less a huge pivot can overflow too.
+        for (const EDIT_VERTEX& v : obj.vertices) {
+            if (!std::isfinite(v.x) || !std::isfinite(v.y) || !std::isfinite(v.z))
+                return scan_refuse(figure.vertex_block[i] ? figure.vertex_block[i] : text_scanner.end,
+                                   "node %s: a vertex less the pivot is too large to use", obj.name);
+        }
+    }
     std::string problem;
     if (!check_objects(figure.objects, figure.node_count, problem))
         return scan_refuse(find_text("PDA.HIERARCHY", text_scanner.begin), "%s", problem.c_str());
@@ -481,7 +502,7 @@ static int parse_and_commit(const uint8* text, size_t length, const char* file_n
     std::unique_ptr<STAGE> stage;
     int ok = 0;
     try {
-        stage.reset(new STAGE);
+        stage.reset(new STAGE());
         ok = parse(text, length, *stage);
     } catch (const std::bad_alloc&) {
         text_scanner.name_matching = 0;

@@ -23,6 +23,7 @@ struct PDM_FIGURE {
     sint32 vertex_total = 0, face_total = 0;  // read, not used
     bool too_many = false;                     // refused for more than 60 nodes
     const uint8* face_block[MAX_OBJECTS] = {};  // each node's PDA.MESH header
+    const uint8* vertex_block[MAX_OBJECTS] = {};  // and PDA.NODES header
 };
 
 // Meshes and pivots an overlay brings, per object slot.

@@ -565,12 +565,12 @@ int stage_project(const char* path, PROJECT_LOAD kind, PROJECT_STAGE_PTR& result
         if (kind != LOAD_OVERLAY) {
             const STAGED_ARTIST& a = *stage->artist;
             change_ext(path_buffer, "RNG");
-            if (!read_rng_file(path_buffer, a.anim_count, stage->rng, problem)) {
+            if (!read_rng_file(path_buffer, a.anim_count, stage->rng, problem, true)) {
                 show_message(problem.c_str());
                 return 0;
             }
             change_ext(path_buffer, "SPC");
-            if (!read_spc_file(path_buffer, a.anims, a.anim_count, stage->spc, problem)) {
+            if (!read_spc_file(path_buffer, a.anims, a.anim_count, stage->spc, problem, true)) {
                 show_message(problem.c_str());
                 return 0;
             }

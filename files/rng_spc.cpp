@@ -143,23 +143,61 @@ void parse_spc_info(const uint8* data, size_t size, const char* path, const EDIT
     }
 }
 
-int read_rng_file(const char* path, sint32 anim_count, RNG_STAGE& stage, std::string& problem) {
+// "path: the file holds N bytes, A animations take M" and 0.
+static int wrong_size(std::string& problem, const char* path, sint64 size, sint32 anims, uint64_t want,
+                      const char* layout) {
+    char text[PATH_CAPACITY + 160];
+    std::snprintf(text, sizeof text, "%s: the file holds %lld bytes, %d animations take %llu%s", path,
+                  (long long)size, int(anims), (unsigned long long)want, layout);
+    problem = text;
+    return 0;
+}
+
+static int missing_section(std::string& problem, const char* path) {
+    problem = std::string(path) + ": the section is missing";
+    return 0;
+}
+
+int read_rng_file(const char* path, sint32 anim_count, RNG_STAGE& stage, std::string& problem, bool whole) {
     std::vector<uint8> bytes;
-    stage.held = 0;
-    const int got = read_section_file(path, bytes, problem, RNG_MAX_BYTES);
+    sint64 size = 0;
+    const int got = read_section_file(path, bytes, problem, RNG_MAX_BYTES, &size);
     if (got == SECTION_FAILED) return 0;
+    if (whole) {
+        const sint32 count = clamp_count(anim_count);
+        const uint64_t want = uint64_t(count) * ANIM_RANGES_DISK_SIZE;
+        if (got == SECTION_MISSING) return missing_section(problem, path);
+        if (uint64_t(size) != want) return wrong_size(problem, path, size, count, want, "");
+    }
+    stage.held = 0;
     if (got == SECTION_READ) parse_rng_info(bytes.data(), bytes.size(), anim_count, stage);
     return 1;
 }
 
 int read_spc_file(const char* path, const EDIT_ANIM* anims, sint32 anim_count, SPC_STAGE& stage,
-                  std::string& problem) {
+                  std::string& problem, bool whole) {
     std::vector<uint8> bytes;
+    sint64 size = 0;
+    const int got = read_section_file(path, bytes, problem, SPC_MAX_BYTES, &size);
+    if (got == SECTION_FAILED) return 0;
+    if (whole) {
+        if (got == SECTION_MISSING) return missing_section(problem, path);
+        const sint32 count = clamp_count(anim_count);
+        ByteReader r(bytes.data(), bytes.size());
+        const sint64 over = bytes.size() >= SPC_TAG_SIZE ? sint64(sint32(r.u32())) - sint64(SPC_VERSION_BASE) : 0;
+        const sint32 version = over > 0 ? sint32(over >> 24) : 0;
+        if (version != 0 && version != 1) {
+            problem = std::string(path) + ": version " + std::to_string(version) + " is not one this program reads";
+            return 0;
+        }
+        const uint64_t want = version ? SPC_TAG_SIZE + uint64_t(count) * SPC_RECORD_SIZE
+                                      : uint64_t(count) * SPC_OLD_RECORD_SIZE;
+        if (uint64_t(size) != want)
+            return wrong_size(problem, path, size, count, want, version ? " (V001 layout)" : " (untagged layout)");
+    }
     stage.version = 0;
     stage.held = 0;
     stage.notices.clear();
-    const int got = read_section_file(path, bytes, problem, SPC_MAX_BYTES);
-    if (got == SECTION_FAILED) return 0;
     if (got == SECTION_READ) parse_spc_info(bytes.data(), bytes.size(), path, anims, anim_count, stage);
     return 1;
 }

@@ -66,10 +66,14 @@ void parse_spc_info(const uint8* data, size_t size, const char* path, const EDIT
 // missing or empty file gives an empty stage ("none": held 0) and 1. A file
 // that exists but cannot be read (a folder, a FIFO, no permission, an I/O
 // error) gives 0 and problem names the file and the fault; the stage is
-// then unspecified.
-int read_rng_file(const char* path, sint32 anim_count, RNG_STAGE& stage, std::string& problem);
+// then left as it was. With whole (a project load), the file must be there
+// and hold exactly the staged animations' blocks or records: a missing,
+// short or over-long file, or an SPC of a version this program does not
+// read, gives 0 with problem naming the file and the fault.
+int read_rng_file(const char* path, sint32 anim_count, RNG_STAGE& stage, std::string& problem,
+                  bool whole = false);
 int read_spc_file(const char* path, const EDIT_ANIM* anims, sint32 anim_count, SPC_STAGE& stage,
-                  std::string& problem);
+                  std::string& problem, bool whole = false);
 
 // Into the live tables: blocks/records 0 to held-1 from the stage, every
 // other one cleared (ranges) or reset with its end jump to its own index

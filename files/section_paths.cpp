@@ -129,6 +129,12 @@ int private_temp_folder(std::string& folder, std::string& problem) {
     return 1;
 }
 
+void remove_stale_temporaries_at_start() {
+    remove_stale_save_temporaries(".");
+    std::string folder, problem;
+    if (private_temp_folder(folder, problem)) remove_stale_save_temporaries(folder.c_str());
+}
+
 static int copy_out(const std::string& result, char* out, size_t capacity, std::string& problem) {
     if (result.size() + 1 > capacity) {
         problem = "Name too long: " + result;

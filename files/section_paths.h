@@ -41,6 +41,9 @@ int read_section_file(const char* path, std::vector<uint8>& bytes, std::string& 
 // problem set when it cannot be made, or is a symbolic link, not a folder,
 // or owned by another user.
 int private_temp_folder(std::string& folder, std::string& problem);
+// The stale save temporaries of killed runs, from the folders the program
+// writes into: the current folder and the private folder.
+void remove_stale_temporaries_at_start();
 // "<private folder>/autosave.qvx" into path (capacity bytes): 1, or 0 with
 // problem set (path unchanged).
 int autosave_path(char* path, size_t capacity, std::string& problem);

@@ -1,5 +1,6 @@
 #include "files/text_scanner.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -55,7 +56,9 @@ struct NUMBER {
     sint64 whole;       // integer digits, saturated just past int32
     double value;       // the whole number as scan_float reads it, unsigned
     int digits;         // digits seen, fraction included
-    const uint8* next;  // first byte not taken
+    bool over;          // the integer digits run past 2147483648
+    const uint8* text;  // the number as the file has it: sign, digits ...
+    const uint8* next;  // ... up to the first byte not taken
 };
 
 const uint8* skip_sign(const uint8* p, const uint8* limit, bool& negative) {
@@ -66,14 +69,19 @@ const uint8* skip_sign(const uint8* p, const uint8* limit, bool& negative) {
 }
 
 NUMBER read_number(const uint8* p, const uint8* limit, bool fraction) {
-    NUMBER n{false, 0, 0.0, 0, p};
+    NUMBER n{false, 0, 0.0, 0, false, p, p};
     if (!p) return n;
+    while (p < limit && *p == ' ') p++;
+    n.text = p;
     p = skip_sign(p, limit, n.negative);
     const sint64 cap = sint64(INT32_MAX) + 1;
     while (p < limit && *p >= '0' && *p <= '9') {
         int d = *p - '0';
         n.whole = n.whole * 10 + d;
-        if (n.whole > cap) n.whole = cap;
+        if (n.whole > cap) {
+            n.whole = cap;
+            n.over = true;
+        }
         n.value = n.value * 10.0 + d;
         n.digits++;
         p++;
@@ -182,8 +190,6 @@ int find_node_by_name(const uint8* text, const EDIT_OBJECT* objects, sint32 coun
     if (count > MAX_OBJECTS) count = MAX_OBJECTS;
     for (sint32 i = 0; i < count; i++)
         if (std::strncmp(objects[i].name, name, OBJECT_NAME_SIZE) == 0) return i;
-    for (sint32 i = 0; i < count; i++)
-        if (same_ignoring_case(objects[i].name, name)) return i;
     return -1;
 }
 
@@ -222,6 +228,13 @@ static const uint8* scan_fields(const uint8* p, int count, T* values, bool fract
             }
             values[k] = T(v);
         } else {
+            // Refused as the file writes it, not as the saturated value.
+            if (n.over || (!n.negative && n.whole > INT32_MAX)) {
+                const int shown = int(std::min<ptrdiff_t>(n.next - n.text, 40));
+                scan_refuse(p, "number %d of %d, %.*s%s, is outside -2147483648 to 2147483647", k + 1, count,
+                            shown, reinterpret_cast<const char*>(n.text), n.next - n.text > 40 ? "..." : "");
+                return nullptr;
+            }
             values[k] = T(signed_whole(n));
         }
         // The next number starts after the first blank from where this one started.

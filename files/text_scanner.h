@@ -55,7 +55,7 @@ const uint8* skip_to_blank(const uint8* text);
 // default_index when nothing matches.
 int match_node_name(const uint8* text, int default_index);
 // Lowest index among objects[0 .. count-1] whose name equals the name at
-// text exactly; failing that, ignoring case; -1 when none matches.
+// text exactly (letter case too); -1 when none matches.
 int find_node_by_name(const uint8* text, const EDIT_OBJECT* objects, sint32 count);
 
 // --- Lines and names ----------------------------------------------------------
@@ -76,7 +76,8 @@ int scan_refuse(const uint8* at, const char* fmt, ...);
 // Reads count numbers laid out on the line at p: each after the first from
 // the character after the first blank at or after where the one before
 // started. A number with no digit, a blank sought past the line end or a
-// value that is not finite refuses (null). Returns the position where the
+// value that is not finite refuses (null), and so does an integer outside
+// the 32-bit range (the message quotes it as the file writes it). Returns the position where the
 // last number started its search for a blank: the first blank after it, or
 // the line end.
 const uint8* scan_float_fields(const uint8* p, int count, double* values);

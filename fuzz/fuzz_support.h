@@ -10,7 +10,10 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <ftw.h>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 // A wrong result found by a target: report where and abort, so libFuzzer
 // keeps the input as a crasher.
@@ -53,17 +56,44 @@ struct FuzzBytes {
 };
 
 // A private temporary folder that a target works in during each input; the
-// fuzzer's own folder is current again between inputs.
+// fuzzer's own folder is current again between inputs, so relative corpus
+// paths keep working. It lies in the scratch folder scripts/fuzz.sh uses,
+// $TMPDIR/kinetor-fuzz-UID, and is removed when the run ends.
 struct FuzzFolder {
     std::string path, home;
     explicit FuzzFolder(const char* name) {
         char here[4096];
         home = getcwd(here, sizeof here) ? here : ".";
         const char* tmp = std::getenv("TMPDIR");
-        std::string templ = std::string(tmp && *tmp ? tmp : "/tmp") + "/kinetor-fuzz-" + name + "-XXXXXX";
+        std::string scratch = std::string(tmp && *tmp ? tmp : "/tmp") + "/kinetor-fuzz-" + std::to_string(getuid());
+        mkdir(scratch.c_str(), 0700);  // an existing one is fine
+        std::string templ = scratch + "/" + name + "-XXXXXX";
         if (!mkdtemp(&templ[0])) std::abort();
         path = templ;
+        folders().push_back(path);
+        static bool registered = std::atexit(remove_folders) == 0;
+        (void)registered;
     }
     void enter() const { if (chdir(path.c_str()) != 0) std::abort(); }
     void leave() const { if (chdir(home.c_str()) != 0) std::abort(); }
+    // A file of the folder, by its absolute path.
+    std::string file(const std::string& name) const { return path + "/" + name; }
+
+private:
+    static std::vector<std::string>& folders() {
+        static std::vector<std::string>* all = new std::vector<std::string>;
+        return *all;
+    }
+    static int remove_entry(const char* p, const struct stat*, int, struct FTW*) { return std::remove(p); }
+    static void remove_folders() {
+        for (const std::string& f : folders()) nftw(f.c_str(), remove_entry, 16, FTW_DEPTH | FTW_PHYS);
+    }
 };
+
+// Writes bytes to path whole; aborts when it cannot (the scratch folder is ours).
+inline void write_fuzz_file(const std::string& path, const uint8_t* data, size_t size) {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) std::abort();
+    if (size && std::fwrite(data, 1, size, f) != size) std::abort();
+    if (std::fclose(f) != 0) std::abort();
+}

@@ -1,10 +1,10 @@
-// The object and animation records as a loader uses them: bytes to disk
-// records, the one model check, then commit or refuse. A refusal leaves the
-// model as it was; a commit must survive the rest of a load (compile, face
-// types, bounding sphere, every frame read, the compiled mesh drawn, one
-// redraw). Input: a settings byte, then the object count, the animation
-// count and the records as a project section stores them.
+// The object and animation records as the loaders take them: the artist
+// file's own parse and model check, then its commit or a refusal. A refusal
+// leaves the model as it was; a commit must survive the rest of a load
+// (compile, face types, bounding sphere, every frame read, the compiled mesh
+// drawn, one redraw). Input: a settings byte, then an artist file.
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <unistd.h>
 
@@ -12,6 +12,7 @@
 #include "editor/editor.h"
 #include "editor/model_check.h"
 #include "editor/model_records.h"
+#include "files/artist_file.h"
 #include "fuzz/render_setup.h"
 #include "winsys/winsys.h"
 
@@ -60,39 +61,6 @@ void load_base_model() {
     anim_count = 1;
 }
 
-struct Loaded {
-    std::vector<EDIT_OBJECT> objects = std::vector<EDIT_OBJECT>(MAX_OBJECTS);
-    std::vector<EDIT_ANIM> anims = std::vector<EDIT_ANIM>(MAX_ANIMS);
-    sint32 object_count = 0, anim_count = 0;
-};
-
-// Parses into temporaries; false (nothing else touched) when the bytes are
-// short or the records are not a sound model.
-bool parse(ByteReader& r, Loaded& out, std::string& problem) {
-    out.object_count = r.s32();
-    out.anim_count = r.s32();
-    if (!r.ok()) return false;
-    sint32 objects = std::clamp<sint32>(out.object_count, 0, MAX_OBJECTS);
-    sint32 anims = std::clamp<sint32>(out.anim_count, 0, MAX_ANIMS);
-    for (sint32 i = 0; i < objects; i++) {
-        read_edit_object(r, out.objects[size_t(i)]);
-        if (!r.ok() || !read_object_arrays(r, out.objects[size_t(i)])) return false;
-    }
-    for (sint32 i = 0; i < anims; i++) {
-        read_edit_anim(r, out.anims[size_t(i)]);
-        if (!r.ok() || !read_anim_frames(r, out.anims[size_t(i)], objects)) return false;
-    }
-    return check_model(out.objects.data(), out.object_count, out.anims.data(), out.anim_count, problem) == 1;
-}
-
-void commit(Loaded& in) {
-    reset_object_model();
-    for (sint32 i = 0; i < in.object_count; i++) object_table[i] = std::move(in.objects[size_t(i)]);
-    for (sint32 i = 0; i < in.anim_count; i++) anim_table[i] = std::move(in.anims[size_t(i)]);
-    object_count = in.object_count;
-    anim_count = in.anim_count;
-}
-
 }  // namespace
 
 // The editor started once (its log goes to a private folder).
@@ -119,15 +87,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     FuzzBytes settings(data, size);
     uint8_t flags = settings.u8();
-    ByteReader r(settings.rest(), settings.remaining());
-    Loaded loaded;
+    const std::unique_ptr<uint8_t[]> file = exact_copy(settings.rest(), settings.remaining());
+    std::unique_ptr<STAGED_ARTIST> staged = std::make_unique<STAGED_ARTIST>();
     std::string problem;
-    if (!parse(r, loaded, problem)) {
+    if (!parse_artist(file.get(), settings.remaining(), PAM_FULL, *staged, problem)) {
         FUZZ_CHECK(model_bytes() == before);
         folder.leave();
         return 0;
     }
-    commit(loaded);
+    commit_artist(*staged, PAM_FULL);
+    FUZZ_CHECK(check_model(object_table, object_count, anim_table, anim_count, problem) == 1);
 
     reset_build_settings();
     build_settings.wad_mode = flags & 1;
@@ -136,7 +105,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     build_settings.env_mode = (flags >> 3) & 1;
     std::vector<sint16> remap(TEXTURE_REMAP_SIZE);
     for (size_t i = 0; i < remap.size(); i++) remap[i] = sint16(i * 2654435761u >> 20);
-    SentinelSurface surface(64, 48);
+    // It outlives the input: the next input's commit draws the view through
+    // the viewport set here.
+    static SentinelSurface surface(64, 48);
     FUZZ_CHECK(set_viewport(0, 0, 64, 48, 32, 30000, 35, surface.pitch, surface.origin()) == 1);
     POSITION_3D camera{0, 0, -4000, 0, 0, 0};
     set_camera(camera);

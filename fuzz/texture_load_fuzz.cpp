@@ -19,6 +19,11 @@ namespace {
 
 std::string sheet_path;
 
+FuzzFolder& scratch() {
+    static FuzzFolder folder("texture");
+    return folder;
+}
+
 struct Snapshot {
     std::vector<uint8> page, mirror;
     std::vector<TEXTURE_INFO> maps;
@@ -54,9 +59,7 @@ void start_state() {
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     headless_start();
     headless_set_unattended(true);
-    char folder[] = "/tmp/kinetor-texture-fuzz-XXXXXX";
-    if (!mkdtemp(folder) || chdir(folder) != 0) std::abort();
-    sheet_path = std::string(folder) + "/sheet.TGA";
+    sheet_path = scratch().file("sheet.TGA");
     return 0;
 }
 
@@ -65,13 +68,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     start_state();
     tile_width = in.s16();
     tile_height = in.s16();
-    std::FILE* f = std::fopen(sheet_path.c_str(), "wb");
-    if (!f) std::abort();
-    if (in.remaining()) std::fwrite(data + in.pos, 1, in.remaining(), f);
-    std::fclose(f);
+    write_fuzz_file(sheet_path, data + in.pos, in.remaining());
     const Snapshot before = snapshot();
+    // The load's log and any file it makes stay in the scratch folder.
+    scratch().enter();
     std::snprintf(path_buffer, PATH_CAPACITY, "%s", sheet_path.c_str());
     const int loaded = load_textures(TEXTURE_LOAD_PROJECT);
+    scratch().leave();
     if (!loaded) {
         FUZZ_CHECK(snapshot() == before);
         return 0;

@@ -34,8 +34,8 @@ enum {
 
 struct RECT32 { sint32 left, top, right, bottom; };
 
-// Shell state. One instance; the specified names are the field names and
-// the global aliases below.
+// Shell state. One instance; the names the rest of the program uses are the
+// field names and the global aliases below.
 struct SHELL_STATE {
     std::atomic<uint8> key_state[256];      // window thread writes, editor reads
     uint8 device_state[256];                // window thread only: keys held per key message

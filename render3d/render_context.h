@@ -1,5 +1,5 @@
 // Renderer state for the maths, matrix stack, projection, shading and shade
-// tables: one instance, reached by the specified names below.
+// tables: one instance, reached by the global names below.
 #pragma once
 
 #include "platform/platform.h"

@@ -165,44 +165,113 @@ def edit_anim(b, name, frames, objects):
         b.f64(f).f64(0.5).f64(-f)
 
 
-def model_records():
+def pam(objects, anims, scale=3.0, origin=1, old=False):
+    """An artist file: the header, every object record, then each object's
+    arrays, the animation records, then each animation's frames."""
+    b = Bytes().raw(b"PDAM" if old else b"PJAM").f64(scale).s32(len(objects)).s32(len(anims))
+    b.s32(0).s32(0).s32(origin)
+    for name, verts, faces, children, kind, parent in objects:
+        edit_object(b, name, verts, faces, children=children, kind=kind, parent=parent)
+    for name, verts, faces, children, kind, parent in objects:
+        arrays(b, verts, faces)
+    for name, frames in anims:
+        b.s16(1).s16(0).s32(frames).raw(name.encode().ljust(32, b"\0")[:32]).u32(0)
+    for name, frames in anims:
+        for f in range(frames * (len(objects) + 1)):
+            b.f64(f).f64(0.5).f64(-f)
+    return b.b
+
+
+def pam_cases():
     cube_v = [(x, y, z) for z in (-1.0, 1.0) for y in (-1.0, 1.0) for x in (-1.0, 1.0)]
     cube_f = [(4, (0, 1, 3, 2), 11, 255), (4, (4, 6, 7, 5), 9, 3), (3, (0, 4, 5, 0), 8, 2),
               (4, (2, 3, 7, 6), 17, 0x4005), (2, (0, 7, 0, 0), 1, 4), (3, (1, 5, 7, 0), 24, 0x2001)]
     tri_v = [(0.0, 0.0, 0.0), (10.0, 0.0, 0.0), (0.0, 10.0, 0.0)]
     tri_f = [(3, (0, 1, 2, 0), 10, 255)]
     cases = {}
-    b = Bytes().s32(2).s32(1)
-    edit_object(b, "body", cube_v, cube_f, children=[1])
-    arrays(b, cube_v, cube_f)
-    edit_object(b, "arm", tri_v, tri_f, kind=2, parent=0)
-    arrays(b, tri_v, tri_f)
-    edit_anim(b, "walk", 3, 2)
-    cases["two-objects"] = b.b
-    b = Bytes().s32(1).s32(0)
-    edit_object(b, "null", cube_v, cube_f, kind=0)
-    arrays(b, cube_v, cube_f)
-    cases["null-kind"] = b.b
-    b = Bytes().s32(2).s32(0)
-    edit_object(b, "a", tri_v, tri_f, children=[1])
-    arrays(b, tri_v, tri_f)
-    edit_object(b, "b", tri_v, tri_f, children=[0])
-    arrays(b, tri_v, tri_f)
-    cases["cycle"] = b.b
-    b = Bytes().s32(1).s32(0)
-    edit_object(b, "bad", tri_v, [(3, (0, 1, 9, 0), 10, 255), (4, (0, 1, 2, -1), 7, 3)])
-    arrays(b, tri_v, [(3, (0, 1, 9, 0), 10, 255), (4, (0, 1, 2, -1), 7, 3)])
-    cases["bad-vertex-numbers"] = b.b
-    b = Bytes().s32(1).s32(1)
-    edit_object(b, "o", tri_v, tri_f)
-    arrays(b, tri_v, tri_f)
-    edit_anim(b, "short", 2, 0)
-    cases["frames-short"] = b.b
-    cases["empty"] = Bytes().s32(0).s32(0).b
-    cases["counts-too-large"] = Bytes().s32(61).s32(501).b
-    for name, data in cases.items():
+    cases["two-objects"] = pam([("body", cube_v, cube_f, [1], 1, -1), ("arm", tri_v, tri_f, [], 2, 0)],
+                               [("walk", 3)])
+    cases["three-objects"] = pam([("Body", tri_v, tri_f, [1, 2], 1, -1), ("Head", tri_v, tri_f, [], 1, 0),
+                                  ("Arm", cube_v, cube_f, [], 1, 0)], [("walk", 2), ("run", 1)])
+    cases["null-kind"] = pam([("null", cube_v, cube_f, [], 0, -1)], [])
+    cases["cycle"] = pam([("a", tri_v, tri_f, [1], 1, -1), ("b", tri_v, tri_f, [0], 1, -1)], [])
+    bad_f = [(3, (0, 1, 9, 0), 10, 255), (4, (0, 1, 2, -1), 7, 3)]
+    cases["bad-vertex-numbers"] = pam([("bad", tri_v, bad_f, [], 1, -1)], [])
+    short = pam([("o", tri_v, tri_f, [], 1, -1)], [("short", 2)])
+    cases["frames-short"] = short[:-8]
+    cases["trailing-byte"] = short + b"\0"
+    cases["empty"] = pam([], [])
+    cases["counts-too-large"] = Bytes().raw(b"PJAM").f64(3.0).s32(61).s32(501).s32(0).s32(0).s32(1).b
+    return cases
+
+
+def model_records():
+    for name, data in pam_cases().items():
         for flags in (0x00, 0x11, 0x2E):
             write("model_records", "%s-%02x" % (name, flags), bytes([flags]) + bytes(data))
+
+
+def artist_load():
+    for name, data in pam_cases().items():
+        for command, what in enumerate(("load", "overlay", "import")):
+            write("artist_load", "%s-%s" % (name, what), bytes([command]) + bytes(data))
+
+
+def pda_text(names, frames, origin=1):
+    t = "PDA Animation File.\nPDA-Nodes %d\nPDA-Frames %d\nPDA-Origin %d\nPDA-NAME Made\n" % (
+        len(names), frames, origin)
+    for f in range(frames):
+        t += "PDA.FRAME %d\n" % f
+        for n in (["Origin"] if origin else []) + names:
+            t += "*%s\n16384 0 0\n0 16384 0\n0 0 16384\n%d 0 0\n" % (n, f)
+    return t.encode()
+
+
+def text_load():
+    data = os.path.join(ROOT, "tests", "data")
+    for name in sorted(os.listdir(data)):
+        if name.endswith(".pdm"):
+            pdm = open(os.path.join(data, name), "rb").read()
+            write("text_load", name + "-load", bytes([0]) + pdm)
+            write("text_load", name + "-overlay", bytes([1]) + pdm)
+    write("text_load", "pda-three-nodes", bytes([2]) + pda_text(["Body", "Head", "Arm"], 3))
+    write("text_load", "pda-no-origin", bytes([2]) + pda_text(["body", "HEAD", "Arm"], 1, origin=0))
+    write("text_load", "pda-two-nodes", bytes([2]) + pda_text(["Body", "Head"], 2))
+
+
+def project_set(anims, tga=None, rng_extra=0):
+    """The six sections of a set: a free texture table (no page needed
+    without a TGA), the TGA when given, a three-object PAM, an untagged
+    zero PRK, and RNG and SPC for the animations."""
+    tri_v = [(0.0, 0.0, 0.0), (10.0, 0.0, 0.0), (0.0, 10.0, 0.0)]
+    tri_f = [(3, (0, 1, 2, 0), 10, 255)]
+    inf = Bytes()
+    for _ in range(512):
+        inf.s32(-1).u16(0).u16(0)
+    model = pam([("Body", tri_v, tri_f, [1, 2], 1, -1), ("Head", tri_v, tri_f, [], 1, 0),
+                 ("Arm", tri_v, tri_f, [], 1, 0)], [("a%d" % i, 2) for i in range(anims)])
+    prk = bytes(12 + 3 * 18)
+    rng = bytes(anims * 500 + rng_extra)
+    spc = b"V001" + bytes(anims * 232)
+    return [inf.b, tga, model, prk, rng, spc]
+
+
+def project_load():
+    tga = Bytes().u8(0).u8(0).u8(2).raw(bytes(9)).u16(4).u16(2).u8(24).u8(0x20).raw(bytes(range(24))).b
+    sets = {"no-page": project_set(2), "with-page": project_set(1, tga), "no-animations": project_set(0),
+            "rng-over-long": project_set(1, rng_extra=1)}
+    for name, sections in sets.items():
+        for command, what in enumerate(("load", "overlay", "import")):
+            b = Bytes().u8(command)
+            for section in sections:
+                b.u8(0 if section is None else 1).u32(len(section or b"")).raw(section or b"")
+            write("project_load", "%s-%s" % (name, what), b.b)
+
+
+def pcx_tga():
+    folder = os.path.join(ROOT, "fuzz", "corpus", "pcx")
+    for name in sorted(os.listdir(folder)):
+        write("pcx_tga", name, open(os.path.join(folder, name), "rb").read())
 
 
 def name_lists():
@@ -244,7 +313,8 @@ def text_field():
 
 READERS = {"spare_block": spare_block, "draw_record": draw_record, "print_mesh": print_mesh,
            "model_records": model_records, "name_lists": name_lists, "number_field": number_field,
-           "text_field": text_field}
+           "text_field": text_field, "artist_load": artist_load, "text_load": text_load,
+           "project_load": project_load, "pcx_tga": pcx_tga}
 
 if __name__ == "__main__":
     for reader in sys.argv[1:] or READERS:

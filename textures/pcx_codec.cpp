@@ -26,8 +26,9 @@ int read_pcx(const uint8* bytes, size_t size, PCX_IMAGE& image, IMAGE_REFUSAL& w
         refuse(why, "not a PCX file (first byte 0x%02X)", bytes[0]);
         return 0;
     }
-    if (size < PCX_HEADER_SIZE + PCX_PALETTE_BLOCK) {
-        refuse(why, "file too short for a PCX image with a palette (%zu bytes)", size);
+    // The header says what the file is; the length is judged after it.
+    if (size < PCX_HEADER_SIZE) {
+        refuse(why, "file too short for a PCX header (%zu bytes)", size);
         return 0;
     }
     ByteReader in(bytes, size);
@@ -54,6 +55,10 @@ int read_pcx(const uint8* bytes, size_t size, PCX_IMAGE& image, IMAGE_REFUSAL& w
     }
     if (planes != 1) {
         refuse(why, "PCX with %d colour planes is not supported", planes);
+        return 0;
+    }
+    if (size < PCX_HEADER_SIZE + PCX_PALETTE_BLOCK) {
+        refuse(why, "file too short for a PCX image with a palette (%zu bytes)", size);
         return 0;
     }
     const sint32 width = xmax - xmin + 1, height = ymax - ymin + 1;

@@ -164,7 +164,7 @@ bool stage_sheet(TEXTURE_LOAD_MODE mode, const uint8* bytes, size_t size, sint32
         if (!reduce_tga(image, mirror_only, b.cells.data(), b.sheet_pixels, b.palette, why)) decoded = false;
     }
     if (!decoded) {
-        report_refusal("TGA", why);
+        report_refusal("TGA", why, path_buffer);
         write_log("\tERROR TGA File Not Loaded Correctly");
         failure_status(" TGA File Not Loaded Correctly", why.text);
         return false;
@@ -318,7 +318,7 @@ int make_tga_from_pcx(TEXTURE_LOAD_MODE mode) {
     IMAGE_REFUSAL why;
     if (!read_pcx(bytes.get(), size_t(last_io_size), image, why) ||
         !fit_sheet_width(image.pixels, image.width, image.height, 1, why)) {
-        report_refusal("PCX", why);
+        report_refusal("PCX", why, path_buffer);
         write_log("\tERROR PCX File Not Loaded Correctly");
         failure_status(" PCX File Not Loaded Correctly", why.text);
         return 0;

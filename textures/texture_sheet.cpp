@@ -26,11 +26,14 @@ void refuse(IMAGE_REFUSAL& why, const char* format, ...) {
     va_end(args);
 }
 
-void report_refusal(const char* kind, const IMAGE_REFUSAL& why) {
-    char text[IMAGE_REASON_SIZE + 40];
+void report_refusal(const char* kind, const IMAGE_REFUSAL& why, const char* file) {
+    char text[PATH_CAPACITY + IMAGE_REASON_SIZE + 40];
     std::snprintf(text, sizeof text, "\t\t%s refused: %s", kind, why.text);
     write_log(text);
-    std::snprintf(text, sizeof text, "Cant Decode %s!!\n%s", kind, why.text);
+    if (file && *file)
+        std::snprintf(text, sizeof text, "Cant Decode %s!!\n%s\n%s", kind, file, why.text);
+    else
+        std::snprintf(text, sizeof text, "Cant Decode %s!!\n%s", kind, why.text);
     show_message(text);
 }
 

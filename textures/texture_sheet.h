@@ -41,8 +41,8 @@ struct IMAGE_REFUSAL {
 void refuse(IMAGE_REFUSAL& why, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
 // A decoder's refusal: "\t\t<kind> refused: <why>" to the log and a box
-// "Cant Decode <kind>!!" with the reason.
-void report_refusal(const char* kind, const IMAGE_REFUSAL& why);
+// "Cant Decode <kind>!!" with the file (when named) and the reason.
+void report_refusal(const char* kind, const IMAGE_REFUSAL& why, const char* file = nullptr);
 
 // Sizes a pixel block: false after the "Alloc() Failed" box when memory is refused.
 bool alloc_pixels(std::vector<uint8>& block, size_t size, uint8 fill);

@@ -41,7 +41,7 @@ struct EVENT {
 extern const uint8 key_chars[KEY_TABLE_SIZE];
 extern const uint8 shifted_key_chars[KEY_TABLE_SIZE];
 
-// Window-system input state. One instance; the specified names are aliases.
+// Window-system input state. One instance; the global names are aliases.
 struct EVENT_STATE {
     EVENT event;
     MENU* open_menu;

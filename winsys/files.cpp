@@ -12,6 +12,7 @@
 #include <strings.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <ctime>
 #include <unistd.h>
 
 #include <vector>
@@ -257,15 +258,15 @@ std::string save_temporary_stem(const std::string& name) {
 }
 
 // A save holds a lock on its temporary until the rename, so one that is not
-// locked was left by a save that was killed. Only those of this target, and
-// only this user's regular files, go.
-static void remove_save_leftovers(const std::string& folder, const std::string& stem) {
-    DIR* d = opendir(folder.c_str());
+// locked was left by a save that was killed. Only this user's regular files
+// of the pattern go.
+void remove_stale_save_temporaries(const char* folder) {
+    DIR* d = opendir(folder && *folder ? folder : ".");
     if (!d) return;
     int dfd = dirfd(d);
     uid_t me = geteuid();
     while (dirent* e = readdir(d)) {
-        if (std::strncmp(e->d_name, stem.c_str(), stem.size()) != 0 || !is_save_temporary(e->d_name)) continue;
+        if (!is_save_temporary(e->d_name)) continue;
         int fd = openat(dfd, e->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
         if (fd < 0) continue;
         struct stat st;
@@ -274,6 +275,64 @@ static void remove_save_leftovers(const std::string& folder, const std::string& 
         close(fd);
     }
     closedir(d);
+}
+
+// Six characters for the end of a temporary's name, as mkostemp would put.
+static void fill_random_suffix(std::string& name) {
+    static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    static uint64_t state = 0;
+    if (state == 0) {
+        struct timespec now;
+        clock_gettime(CLOCK_REALTIME, &now);
+        state = uint64_t(now.tv_nsec) ^ (uint64_t(now.tv_sec) << 20) ^ (uint64_t(getpid()) << 40) ^ 0x9E3779B97F4A7C15ull;
+    }
+    for (size_t i = name.size() - 6; i < name.size(); i++) {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        name[i] = letters[state % (sizeof letters - 1)];
+    }
+}
+
+// A locked temporary without a name in folder; -1 when the file system
+// cannot make one (the caller falls back to a named temporary).
+static int make_unnamed_temporary(const std::string& folder) {
+#ifdef O_TMPFILE
+    int fd = open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd < 0) return -1;
+    if (flock(fd, LOCK_EX) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+#else
+    (void)folder;
+    errno = EOPNOTSUPP;
+    return -1;
+#endif
+}
+
+// The unnamed temporary linked under a fresh name of the pattern: 1, or 0
+// with errno. Linking needs no privilege through /proc; with it, the
+// descriptor itself will do.
+static int name_unnamed_temporary(SAVE_STAGE& stage) {
+    char proc[64];
+    std::snprintf(proc, sizeof proc, "/proc/self/fd/%d", stage.fd);
+    for (int attempt = 0; attempt < 16; attempt++) {
+        std::string name = stage.pattern;
+        fill_random_suffix(name);
+        int rc = linkat(AT_FDCWD, proc, AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW);
+#ifdef AT_EMPTY_PATH
+        if (rc != 0 && errno == ENOENT) rc = linkat(stage.fd, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH);
+#endif
+        if (rc == 0) {
+            stage.temporary = name;
+            return 1;
+        }
+        if (errno != EEXIST) return 0;
+    }
+    errno = EEXIST;
+    return 0;
 }
 
 // A new locked temporary named in name; -1 with errno on failure.
@@ -357,12 +416,20 @@ static int stage_save_pieces(const char* path, size_t size, SAVE_PIECE_HANDLER n
     std::string stem = save_temporary_stem(slash == std::string::npos ? target : target.substr(slash + 1));
     std::string pattern = (slash == std::string::npos ? "" : target.substr(0, slash + 1)) + stem + "XXXXXX";
     if (pattern.size() >= PATH_MAX) return stage_fails(stage, ENAMETOOLONG);
-    remove_save_leftovers(folder, stem);
-    std::vector<char> name;
-    int fd = make_save_temporary(name, pattern);
-    if (fd < 0) return stage_fails(stage, errno);
+    remove_stale_save_temporaries(folder.c_str());
+    int fd = make_unnamed_temporary(folder);
+    if (fd >= 0) {
+        stage.unnamed = true;
+        stage.temporary.clear();
+    } else {
+        std::vector<char> name;
+        fd = make_save_temporary(name, pattern);
+        if (fd < 0) return stage_fails(stage, errno);
+        stage.unnamed = false;
+        stage.temporary = name.data();
+    }
     stage.fd = fd;
-    stage.temporary = name.data();
+    stage.pattern = pattern;
     stage.target = target;
     stage.folder = folder;
     stage.size = size;
@@ -398,12 +465,14 @@ int stage_save(const char* path, const void* data, size_t size, SAVE_STAGE& stag
 static int commit_one(SAVE_STAGE& stage, bool sync) {
     if (stage.fd < 0) { errno = EINVAL; return 0; }
     // The descriptor, and so the lock, stays open until the name is gone.
-    bool ok = rename(stage.temporary.c_str(), stage.target.c_str()) == 0;
+    bool ok = !stage.unnamed || name_unnamed_temporary(stage);
+    ok = ok && rename(stage.temporary.c_str(), stage.target.c_str()) == 0;
     int saved_errno = errno;
-    if (!ok) unlink(stage.temporary.c_str());
+    if (!ok && !stage.temporary.empty()) unlink(stage.temporary.c_str());
     if (ok && sync && !sync_folder(stage.folder)) { ok = false; saved_errno = errno; }
     if (close(stage.fd) != 0 && ok) { ok = false; saved_errno = errno; }
     stage.fd = -1;
+    stage.unnamed = false;
     stage.temporary.clear();
     errno = saved_errno;
     if (ok) last_io_size = sint32(stage.size);
@@ -434,9 +503,11 @@ int commit_saves(SAVE_STAGE* stages, int count, int* failed) {
 void discard_save(SAVE_STAGE& stage) {
     if (stage.fd < 0) return;
     int saved_errno = errno;
-    unlink(stage.temporary.c_str());
+    // An unnamed temporary goes with its descriptor.
+    if (!stage.temporary.empty()) unlink(stage.temporary.c_str());
     close(stage.fd);
     stage.fd = -1;
+    stage.unnamed = false;
     stage.temporary.clear();
     errno = saved_errno;
 }

@@ -72,8 +72,15 @@ sint32 save_file_pieces(const char* path, size_t size, SAVE_PIECE_HANDLER next, 
 // the target (1), commit_save renames it over the target (1). Both are quiet:
 // 0 leaves errno set and no temporary behind. A stage dropped without commit
 // is discarded.
+//
+// Where the file system offers it the temporary has no name (O_TMPFILE)
+// until the commit links it under a fresh temporary name and renames that
+// over the target, so a save killed while writing leaves nothing behind;
+// elsewhere it is a named temporary from the start.
 struct SAVE_STAGE {
     std::string target, temporary, folder;
+    std::string pattern;   // the name the commit links an unnamed temporary under, "XXXXXX" last
+    bool unnamed = false;  // fd is an O_TMPFILE file; temporary is empty until the commit
     int fd = -1;
     size_t size = 0;
     SAVE_STAGE() = default;
@@ -89,6 +96,10 @@ int commit_saves(SAVE_STAGE* stages, int count, int* failed);
 void discard_save(SAVE_STAGE& stage);
 // True for the names save_file gives its temporaries.
 bool is_save_temporary(const char* name);
+// Removes from folder the temporaries of saves that are no longer running
+// (this program's naming pattern only, regular files of this user that no
+// save holds locked). Saves do it before writing; the program at start-up.
+void remove_stale_save_temporaries(const char* folder);
 // The start of every temporary name of saves of a target whose last
 // component is name; six characters of mkostemp follow it.
 std::string save_temporary_stem(const std::string& name);

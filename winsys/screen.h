@@ -44,7 +44,7 @@ extern const SCREEN_MODE screen_modes[SCREEN_MODE_COUNT];
 // Font: per glyph the width (1..8) and 8 row bytes, leftmost pixel in bit 7.
 extern const uint8 (&font_glyphs)[FONT_GLYPH_COUNT][9];
 
-// Window-system screen state. One instance; the specified names are aliases.
+// Window-system screen state. One instance; the global names are aliases.
 struct SCREEN_STATE {
     SCREEN* current_screen;
     uint8 text_pen;

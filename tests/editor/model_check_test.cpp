@@ -22,6 +22,12 @@ struct Candidate {
         }
         set_vertex_count(objects[0], 3);
         set_face_count(objects[0], 1);
+        // A triangle; the unused fourth corner names nothing the check reads.
+        objects[0].faces[0].flags = 3;
+        objects[0].faces[0].vertex[0] = 0;
+        objects[0].faces[0].vertex[1] = 1;
+        objects[0].faces[0].vertex[2] = 2;
+        objects[0].faces[0].vertex[3] = 99;
         objects[0].child_count = 2;
         objects[0].children[0] = 1;
         objects[0].children[1] = 2;
@@ -83,6 +89,14 @@ TEST(ModelCheck, RefusesEachKindOfBadModel) {
          "object 2: name"},
         {"animation name unterminated", [](Candidate& c) { std::memset(c.anims[1].name, 'x', 32); },
          "animation 1: name"},
+        {"face corner -1", [](Candidate& c) { c.objects[0].faces[0].vertex[1] = -1; },
+         "object 0 (node0): face 0 names vertex -1 of 3"},
+        {"face corner at the vertex count", [](Candidate& c) { c.objects[0].faces[0].vertex[2] = 3; },
+         "face 0 names vertex 3 of 3"},
+        {"quad's fourth corner outside", [](Candidate& c) { c.objects[0].faces[0].flags = 4; },
+         "face 0 names vertex 99 of 3"},
+        {"slot 0 a child", [](Candidate& c) { c.objects[4].child_count = 1; c.objects[4].children[0] = 0; },
+         "object 0 (node0): the first object is a child of object 4"},
         {"frame data too short", [](Candidate& c) { c.anims[0].frames.resize(11); }, "animation 0: frame data"},
         {"frames for another object count", [](Candidate& c) { c.object_count = 4; }, "animation 0: frame data"},
         {"frame data without frames", [](Candidate& c) { c.anims[1].frames.resize(6); }, "animation 1: frame data"},

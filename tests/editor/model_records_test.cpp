@@ -43,6 +43,8 @@ EDIT_OBJECT distinctive_object() {
 
 TEST(ModelRecords, ObjectPacksAtItsOffsets) {
     EDIT_OBJECT obj = distinctive_object();
+    // Left over from a longer name: not part of this one.
+    std::memcpy(obj.name + 5, "leftover", 8);
     ByteWriter w;
     write_edit_object(w, obj);
     const std::vector<uint8_t>& b = w.buf;
@@ -63,11 +65,14 @@ TEST(ModelRecords, ObjectPacksAtItsOffsets) {
     EXPECT_EQ(f64_at(b, 76), 7.0);
     EXPECT_EQ(f64_at(b, 92), 9.0);
     EXPECT_EQ(std::memcmp(&b[100], "Hips\0", 5), 0);
+    for (size_t i = 105; i < 132; i++) EXPECT_EQ(b[i], 0) << "name byte " << i;
     for (size_t i = 132; i < 144; i++) EXPECT_EQ(b[i], 0) << "reference byte " << i;
     EXPECT_EQ(u32_at(b, 144), 0x0A0B0C0Du);
     EXPECT_EQ(u32_at(b, 148), 2u);
     EXPECT_EQ(u32_at(b, 152), 0x20u);
-    EXPECT_EQ(u32_at(b, 388), 0x20u + 59);
+    EXPECT_EQ(u32_at(b, 156), 0x21u);
+    // Entries past the count are 0 whatever memory holds there.
+    for (size_t at = 160; at < 392; at += 4) EXPECT_EQ(u32_at(b, at), 0u) << "child entry at " << at;
 }
 
 TEST(ModelRecords, ObjectUnpacksIgnoringReferencesAndEndsTheName) {
@@ -98,7 +103,8 @@ TEST(ModelRecords, ObjectUnpacksIgnoringReferencesAndEndsTheName) {
     EXPECT_EQ(obj.rotation.z, 9.0);
     EXPECT_EQ(obj.parent, 0x0A0B0C0D);
     EXPECT_EQ(obj.child_count, 2);
-    EXPECT_EQ(obj.children[59], 0x20 + 59);
+    EXPECT_EQ(obj.children[1], 0x21);
+    EXPECT_EQ(obj.children[59], 0);
 }
 
 TEST(ModelRecords, FaceAndVertexLayouts) {

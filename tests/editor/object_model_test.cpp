@@ -34,7 +34,8 @@ TEST_F(ModelTest, InitObjectInfoEmptiesEverySlot) {
     for (size_t i = std::strlen(obj.name); i < sizeof obj.name; i++) EXPECT_EQ(obj.name[i], 0);
     // Kept as they were.
     EXPECT_EQ(obj.colour, 77);
-    EXPECT_EQ(obj.children[0], 11);
+    // The child list is emptied whole, so no old entry reaches a file.
+    for (int k = 0; k < MAX_OBJECTS; k++) EXPECT_EQ(obj.children[k], 0) << k;
     EXPECT_STREQ(object_table[0].name, "OBJECT:1");
     EXPECT_STREQ(object_table[59].name, "OBJECT:60");
 }

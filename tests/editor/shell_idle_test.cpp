@@ -158,7 +158,7 @@ TEST_F(Help, HelpScreenKeepsTheViewColourAndPrintsItsLines) {
     for (int x = 10; x < 400; x++) EXPECT_EQ(px(x, view_y + 120 + 3), 3);
 }
 
-TEST_F(Help, AltCLineIsPrintedAsSpecified) {
+TEST_F(Help, AltCLineIsPrintedWordForWord) {
     fill_rect(0, 0, 1024, 768, 7);
     show_help();
     auto drawn = screen_pixels(10, view_y + 130, 300, 8);

@@ -50,6 +50,10 @@ void put_s32(std::vector<uint8>& b, size_t at, sint32 v) {
 sint32 get_s32(const std::vector<uint8>& b, size_t at) {
     return sint32(uint32(b[at]) | uint32(b[at + 1]) << 8 | uint32(b[at + 2]) << 16 | uint32(b[at + 3]) << 24);
 }
+void put_s16(std::vector<uint8>& b, size_t at, sint16 v) {
+    b[at] = uint8(v);
+    b[at + 1] = uint8(uint16(v) >> 8);
+}
 void put_f64(std::vector<uint8>& b, size_t at, double d) {
     uint64_t u;
     std::memcpy(&u, &d, 8);
@@ -61,6 +65,7 @@ enum : size_t {
     AT_OBJECTS = 32,
     OBJ_VERTEX_COUNT = 8, OBJ_FACE_COUNT = 12, OBJ_CHILD_COUNT = 148, OBJ_CHILDREN = 152,
     AT_ARRAYS = 32 + 3 * 392,
+    AT_FACES = AT_ARRAYS + 480,  // object 0's first face
     AT_ANIMS = AT_ARRAYS + 3 * (480 + 240),
     ANIM_FRAME_COUNT = 4,
     AT_FRAMES = AT_ANIMS + 2 * 44
@@ -214,14 +219,14 @@ TEST_F(ArtistFileTest, BlanksAndTabsInAnimationNamesBecomeUnderscores) {
     build_fixture();
     std::strcpy(anim_table[0].name, "walk cycle");
     std::strcpy(anim_table[1].name, "run\tfast");
-    anim_table[1].name[20] = ' ';  // past the terminator, also scanned
+    anim_table[1].name[20] = ' ';  // past the terminator: not part of the name, saved as 0
     ASSERT_EQ(save_artist(), 1);
     reset_object_model();
     anim_table[300].name[5] = '\t';  // a slot past the file's count is scanned too
     ASSERT_EQ(load_artist(), 1);
     EXPECT_STREQ(anim_table[0].name, "walk_cycle");
     EXPECT_STREQ(anim_table[1].name, "run_fast");
-    EXPECT_EQ(anim_table[1].name[20], '_');
+    EXPECT_EQ(anim_table[1].name[20], 0);
     EXPECT_EQ(anim_table[300].name[5], '_');
     for (const EDIT_ANIM& anim : anim_table)
         for (char c : anim.name) ASSERT_TRUE(c != ' ' && c != '\t');
@@ -346,7 +351,7 @@ TEST_F(ArtistFileTest, MalformedFilesChangeNothingAndNameTheFileAndTheFault) {
          "negative", 2},
         {"huge frame count",
          [](std::vector<uint8>& b) { put_s32(b, AT_ANIMS + ANIM_FRAME_COUNT, 0x7FFFFFFF); },
-         "animation 0: 2147483647 frames", 0},
+         "the file holds 4704 bytes, its counts give", 0},
         {"child 60", [](std::vector<uint8>& b) { put_s32(b, AT_OBJECTS + OBJ_CHILDREN, 60); }, "child 60", 0},
         {"child 60 on overlay", [](std::vector<uint8>& b) { put_s32(b, AT_OBJECTS + OBJ_CHILDREN, 60); },
          "child 60", 1},
@@ -356,6 +361,13 @@ TEST_F(ArtistFileTest, MalformedFilesChangeNothingAndNameTheFileAndTheFault) {
              put_s32(b, AT_OBJECTS + 2 * 392 + OBJ_CHILDREN, 0);
          },
          "cycle", 0},
+        {"slot 0 a child",
+         [](std::vector<uint8>& b) {
+             put_s32(b, AT_OBJECTS + OBJ_CHILD_COUNT, 0);
+             put_s32(b, AT_OBJECTS + 392 + OBJ_CHILD_COUNT, 1);
+             put_s32(b, AT_OBJECTS + 392 + OBJ_CHILDREN, 0);
+         },
+         "object 0 (node0_0): the first object is a child of object 1", 0},
         {"a shared child",
          [](std::vector<uint8>& b) {
              put_s32(b, AT_OBJECTS + 392 + OBJ_CHILD_COUNT, 1);
@@ -371,8 +383,16 @@ TEST_F(ArtistFileTest, MalformedFilesChangeNothingAndNameTheFileAndTheFault) {
          "Different number of nodes in PRK", 1},
         {"another node count on import", [](std::vector<uint8>& b) { put_s32(b, 12, 2); },
          "ERROR: Inconsistant number of nodes", 2},
-        {"frames cut on import", [](std::vector<uint8>& b) { b.resize(b.size() - 1); }, "animation 1: 8 frames",
+        {"frames cut on import", [](std::vector<uint8>& b) { b.resize(b.size() - 1); },
+         "the file holds 4703 bytes, its counts give 4704", 2},
+        {"a byte after the end", [](std::vector<uint8>& b) { b.push_back(0); }, "holds 4705 bytes", 0},
+        {"a byte after the end on overlay", [](std::vector<uint8>& b) { b.push_back(0); }, "holds 4705 bytes", 1},
+        {"1 KB after the end on import", [](std::vector<uint8>& b) { b.resize(b.size() + 1024); }, "holds 5728 bytes",
          2},
+        {"a face corner -1", [](std::vector<uint8>& b) { put_s16(b, AT_FACES + 4, -1); }, "face 0 names vertex -1", 0},
+        {"a face corner at the vertex count on overlay",
+         [](std::vector<uint8>& b) { put_s16(b, AT_FACES + 6, sint16(get_s32(b, AT_OBJECTS + 8))); },
+         "face 0 names vertex", 1},
     };
     reset_object_model();
     ASSERT_EQ(load_artist(), 1);
@@ -476,7 +496,6 @@ TEST_F(ArtistFileTest, AModelOfManyPiecesSavesTheWrittenBytesAndReadsBack) {
 
 TEST_F(ArtistFileTest, KeptAsStored) {
     build_fixture();
-    object_table[0].faces[0].vertex[1] = 99;  // build_object drops it and says so
     anim_table[0].frame_count = -4;           // no frames
     anim_table[0].frames.clear();
     current_anim = 7;                         // outside the count
@@ -484,7 +503,6 @@ TEST_F(ArtistFileTest, KeptAsStored) {
     EXPECT_EQ(read_bytes(path_buffer).size(), 4704u - 5 * 4 * 24);
     reset_object_model();
     ASSERT_EQ(load_artist(), 1);
-    EXPECT_EQ(object_table[0].faces[0].vertex[1], 99);
     EXPECT_EQ(anim_table[0].frame_count, -4);
     EXPECT_TRUE(anim_table[0].frames.empty());
     EXPECT_EQ(current_anim, 0);
@@ -518,13 +536,13 @@ TEST_F(ArtistFileTest, AFailedSaveReportsFailureAndKeepsTheOldFile) {
     build_fixture();
     struct rlimit saved;
     ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    void (*old_handler)(int) = std::signal(SIGXFSZ, SIG_IGN);
+    // No handler of our own: the program's start-up must already ignore
+    // SIGXFSZ, or crossing the limit ends this test program.
     struct rlimit small = saved;
     small.rlim_cur = 1000;
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
     int result = save_artist();
     setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, old_handler);
     EXPECT_EQ(result, 0);
     EXPECT_EQ(read_bytes(path("keep.PAM")), old);
 }

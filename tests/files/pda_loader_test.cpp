@@ -2,6 +2,7 @@
 // matching blocks to objects by name, the limits, the files it must refuse
 // without a change, and the overlay onto a chosen slot.
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -177,6 +178,9 @@ TEST_F(PdaLoad, MalformedFilesChangeNothing) {
         {"no PDA.FRAME", replace_once(replace_once(walk, "PDA.FRAME 0", "PDA.FRAMES"), "PDA.FRAME 1", "PDA.FRAMES"),
          "Bad PDA Animation File", 3},
         {"a count with no digits", replace_once(walk, "PDA-Nodes 2", "PDA-Nodes x"), "Bad PDA Animation File", 2},
+        {"a huge matrix", replace_once(walk, "*body\r\n16384 0 0", "*body\r\n1" + std::string(308, '0') + " 1" +
+                                                                         std::string(308, '0') + " 0"),
+         "Bad PDA Animation File", 0},
         {"bad magic", replace_once(walk, "File.", "File,"), "Not a PDA Animation File", 0},
         {"a mesh file", fixture_text("pda_figure.pdm"), "Not a PDA Animation File", 0},
     };
@@ -198,6 +202,36 @@ TEST_F(PdaLoad, MalformedFilesChangeNothing) {
             EXPECT_NE(box.find("\nline "), std::string::npos) << box;
         }
         EXPECT_STREQ(status_line.text, "Ready..............");
+    }
+}
+
+// A file of bare frame headers is refused before the frames' memory is
+// taken. KINETOR_PDA_HEADER_MB sets its size (2 MB): peak memory of a 50 MB
+// one is measured with /usr/bin/time -v, and KINETOR_PDA_HEADER_FRAMES gives
+// the count the check lets through (the frames are then taken, and the
+// load refused at the first frame).
+TEST_F(PdaLoad, BareFrameHeadersAreRefusedBeforeTheFramesAreAllocated) {
+    const char* mb = std::getenv("KINETOR_PDA_HEADER_MB");
+    const char* frames = std::getenv("KINETOR_PDA_HEADER_FRAMES");
+    const size_t size = size_t(mb ? std::atoi(mb) : 2) << 20;
+    const size_t headers = size / 11;
+    const size_t count = frames ? size_t(std::atol(frames)) : headers;
+    {
+        std::string text = "PDA Animation File.\nPDA-Nodes 2\nPDA-Frames " + std::to_string(count) +
+                           "\nPDA-Origin 1\nPDA-NAME Walk\n";
+        text.reserve(text.size() + size);
+        for (size_t i = 0; i < headers; i++) text += "PDA.FRAME \n";
+        write_text(path("headers.pda"), text);
+    }
+    const std::vector<uint8> before = animation_state();
+    clear_box_log();
+    EXPECT_EQ(load_pda_file(path("headers.pda").c_str()), 0);
+    EXPECT_EQ(animation_state(), before);
+    ASSERT_EQ(box_log().size(), 1u);
+    if (!frames) {
+        EXPECT_NE(box_log()[0].find("line 3: " + std::to_string(headers) + " frames, the file's frame text holds at most"),
+                  std::string::npos)
+            << box_log()[0];
     }
 }
 

@@ -1,6 +1,7 @@
 // The PDM loader on hand-written fixtures: what a figure becomes, the
-// Part's edge cases, the overlay, and files it must refuse untouched.
+// edge cases of its layout, the overlay, and files it must refuse untouched.
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -212,6 +213,24 @@ struct Malformed {
     int line;           // 0: not checked
 };
 
+// "1eN" in a case's text stands for 1 and N zeros (the files have no exponents).
+const char* to_digits(const char* text) {
+    static std::string out;
+    if (!std::strstr(text, "1e")) return nullptr;
+    out.clear();
+    for (const char* p = text; *p; p++) {
+        if (p[0] == '1' && p[1] == 'e') {
+            int n = std::atoi(p + 2);
+            out += "1" + std::string(size_t(n), '0');
+            p += 2;
+            while (p[1] >= '0' && p[1] <= '9') p++;
+        } else {
+            out += *p;
+        }
+    }
+    return out.c_str();
+}
+
 const Malformed malformed[] = {
     {"cut in the frame", "*Body\n16384 0 0\n", nullptr, "ends inside a node block", 0},
     {"cut in a frame line", "*Body\n16384 0 0\n0 16384", nullptr, "", 14},
@@ -230,7 +249,14 @@ const Malformed malformed[] = {
     {"no pivots", "PDA.PIVOTS", "PDA.PIVOT", "\"PDA.PIVOTS\"", 0},
     {"node count without digits", "PDA-Nodes 2", "PDA-Nodes x", "no digit", 2},
     {"negative node count", "PDA-Nodes 2", "PDA-Nodes -1", "negative node count -1", 2},
-    {"huge node count", "PDA-Nodes 2", "PDA-Nodes 99999999999", "2147483647 nodes", 2},
+    {"huge node count", "PDA-Nodes 2", "PDA-Nodes 99999999999", "99999999999, is outside", 2},
+    {"node count past 32 bits", "PDA-Nodes 2", "PDA-Nodes 4294967300", "number 1 of 1, 4294967300, is outside", 2},
+    {"slot 0 a child", "Body\n    Head\nHead\nPDA.MESH", "Body\nHead\n    Body\nPDA.MESH",
+     "object 0 (Body): the first object is a child of object 1", 22},
+    {"a child named in another case", "    Head\n", "    HEAD\n", "child \"HEAD\" names no node", 24},
+    {"a translation of 1e308", "10 20 40\n", "10 20 1e308\n", "too large to use", 0},
+    {"a translation of 1e309", "10 20 40\n", "10 20 1e309\n", "number 3 of 3 is too large", 16},
+    {"matrix entries of 1e300", "*Body\n16384 0 0\n", "*Body\n1e300 1e300 0\n", "node Head: its frame gives an offset of (inf", 17},
     {"huge triangle count", "2 Body\n0 1 2", "2000000000 Body\n0 1 2", "more than the file holds", 27},
     {"negative triangle count", "2 Body\n0 1 2", "-2 Body\n0 1 2", "negative count -2", 27},
     {"negative vertex count", "4 Body\n", "-4 Body\n", "negative count -4", 33},
@@ -273,7 +299,7 @@ TEST_F(PdmRefused, EachFaultLeavesTheSceneAndNamesFileLineAndFault) {
         size_t at = text.find(m.from);
         ASSERT_NE(at, std::string::npos);
         if (m.to) {
-            std::string to = m.to;
+            std::string to = to_digits(m.to) ? to_digits(m.to) : m.to;
             if (std::strcmp(m.what, "a NUL byte") == 0) to = std::string("1.5 \0-2 3\n", 10);
             text.replace(at, std::strlen(m.from), to);
         } else if (std::strcmp(m.what, "an overflowing number") == 0) {
@@ -292,6 +318,52 @@ TEST_F(PdmRefused, EachFaultLeavesTheSceneAndNamesFileLineAndFault) {
             EXPECT_NE(box.find("line " + std::to_string(m.line) + ":"), std::string::npos) << box;
         }
         EXPECT_EQ(text_scanner.name_matching, 0);
+    }
+}
+
+TEST_F(PdmRefused, NamesThatDifferOnlyPastTheKeptLengthAreRefusedAsSuch) {
+    const std::vector<uint8> before = scene_bytes();
+    const std::string common(31, 'N');
+    std::string text = without_cr(fixture_text("pdm_two_nodes.pdm"));
+    for (const char* name : {"Body", "Head"}) {
+        for (size_t at = text.find(name); at != std::string::npos; at = text.find(name, at + 40))
+            text.replace(at, 4, common + name);
+    }
+    EXPECT_EQ(load_text(text), 0);
+    EXPECT_EQ(scene_bytes(), before);
+    ASSERT_EQ(box_log().size(), 1u);
+    EXPECT_NE(box_log()[0].find("line 17: node names \"" + common + "...\" are too long to tell apart"),
+              std::string::npos)
+        << box_log()[0];
+}
+
+TEST_F(PdmRefused, AFileCutAtAnyByteIsRefusedUnlessItsLastNumberIsWhole) {
+    const std::vector<uint8> before = scene_bytes();
+    const std::string good = without_cr(fixture_text("pdm_two_nodes.pdm"));
+    // Past the last pivot's third number the rest is its name, which a full
+    // load does not read.
+    const size_t whole = good.rfind("4 0 0") + 5;
+    for (size_t cut = 0; cut < good.size(); cut++) {
+        SCOPED_TRACE("cut at " + std::to_string(cut));
+        clear_box_log();
+        const int loaded = load_text(good.substr(0, cut));
+        if (cut >= whole) {
+            EXPECT_EQ(loaded, 1);
+            expect_two_node_figure();
+            ASSERT_EQ(load_text(fixture_text("pdm_no_origin.pdm")), 1);
+            anim_table[0].used = 1;
+            anim_table[0].frame_count = 2;
+            anim_table[0].frames.assign(6, EDIT_VECTOR{1, 2, 3});
+            std::strcpy(anim_table[0].name, "Walk");
+            anim_count = 1;
+            object_table[1].shown = 0;
+            ASSERT_EQ(scene_bytes(), before);
+            continue;
+        }
+        EXPECT_EQ(loaded, 0);
+        ASSERT_EQ(scene_bytes(), before);
+        ASSERT_EQ(box_log().size(), 1u);
+        EXPECT_NE(box_log()[0].find("fig.pdm"), std::string::npos) << box_log()[0];
     }
 }
 

@@ -71,6 +71,61 @@ TEST_F(ProjectSetTest, SavedProjectLoadsAfterARestartExactlyAsItWas) {
     EXPECT_TRUE(matches_golden("project_main_road", view().data(), 472, 496, 472));
 }
 
+namespace {
+// Every byte of the artist file's names past their terminators and every
+// child entry past the count: all must be 0, not what the heap held.
+void expect_defined_records(const std::vector<uint8>& pam) {
+    ASSERT_GE(pam.size(), size_t(PAM_HEADER_SIZE));
+    auto s32 = [&](size_t at) { return sint32(pam[at] | pam[at + 1] << 8 | pam[at + 2] << 16 | uint32(pam[at + 3]) << 24); };
+    const sint32 objects = s32(12);
+    size_t at = PAM_HEADER_SIZE;
+    for (int i = 0; i < objects; i++, at += EDIT_OBJECT_DISK_SIZE) {
+        const uint8* name = pam.data() + at + 100;
+        size_t end = 0;
+        while (end < OBJECT_NAME_SIZE && name[end]) end++;
+        for (size_t k = end; k < OBJECT_NAME_SIZE; k++) EXPECT_EQ(name[k], 0) << "object " << i << " name byte " << k;
+        const sint32 children = s32(at + 148);
+        for (int k = children; k < MAX_OBJECTS; k++) EXPECT_EQ(s32(at + 152 + size_t(k) * 4), 0) << "object " << i << " child " << k;
+    }
+    for (int i = 0; i < objects; i++)
+        at += size_t(s32(PAM_HEADER_SIZE + size_t(i) * EDIT_OBJECT_DISK_SIZE + 8)) * EDIT_VERTEX_DISK_SIZE +
+              size_t(s32(PAM_HEADER_SIZE + size_t(i) * EDIT_OBJECT_DISK_SIZE + 12)) * EDIT_FACE_DISK_SIZE;
+    for (int a = 0; a < s32(16); a++, at += EDIT_ANIM_DISK_SIZE) {
+        const uint8* name = pam.data() + at + 8;
+        size_t end = 0;
+        while (end < ANIM_NAME_SIZE && name[end]) end++;
+        for (size_t k = end; k < ANIM_NAME_SIZE; k++) EXPECT_EQ(name[k], 0) << "animation " << a << " name byte " << k;
+    }
+}
+}  // namespace
+
+// A session of loads from other programs' files, saved as a set, loaded and
+// saved again: the same bytes every time, and nothing the heap held.
+TEST_F(ProjectSetTest, LoadedFilesSaveAsTheSameBytesEveryTime) {
+    auto session = [&](const std::string& set) {
+        ASSERT_EQ(load_pdm_file(fixture_path("pda_figure.pdm").c_str()), 1) << boxes();
+        ASSERT_EQ(load_pda_file(fixture_path("pda_walk.pda").c_str()), 1) << boxes();
+        TgaHeader t;
+        t.width = 256, t.height = 128, t.descriptor = 0x20;
+        write_bytes(path("sheet.tga"), make_tga(t));
+        headless_dialog_answer(path("sheet.tga").c_str());
+        ASSERT_EQ(load_textures(TEXTURE_LOAD_MENU), 1) << status_line.text;
+        ASSERT_EQ(save_as(set + ".prk"), 1) << boxes();
+    };
+    auto same_set = [&](const std::string& a, const std::string& b) {
+        for (int s = 0; s < SECTIONS; s++)
+            EXPECT_EQ(read_bytes(section(a, EXTS[s])), read_bytes(section(b, EXTS[s]))) << EXTS[s];
+    };
+    session("first");
+    ASSERT_EQ(load_from("first.prk"), 1) << boxes();
+    ASSERT_EQ(save_as("again.prk"), 1) << boxes();
+    same_set("first", "again");
+    expect_defined_records(read_bytes(section("first", "PAM")));
+    restart();
+    session("second");
+    same_set("first", "second");
+}
+
 TEST_F(ProjectSetTest, SaveSwitchesEveryUsedObjectOnAndPrefillsLaterRequesters) {
     build_project(0);
     object_table[1].shown = 0;
@@ -234,6 +289,47 @@ void truncate_file(const std::string& p, size_t size) {
     write_bytes(p, b);
 }
 
+namespace {
+// Field edits on a saved artist file, at offsets its own counts give.
+struct PamBytes {
+    std::vector<uint8> b;
+    explicit PamBytes(const std::string& f) : b(read_bytes(f)) {}
+    sint32 get(size_t at) const { return sint32(b[at] | b[at + 1] << 8 | b[at + 2] << 16 | uint32(b[at + 3]) << 24); }
+    void set(size_t at, sint32 v) {
+        for (int i = 0; i < 4; i++) b[at + size_t(i)] = uint8(uint32(v) >> (8 * i));
+    }
+    void set16(size_t at, sint16 v) {
+        b[at] = uint8(v);
+        b[at + 1] = uint8(uint16(v) >> 8);
+    }
+    sint32 objects() const { return get(12); }
+    size_t object(int i) const { return PAM_HEADER_SIZE + size_t(i) * EDIT_OBJECT_DISK_SIZE; }
+    // The first face of object 0.
+    size_t first_face() const {
+        return object(objects()) + size_t(get(object(0) + 8)) * EDIT_VERTEX_DISK_SIZE;
+    }
+    // The record of the last animation.
+    size_t last_anim() const {
+        size_t at = object(objects());
+        for (int i = 0; i < objects(); i++)
+            at += size_t(get(object(i) + 8)) * EDIT_VERTEX_DISK_SIZE + size_t(get(object(i) + 12)) * EDIT_FACE_DISK_SIZE;
+        return at + size_t(get(16) - 1) * EDIT_ANIM_DISK_SIZE;
+    }
+};
+
+void edit_pam(const std::string& f, const std::function<void(PamBytes&)>& edit) {
+    PamBytes p(f);
+    edit(p);
+    write_bytes(f, p.b);
+}
+
+void append_bytes(const std::string& f, size_t n) {
+    std::vector<uint8> b = read_bytes(f);
+    b.insert(b.end(), n, 0x5A);
+    write_bytes(f, b);
+}
+}  // namespace
+
 TEST_F(ProjectSetTest, ABadSectionRefusesTheLoadAndNamesTheFile) {
     build_project(0);
     ASSERT_EQ(save_as("robot.prk"), 1);
@@ -241,6 +337,7 @@ TEST_F(ProjectSetTest, ABadSectionRefusesTheLoadAndNamesTheFile) {
         const char* what;
         const char* ext;  // the section named in the messages
         std::function<void(const std::string& file)> spoil;
+        const char* fault = "";  // part of a box, when the case pins it
     };
     const Case cases[] = {
         {"PRK cut inside its settings", "PRK", [](const std::string& f) { truncate_file(f, 40); }},
@@ -277,6 +374,61 @@ TEST_F(ProjectSetTest, ABadSectionRefusesTheLoadAndNamesTheFile) {
              write_bytes(f, b);
          }},
         {"PAM cut", "PAM", [](const std::string& f) { truncate_file(f, 900); }},
+        // Each count one off while the file still holds what it asks for.
+        {"PAM vertex count one less", "PAM",
+         [](const std::string& f) { edit_pam(f, [](PamBytes& p) { p.set(p.object(0) + 8, p.get(p.object(0) + 8) - 1); }); }},
+        {"PAM face count one more", "PAM",
+         [](const std::string& f) { edit_pam(f, [](PamBytes& p) { p.set(p.object(0) + 12, p.get(p.object(0) + 12) + 1); }); },
+         "its counts give"},
+        {"PAM last face count one more", "PAM",
+         [](const std::string& f) {
+             edit_pam(f, [](PamBytes& p) { p.set(p.object(2) + 12, p.get(p.object(2) + 12) + 1); });
+         }},
+        {"PAM object count one less", "PAM",
+         [](const std::string& f) { edit_pam(f, [](PamBytes& p) { p.set(12, p.objects() - 1); }); }},
+        {"PAM animation count one less", "PAM",
+         [](const std::string& f) { edit_pam(f, [](PamBytes& p) { p.set(16, p.get(16) - 1); }); }, "its counts give"},
+        {"PAM last frame count one less", "PAM",
+         [](const std::string& f) {
+             edit_pam(f, [](PamBytes& p) { p.set(p.last_anim() + 4, p.get(p.last_anim() + 4) - 1); });
+         },
+         "its counts give"},
+        {"PAM one byte after the end", "PAM", [](const std::string& f) { append_bytes(f, 1); }, "its counts give"},
+        {"PAM 1 KB after the end", "PAM", [](const std::string& f) { append_bytes(f, 1024); }, "its counts give"},
+        {"PAM face corner -1", "PAM",
+         [](const std::string& f) { edit_pam(f, [](PamBytes& p) { p.set16(p.first_face() + 4, -1); }); },
+         "face 0 names vertex -1"},
+        {"PAM face corner at the vertex count", "PAM",
+         [](const std::string& f) {
+             edit_pam(f, [](PamBytes& p) { p.set16(p.first_face() + 6, sint16(p.get(p.object(0) + 8))); });
+         },
+         "face 0 names vertex"},
+        {"PAM slot 0 a child", "PAM",
+         [](const std::string& f) {
+             edit_pam(f, [](PamBytes& p) {
+                 const size_t last = p.object(p.objects() - 1);
+                 p.set(p.object(0) + 148, 0);  // no children of its own, so no cycle
+                 p.set(last + 152, 0);  // its first child entry
+                 p.set(last + 148, 1);  // its child count
+             });
+         },
+         "the first object is a child"},
+        {"RNG missing", "RNG", [](const std::string& f) { unlink(f.c_str()); }, "the section is missing"},
+        {"RNG one byte short", "RNG", [](const std::string& f) { truncate_file(f, 3 * 500 - 1); }, "holds 1499 bytes"},
+        {"RNG one block short", "RNG", [](const std::string& f) { truncate_file(f, 2 * 500); }, "holds 1000 bytes"},
+        {"RNG one byte over", "RNG", [](const std::string& f) { append_bytes(f, 1); }, "holds 1501 bytes"},
+        {"RNG empty", "RNG", [](const std::string& f) { truncate_file(f, 0); }, "holds 0 bytes"},
+        {"SPC missing", "SPC", [](const std::string& f) { unlink(f.c_str()); }, "the section is missing"},
+        {"SPC one byte short", "SPC", [](const std::string& f) { truncate_file(f, 4 + 3 * 232 - 1); }, "holds 699 bytes"},
+        {"SPC one byte over", "SPC", [](const std::string& f) { append_bytes(f, 1); }, "holds 701 bytes"},
+        {"SPC empty", "SPC", [](const std::string& f) { truncate_file(f, 0); }, "holds 0 bytes"},
+        {"SPC of another version", "SPC",
+         [](const std::string& f) {
+             std::vector<uint8> b = read_bytes(f);
+             b[3] = '2';
+             write_bytes(f, b);
+         },
+         "version 2"},
         {"RNG a folder", "RNG",
          [](const std::string& f) {
              unlink(f.c_str());
@@ -311,7 +463,7 @@ TEST_F(ProjectSetTest, ABadSectionRefusesTheLoadAndNamesTheFile) {
         expect_same_project(ProjectState::now(), before);
         EXPECT_STREQ(base_name, "before");
         EXPECT_TRUE(box_with({"ERROR: Loading Project"})) << boxes();
-        EXPECT_TRUE(box_with({std::string("robot.") + c.ext})) << boxes();
+        EXPECT_TRUE(box_with({std::string("robot.") + c.ext, c.fault})) << boxes();
         rmdir(section("robot", c.ext).c_str());
     }
 }
@@ -402,18 +554,38 @@ TEST_F(ProjectSetTest, AFailingAutosaveIsOneStatusLine) {
 
 // --- Sections that are missing or out of range ------------------------------------
 
-TEST_F(ProjectSetTest, AProjectWithoutRangesAndCommandsLoadsWithNone) {
+TEST_F(ProjectSetTest, AProjectWithoutAnimationsLoadsWithNoRangesOrCommands) {
     build_project(0);
+    for (EDIT_ANIM& anim : anim_table) free_anim_frames(anim);
+    anim_count = 0;
     ASSERT_EQ(save_as("robot.prk"), 1);
-    unlink(section("robot", "RNG").c_str());
-    write_bytes(section("robot", "SPC"), {});
+    EXPECT_EQ(read_bytes(section("robot", "RNG")).size(), 0u);
+    EXPECT_EQ(read_bytes(section("robot", "SPC")).size(), 4u);
     build_project(1);  // links and commands in place
     ASSERT_EQ(load_from("robot.prk"), 1) << boxes();
+    EXPECT_EQ(anim_count, 0);
     for (int a = 0; a < MAX_ANIMS; a++) {
         for (const ANIM_RANGE& row : anim_ranges[a].rows) ASSERT_TRUE(range_empty(row)) << a;
         ASSERT_EQ(anim_commands[a].command_count, 0) << a;
         ASSERT_EQ(anim_commands[a].end_anim, a);
     }
+}
+
+TEST_F(ProjectSetTest, AnOldUntaggedSpcOfTheRightLengthStillLoads) {
+    build_project(0);
+    ASSERT_EQ(save_as("robot.prk"), 1);
+    // The older layout: no tag, 216-byte records without the lateral velocities.
+    std::vector<uint8> tagged = read_bytes(section("robot", "SPC")), old;
+    for (int a = 0; a < 3; a++) {
+        const uint8* rec = tagged.data() + 4 + a * 232;
+        old.insert(old.end(), rec, rec + 24);
+        old.insert(old.end(), rec + 40, rec + 232);
+    }
+    write_bytes(section("robot", "SPC"), old);
+    build_project(1);
+    ASSERT_EQ(load_from("robot.prk"), 1) << boxes();
+    EXPECT_EQ(anim_commands[0].command_count, 2);
+    EXPECT_EQ(anim_commands[0].lateral_start, 0.0);
 }
 
 TEST_F(ProjectSetTest, AProjectSavedWithoutTexturesLoadsWithNoPage) {

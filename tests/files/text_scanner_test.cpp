@@ -130,15 +130,15 @@ TEST_F(Scanner, MatchNodeNameIgnoresCaseOnlyWhileSwitchedOn) {
     EXPECT_EQ(match_node_name(t.end(), 4), 4);
 }
 
-TEST_F(Scanner, FindNodeByNamePrefersAnExactMatch) {
+TEST_F(Scanner, FindNodeByNameMatchesExactly) {
     EDIT_OBJECT* nodes = object_table;
     std::strcpy(nodes[0].name, "head");
     std::strcpy(nodes[1].name, "Head");
     ScanText t("Head\nHEAD\nneck");
     EXPECT_EQ(find_node_by_name(t.at(0), nodes, 2), 1);
-    EXPECT_EQ(find_node_by_name(t.at(5), nodes, 2), 0);  // no exact match: case ignored
+    EXPECT_EQ(find_node_by_name(t.at(5), nodes, 2), -1);  // letter case counts
     EXPECT_EQ(find_node_by_name(t.at(10), nodes, 2), -1);
-    EXPECT_EQ(find_node_by_name(t.at(0), nodes, 1), 0);
+    EXPECT_EQ(find_node_by_name(t.at(0), nodes, 1), -1);
 }
 
 struct FieldCase {
@@ -187,10 +187,36 @@ TEST_F(Scanner, StrictFieldsReturnWhereTheNameStarts) {
     ASSERT_EQ(name, t.at(5));
     ScanText u("4 5 6");
     EXPECT_EQ(scan_float_fields(u.at(0), 3, v), u.end());
-    sint32 w[3];
-    ScanText ints("0 1 99999999999");
-    ASSERT_NE(scan_int_fields(ints.at(0), 3, w), nullptr);
+    sint32 w[4];
+    ScanText ints("0 1 2147483647 -2147483648");
+    ASSERT_NE(scan_int_fields(ints.at(0), 4, w), nullptr);
     EXPECT_EQ(w[2], INT32_MAX);
+}
+
+TEST_F(Scanner, StrictIntegersOutside32BitsAreRefusedAsTheFileWritesThem) {
+    const struct {
+        const char* text;
+        const char* fault;  // empty: accepted
+    } cases[] = {
+        {"-2147483648", ""},
+        {"2147483648", "number 1 of 1, 2147483648, is outside -2147483648 to 2147483647"},
+        {"-2147483649", "number 1 of 1, -2147483649, is outside"},
+        {"  4294967300 Body", "number 1 of 1, 4294967300, is outside"},
+        {"--+99999999999999999999999999999999999999999999", "--+9999999999999999999999999999999999999..., is outside"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        ScanText t(c.text);
+        sint32 v = 0;
+        const uint8* end = scan_int_fields(t.at(0), 1, &v);
+        if (!*c.fault) {
+            EXPECT_NE(end, nullptr);
+            EXPECT_EQ(v, INT32_MIN);
+            continue;
+        }
+        EXPECT_EQ(end, nullptr);
+        EXPECT_NE(std::strstr(text_scanner.fault, c.fault), nullptr) << text_scanner.fault;
+    }
 }
 
 TEST_F(Scanner, OnlyTheFirstFaultIsKept) {

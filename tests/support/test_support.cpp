@@ -149,3 +149,16 @@ void replay_crashers(const std::string& library, const std::string& reader,
     if (status == 0 && text == "OK\n") return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "reference check: " << text;
 }
+
+bool shared_test_data(const std::string& sub, std::string& path, std::string& why_missing) {
+    path = std::string(KINETOR_SHARED_DATA_DIR) + (sub.empty() ? "" : "/" + sub);
+    struct stat st;
+    if (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return true;
+    why_missing = "shared test data not found at " + path;
+    return false;
+}
+
+bool shared_test_data_required() {
+    const char* v = std::getenv("KINETOR_REQUIRE_SHARED_DATA");
+    return v && std::string(v) == "1";
+}

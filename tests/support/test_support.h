@@ -18,6 +18,22 @@ protected:
     std::string path(const std::string& name) const { return dir + "/" + name; }
 };
 
+// The folder of files made by other programs (testdata/ of the shared
+// folder beside the project), with sub appended. When it is not there the
+// calling test is skipped with the reason on its output, unless
+// KINETOR_REQUIRE_SHARED_DATA=1, which makes that a failure.
+#define SHARED_TEST_DATA(var, sub)                                                        \
+    std::string var;                                                                      \
+    do {                                                                                  \
+        std::string why_missing_;                                                         \
+        if (!shared_test_data(sub, var, why_missing_)) {                                  \
+            if (shared_test_data_required()) FAIL() << why_missing_;                      \
+            GTEST_SKIP() << why_missing_ << " (set KINETOR_REQUIRE_SHARED_DATA=1 to fail)"; \
+        }                                                                                 \
+    } while (0)
+bool shared_test_data(const std::string& sub, std::string& path, std::string& why_missing);
+bool shared_test_data_required();
+
 // Whole-file helpers for tests.
 std::vector<uint8_t> read_bytes(const std::string& path);
 void write_bytes(const std::string& path, const std::vector<uint8_t>& bytes);

@@ -177,6 +177,7 @@ TEST_F(QuantiserTest, LongerImagesMatchTheTranscription) {
         {2500, 1, 256, SHEET_KEY},
         {3001, 2, 8, KEY_ONLY},
         {1497, 3, 16, 0},  // 4491 bytes: a multiple of 499, the second step
+        {256 * 256, 4, 256, SHEET_KEY},  // a whole sheet, as the texture loads give it
     };
     for (const Case& c : cases) {
         std::vector<uint8> rgb = random_texels(c.texels, c.seed, c.levels);

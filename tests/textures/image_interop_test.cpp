@@ -19,7 +19,6 @@
 namespace {
 
 const std::string SOURCE = KINETOR_SOURCE_DIR;
-const std::string IMAGES = SOURCE + "/../shared/testdata/images";
 const std::string PILLOW = "/usr/bin/python3 " + SOURCE + "/tests/textures/pillow_tool.py";
 const std::string MAGICK = "/usr/bin/convert";
 
@@ -57,10 +56,12 @@ std::string tga_verdict(const std::vector<uint8>& f) {
 // The verdict for a PCX from its header and size alone.
 std::string pcx_verdict(const std::vector<uint8>& f) {
     if (f.empty() || f[0] != 0x0A) return "not a PCX file";
-    if (f.size() < 128 + 769) return "file too short for a PCX image with a palette";
+    if (f.size() < 128) return "file too short for a PCX header";
     if (f[1] < 5) return "PCX version";
+    if (f[2] != 1) return "PCX encoding";
     if (f[3] != 8) return std::to_string(f[3]) + "-bit PCX is not supported";
     if (f[65] != 1) return "PCX with " + std::to_string(f[65]) + " colour planes is not supported";
+    if (f.size() < 128 + 769) return "file too short for a PCX image with a palette";
     if (f[f.size() - 769] != 0x0C) return "PCX palette marker 0x0C is missing";
     return "";
 }
@@ -154,6 +155,7 @@ protected:
 }  // namespace
 
 TEST_F(ImageInterop, SharedImagesAreReadOrRefusedByTheirHeaders) {
+    SHARED_TEST_DATA(IMAGES, "images");
     DIR* d = opendir(IMAGES.c_str());
     ASSERT_NE(d, nullptr) << "missing test images: " << IMAGES;
     std::vector<std::string> files;

@@ -118,6 +118,10 @@ TEST(ReadPcx, PaddedRowsRunsAcrossRowsAndCountZero) {
 
 TEST(ReadPcx, RefusalsSayWhy) {
     struct Case { const char* what; std::vector<uint8> file; const char* reason; };
+    auto cut = [](std::vector<uint8> f, size_t n) {
+        f.resize(n);
+        return f;
+    };
     const std::vector<uint8> eight = {1, 2, 3, 4, 5, 6, 7, 8};
     std::vector<uint8> short_file = make_pcx({}, eight);
     short_file.resize(896);
@@ -144,7 +148,11 @@ TEST(ReadPcx, RefusalsSayWhy) {
         {"run header without value", make_pcx({}, {1, 2, 3, 4, 5, 6, 7, 0xC1}), "PCX image data is truncated"},
         {"too little data even at 63 per run", make_pcx({0x0A, 5, 1, 8, 1, 0, 0, 99, 99, 100}, {0xFF, 1}),
          "PCX image data is truncated"},
-        {"a palette-sized file", no_palette, "file too short for a PCX image with a palette (136 bytes)"},
+        // The header says what a short file is before its length is judged.
+        {"a short version-0 file", no_palette, "PCX version 0 has no 256-colour palette"},
+        {"a short 1-bit file", cut(make_pcx({0x0A, 5, 1, 1}, eight), 275), "1-bit PCX is not supported"},
+        {"a short 4-plane file", cut(make_pcx({0x0A, 5, 1, 8, 4}, eight), 300), "PCX with 4 colour planes"},
+        {"a header cut short", cut(make_pcx({}, eight), 127), "file too short for a PCX header (127 bytes)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

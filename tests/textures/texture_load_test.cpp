@@ -14,7 +14,6 @@
 
 namespace {
 
-const std::string IMAGES = std::string(KINETOR_SOURCE_DIR) + "/../shared/testdata/images";
 
 // Everything a load may change.
 struct TextureState {
@@ -335,6 +334,7 @@ TEST_F(TextureLoad, MirrorOnlyKeepsPalettesAndAnEmptyPageThenAMenuLoadQuantises)
 }
 
 TEST_F(TextureLoad, SheetsLoadUpright) {
+    SHARED_TEST_DATA(IMAGES, "images");
     // A bottom-up file: its rows as Pillow reads them, top first.
     const std::string tool = std::string("/usr/bin/python3 ") + KINETOR_SOURCE_DIR + "/tests/textures/pillow_tool.py";
     const std::string image = IMAGES + "/200x32_rgb_bl_raw.tga";

@@ -192,7 +192,7 @@ TEST_F(FileFaults, KilledSavesLeaveAWholeFileAndTheNextSaveClearsLeftovers) {
     unsigned seed = unsigned(std::chrono::steady_clock::now().time_since_epoch().count());
     SCOPED_TRACE("seed " + std::to_string(seed));
     std::mt19937 random(seed);
-    int cut_short = 0, most_left = 0, saves_done = 0;
+    int cut_short = 0, inside = 0, most_left = 0, saves_done = 0;
     auto temporaries = [&] {
         int count = 0;
         for (const std::string& name : names_in(dir)) {
@@ -211,6 +211,7 @@ TEST_F(FileFaults, KilledSavesLeaveAWholeFileAndTheNextSaveClearsLeftovers) {
             close(ready[0]);
             if (write(ready[1], "r", 1) != 1) _exit(1);
             for (int v = 1;; v ^= 1) {
+                if (write(ready[1], "b", 1) != 1) _exit(1);
                 if (save_file(target.c_str(), versions[v].data(), size) != sint32(size)) _exit(2);
                 if (write(ready[1], "s", 1) != 1) _exit(1);
             }
@@ -222,7 +223,12 @@ TEST_F(FileFaults, KilledSavesLeaveAWholeFileAndTheNextSaveClearsLeftovers) {
         kill(pid, SIGKILL);
         int status = 0;
         waitpid(pid, &status, 0);
-        while (read(ready[0], &c, 1) == 1) saves_done++;
+        char last = 'r';
+        while (read(ready[0], &c, 1) == 1) {
+            saves_done += c == 's';
+            last = c;
+        }
+        inside += last == 'b';
         close(ready[0]);
         ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the saving child failed";
         std::vector<uint8> now = read_bytes(target);
@@ -232,17 +238,17 @@ TEST_F(FileFaults, KilledSavesLeaveAWholeFileAndTheNextSaveClearsLeftovers) {
         cut_short += left;
         most_left = std::max(most_left, left);
     }
-    EXPECT_GT(cut_short, 0) << "no kill landed inside a save";
+    EXPECT_GT(inside, 0) << "no kill landed inside a save";
     EXPECT_EQ(save_file(target.c_str(), versions[1].data(), size), sint32(size));
     EXPECT_EQ(names_in(dir), std::vector<std::string>{"loop.prk"});
     EXPECT_EQ(read_bytes(target), versions[1]);
     if (full)
-        std::printf("kill loop: %d kills of %zu-byte saves, %d saves completed, %d kills cut a save short, "
-                    "at most %d temporary left, none after the next save\n",
-                    kills, size, saves_done, cut_short, most_left);
+        std::printf("kill loop: %d kills of %zu-byte saves, %d saves completed, %d kills inside a save, "
+                    "%d left a temporary (at most %d), none after the next save\n",
+                    kills, size, saves_done, inside, cut_short, most_left);
 }
 
-TEST_F(FileFaults, LeftoverClearingTakesOnlyDeadTemporariesOfTheSameTarget) {
+TEST_F(FileFaults, LeftoverClearingTakesOnlyDeadTemporariesOfThisUser) {
     const std::string stem = save_temporary_stem("scene.prk");
     ASSERT_EQ(stem.size() + 6, std::strlen(".kinetor-00000000-AAAAAA"));
     ASSERT_NE(stem, save_temporary_stem("other.prk"));
@@ -254,7 +260,7 @@ TEST_F(FileFaults, LeftoverClearingTakesOnlyDeadTemporariesOfTheSameTarget) {
         {dead, true},
         {stem + "Xy78Zw", true},
         {locked, false},                                       // a save still running
-        {save_temporary_stem("other.prk") + "Ab12Cd", false},  // another target's
+        {save_temporary_stem("other.prk") + "Ab12Cd", true},   // another target's, as dead
         {stem + "Ab12C", false},                               // not the pattern
         {stem + "Ab12Cde", false},
         {"scene.prk.Ab12Cd", false},
