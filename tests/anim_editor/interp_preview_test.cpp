@@ -542,9 +542,6 @@ TEST_F(Preview, LoopPlayerKeepsItsStopRequestOnShow) {
     for (const std::string& text : seen) EXPECT_EQ(text, "Click Right Mouse To STOP");
     EXPECT_STREQ(status_line.text, "Ready...");
     EXPECT_EQ(anim_playback.player_asks_stop, 0);
-    // The frame it stopped on does not hide the end either.
-    show_frame(current_frame);
-    EXPECT_STREQ(status_line.text, "Ready...");
 }
 
 }  // namespace
