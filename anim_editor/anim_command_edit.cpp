@@ -14,7 +14,9 @@ sint16 to_int16(sint64 v) { return sint16(std::clamp<sint64>(v, INT16_MIN, INT16
 // Asks after a prompt on the status line; false on Cancel.
 bool ask_operand(const char* prompt, sint16& value) {
     show_status(prompt);
-    if (!ask_number()) return false;
+    const bool entered = ask_number();
+    show_status("");  // the prompt is answered
+    if (!entered) return false;
     value = to_int16(entered_number);
     return true;
 }

@@ -109,7 +109,8 @@ void panel_click(int buttons, int dx, int dy) {
         if ((r = current_anim_commands())) normalise_end_jump(*r);
     }
     draw_anim_info_panel();
-    wait_frames(4);
+    static const char stepping = 0;
+    wait_held_repeat(&stepping, 4);
 }
 
 void box_click(int y) {

@@ -86,14 +86,31 @@ void follow_anim_links() {
     }
 }
 
+namespace {
+void invert_column(int c) {
+    const int x = RULER_X + RULER_COLUMN * c;
+    invert_rect(x, RULER_Y, RULER_COLUMN, RULER_HEIGHT);
+    refresh_rect(x, RULER_Y, RULER_COLUMN, RULER_HEIGHT);
+}
+}  // namespace
+
 void xor_frame_cursor() {
     if (!anim_editor_active || playing_flag || !screen_open()) return;
     const sint64 c = sint64(current_frame) - ruler_first_frame();
     if (c < 0 || c >= RULER_VISIBLE_FRAMES) return;
-    const int x = RULER_X + RULER_COLUMN * int(c);
-    invert_rect(x, RULER_Y, RULER_COLUMN, RULER_HEIGHT);
-    refresh_rect(x, RULER_Y, RULER_COLUMN, RULER_HEIGHT);
+    invert_column(int(c));
+    anim_screen.cursor_column = anim_screen.cursor_column == c ? -1 : sint32(c);
 }
+
+void place_frame_cursor() {
+    if (!anim_editor_active || playing_flag || !screen_open()) return;
+    if (anim_screen.cursor_column >= 0 && anim_screen.cursor_column < RULER_VISIBLE_FRAMES)
+        invert_column(anim_screen.cursor_column);
+    anim_screen.cursor_column = -1;
+    xor_frame_cursor();
+}
+
+void forget_frame_cursor() { anim_screen.cursor_column = -1; }
 
 void draw_anim_editor_panels() {
     if (!anim_editor_active) return;

@@ -15,6 +15,7 @@ struct ANIM_SCREEN {
     GADGET list_slider;            // the screen's animation list slider: first listed animation
     GADGET ruler_slider;           // first frame shown on the ruler
     GADGET follow_toggle;          // selected: stepping and playing follow links
+    sint32 cursor_column = -1;     // ruler column shown inverted, -1 none
 };
 extern ANIM_SCREEN anim_screen;
 // Program-start state: row 0, toggle off, sliders at their places and empty.
@@ -33,6 +34,12 @@ void flip_follow_toggle();
 void follow_anim_links();
 // Inverts the ruler column of the current frame; twice restores the picture.
 void xor_frame_cursor();
+// Takes the cursor off the column it is shown in (if any) and shows it at the
+// current frame: after a step exactly one column is inverted, whatever a
+// link panel redraw on the way did.
+void place_frame_cursor();
+// The ruler was painted afresh: no column is inverted.
+void forget_frame_cursor();
 // Ruler reset, link panel, information panel and command box.
 void draw_anim_editor_panels();
 // Runs the forward velocity steppers while numpad + or minus is held.

@@ -3,7 +3,10 @@
 // placements the tree walk gives it in the earlier and the later key.
 #include "anim_editor/interp_preview.h"
 
+#include <cstring>
+
 #include "anim_editor/anim_editor_screen.h"
+#include "editor/anim_list.h"
 #include "editor/anim_pose.h"
 #include "editor/gadget_images.h"
 #include "editor/node_walk.h"
@@ -87,17 +90,32 @@ void redraw_if_shown(GADGET& g) {
         if (s == &g) redraw_image_button(&g);
 }
 
+const char* const KEY_FRAME_TEXT = "Key Frame";
+const char* const REBUILT_FRAME_TEXT = "Interpolated Frame";
+
+void show_preview_status(bool rebuilt) {
+    INTERP_PREVIEW& ip = interp_preview_state;
+    if (ip.shown_anim == current_anim && ip.shown_frame == current_frame && ip.shown_rebuilt == sint32(rebuilt))
+        return;
+    ip.shown_anim = current_anim;
+    ip.shown_frame = current_frame;
+    ip.shown_rebuilt = rebuilt;
+    // A looping player's own request stays on show while it runs.
+    if (anim_playback.player_asks_stop) return;
+    show_status(rebuilt ? REBUILT_FRAME_TEXT : KEY_FRAME_TEXT);
+}
+
 }  // namespace
 
 void draw_interpolated() {
     KEY_SPAN span;
     EDIT_ANIM* anim = nullptr;
     if (!rebuilt_span(span, anim)) {
-        show_status("Key Frame");
+        show_preview_status(false);
         print_node_tree(0);
         return;
     }
-    show_status("Interpolated Frame");
+    show_preview_status(true);
     INTERP_PREVIEW& ip = interp_preview_state;
     fill_pose(ip.pose_1, *anim, span.k1);
     fill_pose(ip.pose_2, *anim, span.k2);
@@ -118,6 +136,12 @@ void dress_interp_toggle(GADGET& g) {
 int toggle_interp_preview(void*) {
     // Flipping all bits of 1 gives a non-zero byte: the preview never went off.
     interp_preview = interp_preview ? 0 : 1;
+    // The preview's own text goes with it; turned on again it says it afresh.
+    INTERP_PREVIEW& ip = interp_preview_state;
+    ip.shown_anim = ip.shown_frame = ip.shown_rebuilt = -1;
+    if (!interp_preview && (std::strcmp(status_line.text, KEY_FRAME_TEXT) == 0 ||
+                            std::strcmp(status_line.text, REBUILT_FRAME_TEXT) == 0))
+        show_status("");
     for (GADGET* g : {&main_layout().gadgets[G_INTERP], &anim_layout().gadgets[AG_INTERP]}) {
         dress_interp_toggle(*g);
         redraw_if_shown(*g);

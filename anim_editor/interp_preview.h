@@ -21,6 +21,10 @@ struct INTERP_PREVIEW {
     MATRIX_STACK second_stack;        // pose 2's placements beside the renderer's stack
     sint32 blend_offset = 0;          // o: frames past the earlier key
     sint32 blend_span = 1;            // d: frames between the two keys
+    // What the status line last said for the preview: it says it again only
+    // when the animation, the frame or the kind of frame changes, so a
+    // redraw does not hide other messages.
+    sint32 shown_anim = -1, shown_frame = -1, shown_rebuilt = -1;
 };
 extern INTERP_PREVIEW interp_preview_state;
 void reset_interp_preview();

@@ -121,7 +121,6 @@ void normalise_link_range(ANIM_RANGE& row, sint32 frame_count) {
 
 void draw_link_panel() {
     if (!panel_open()) return;
-    xor_frame_cursor();
     text_pen = 1;
     fill_rect(LINK_PANEL_X, 20, 64, 10, 0);
     if (valid_anim(current_anim)) print_fmt(LINK_PANEL_X, 21, "%s", anim_table[current_anim].name);
@@ -129,7 +128,9 @@ void draw_link_panel() {
     for (int k = 0; k <= RULER_VISIBLE_FRAMES / 5; k++)
         print_fmt(805 + 20 * k, 30, "%d", ruler_first_frame() + 5 * k);
     refresh_rect(LINK_PANEL_X, 20, 943 - LINK_PANEL_X, 20);
+    // The rows cover the whole ruler: whatever cursor was shown is gone.
     for (int i = 0; i < LINK_VISIBLE_ROWS; i++) paint_row(i);
+    forget_frame_cursor();
     xor_frame_cursor();
 }
 
@@ -206,7 +207,8 @@ static void step_target_frame(int step) {
     if (frame > last) frame = 0;
     row->target_frame = to_int16(std::max<sint64>(frame, 0));
     draw_link_row(i);
-    wait_frames(6);
+    static const char stepping = 0;
+    wait_held_repeat(&stepping, 6);
 }
 
 void prev_link_frame() { step_target_frame(-1); }

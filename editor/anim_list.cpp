@@ -2,6 +2,7 @@
 #include "editor/anim_list.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cmath>
 
 #include "anim_editor/anim_screen.h"
@@ -77,9 +78,13 @@ void draw_anim_list() {
             const EDIT_ANIM& anim = anim_table[slot];
             if (!anim.used) continue;
             const int row_y = y + LIST_FIRST_ROW + LIST_ROW_HEIGHT * (slot - first);
-            print_fmt(x + 6, row_y, "%d:", slot);
-            print_fmt(x + 29, row_y, "%s", anim.name);
-            print_fmt(x + 100, row_y, "%d", anim.frame_count);
+            // Each column is cut at the next one.
+            char number[16];
+            std::snprintf(number, sizeof number, "%d:", slot);
+            print_cut(number, x + 6, row_y, 22);
+            print_cut(anim.name, x + 29, row_y, 70);
+            std::snprintf(number, sizeof number, "%d", anim.frame_count);
+            print_cut(number, x + 100, row_y, 24);
             if (slot == current_anim) print_fmt(x + 1, row_y - 1, ">");
             if (anim.interp_step == MAX_INTERP_STEP)
                 print_fmt(x + 125, row_y, "-");

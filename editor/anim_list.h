@@ -14,6 +14,7 @@ enum {
 
 struct ANIM_PLAYBACK {
     uint8 playing_flag = 0;        // set while the link-following player runs
+    uint8 player_asks_stop = 0;    // set while a player's "Click Right Mouse To STOP" is shown
     double floor_scroll_x = 0.0;   // accumulated preview travel
     double floor_scroll_z = 0.0;
     uint32 preview_direction = PREVIEW_FORWARD;

@@ -19,9 +19,8 @@ bool current_has_frames() { return anim_count > 0 && current_anim_valid() && cur
 
 // The current frame changed with the ruler's cursor taken off and put back.
 void set_current_frame(sint32 frame) {
-    xor_frame_cursor();
     current_frame = frame;
-    xor_frame_cursor();
+    place_frame_cursor();
 }
 
 double velocity_at_frame(double start, double end) {
@@ -52,6 +51,15 @@ int event_buttons() {
 
 enum PLAYER_STEP { PLAYER_GO_ON, PLAYER_STOP };
 
+// While a looping player runs, its "Click Right Mouse To STOP" stays on show.
+struct StopRequestShown {
+    StopRequestShown() {
+        show_status("Click Right Mouse To STOP");
+        anim_playback.player_asks_stop = 1;
+    }
+    ~StopRequestShown() { anim_playback.player_asks_stop = 0; }
+};
+
 // Pacing, the frame's event, and the right button's stop or the left
 // button's jiggle (where the pass has it).
 PLAYER_STEP player_frame(sint32 frame, bool jiggle) {
@@ -59,6 +67,7 @@ PLAYER_STEP player_frame(sint32 frame, bool jiggle) {
     pace_player();
     const int buttons = event_buttons();
     if (buttons & EVENT_RIGHT) {
+        anim_playback.player_asks_stop = 0;
         show_status("Ready...");
         return PLAYER_STOP;
     }
@@ -134,25 +143,25 @@ void pace_player() {
 
 // --- Stepping -------------------------------------------------------------------
 
+// A followed link redraws the link panel on the way, cursor and all: the
+// cursor is placed once the frame is settled.
 void next_anim_frame() {
-    xor_frame_cursor();
     current_frame++;
     floor_step(+1);
     follow_anim_links();
     if (current_frame >= current_frame_count()) current_frame = 0;
     apply_anim_frame();
-    xor_frame_cursor();
+    place_frame_cursor();
     flush_key_queue();
 }
 
 void prev_anim_frame() {
-    xor_frame_cursor();
     current_frame--;
     if (current_frame < 0) current_frame = std::max<sint32>(current_frame_count() - 1, 0);
     floor_step(-1);
     follow_anim_links();
     apply_anim_frame();
-    xor_frame_cursor();
+    place_frame_cursor();
     flush_key_queue();
 }
 
@@ -190,7 +199,7 @@ void play_anim() {
 
 void play_anim_loop() {
     if (!current_has_frames()) return;
-    show_status("Click Right Mouse To STOP");
+    StopRequestShown asking;
     for (;;) {
         const sint32 frames = current_frame_count();
         for (sint32 f = 0; f < frames; f++) {
@@ -203,7 +212,7 @@ void play_anim_loop() {
 
 void play_anim_pingpong() {
     if (!current_has_frames()) return;
-    show_status("Click Right Mouse To STOP");
+    StopRequestShown asking;
     for (;;) {
         const sint32 frames = current_frame_count();
         for (sint32 f = 0; f < frames; f++) {

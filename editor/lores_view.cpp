@@ -19,8 +19,9 @@ void view_lo_res() {
         EVENT* event = wait_event();
         const uint32 found = event->event_class;
         const uint8 scan = event->scan_code;
+        const int qualifiers = event->qualifiers;
         if ((found & (EVENT_MENU | EVENT_GADGET | EVENT_TEXT_END)) && event->handler) event->handler(event);
-        if (found & EVENT_KEY) dispatch_key(key_table, read_qualifiers(), scan);
+        if (found & EVENT_KEY) dispatch_key(key_table, qualifiers, scan);
     }
     screen = reopen_screen();
     setup_hiresstuff(screen);

@@ -37,11 +37,15 @@ void draw_object_list() {
             const EDIT_OBJECT& obj = object_table[slot];
             if (!obj.used) continue;
             int row_y = y + 20 + 9 * (slot - first);
-            print_fmt(x + 64, row_y, "%s", obj.name);
-            print_fmt(x + 1, row_y, "%s", obj.shown ? "ON" : "OFF");
-            print_fmt(x + 18, row_y, "%s", object_kind_letter(obj.kind));
-            print_fmt(x + 28, row_y, "%d", obj.vertex_count);
-            print_fmt(x + 45, row_y, "%d", obj.face_count);
+            // Each column is cut at the next one and the name at the panel's edge.
+            char number[16];
+            print_cut(obj.name, x + 64, row_y, object_list.width - 65);
+            print_cut(obj.shown ? "ON" : "OFF", x + 1, row_y, 16);
+            print_cut(object_kind_letter(obj.kind), x + 18, row_y, 9);
+            std::snprintf(number, sizeof number, "%d", obj.vertex_count);
+            print_cut(number, x + 28, row_y, 16);
+            std::snprintf(number, sizeof number, "%d", obj.face_count);
+            print_cut(number, x + 45, row_y, 18);
         }
         refresh_rect(x, y, object_list.width, object_list.height);
         show_pointer();

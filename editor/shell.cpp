@@ -86,9 +86,10 @@ bool main_loop_pass() {
     // the one event record: the rest of this pass works on what it found.
     const uint32 found = event->event_class;
     const uint8 scan = event->scan_code;
+    const int qualifiers = event->qualifiers;
     if ((found & (EVENT_MENU | EVENT_GADGET | EVENT_TEXT_END)) && event->handler)
         event->handler(event);
-    if (found & EVENT_KEY) dispatch_key(key_table, read_qualifiers(), scan);
+    if (found & EVENT_KEY) dispatch_key(key_table, qualifiers, scan);
     // The row is taken once, before the calls; a state outside the table has none.
     const STATE_HANDLERS* row = state_row(editor_state);
     if (row) {

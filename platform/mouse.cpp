@@ -8,6 +8,8 @@ void button_message(int bit, bool down) {
     if (down) shell.button_latch.fetch_or(bit, std::memory_order_relaxed);
 }
 
+void keep_button_press(int bits) { shell.button_latch.fetch_or(bits & 3, std::memory_order_relaxed); }
+
 void read_mouse() {
     if (headless_on.load(std::memory_order_relaxed)) headless_poll();
     shell.mouse_x = lo16(shell.pointer_x.load(std::memory_order_relaxed));

@@ -23,6 +23,11 @@ typedef uint32_t uint32;
 
 enum { SURFACE_MAX_WIDTH = 1280, SURFACE_MAX_HEIGHT = 1024 };
 enum { KEY_QUEUE_SIZE = 64 };
+// Flags kept with each queued code: the Shift, Ctrl and Alt bits of the
+// qualifier word as they were when it was queued, and KEY_PRESSED when the
+// code is the key whose press (or platform repeat) took the snapshot, not a
+// key still held at another key's message.
+enum { KEY_QUALIFIER_BITS = 0x0F, KEY_PRESSED = 0x80 };
 enum { PATH_CAPACITY = 1024 };  // path buffers: up to 1023 characters and the terminator
 
 // DirectInput scan codes used by the shell itself.
@@ -40,6 +45,7 @@ struct SHELL_STATE {
     std::atomic<uint8> key_state[256];      // window thread writes, editor reads
     uint8 device_state[256];                // window thread only: keys held per key message
     uint8 key_queue[KEY_QUEUE_SIZE];        // behind key_lock
+    uint8 key_flags[KEY_QUEUE_SIZE];        // behind key_lock: KEY_PRESSED and the qualifier bits of each code
     sint32 key_count;                       // behind key_lock
     std::mutex key_lock;
     std::atomic<sint32> button_bits;        // 0x01 left, 0x02 right
@@ -91,11 +97,19 @@ void key_message(uint8 scan, bool down);
 // clears the bit; a press stays latched until read_mouse has reported it down
 // once, so a press released before the next poll is still seen.
 void button_message(int bit, bool down);
+// Editor thread: presses a wait read but did not act on stay latched, so the
+// next read_mouse reports them down once more.
+void keep_button_press(int bits);
 void timer_tick();
 void do_nothing();
 
 // --- Editor-thread input -------------------------------------------------
 uint8 pop_key();
+// pop_key with the code's flags (0 when the queue is empty).
+uint8 pop_key_entry(uint8* flags);
+// Text entry: the oldest queued press; the held-key copies before it are
+// dropped, so a key typed with rollover gives one character.
+uint8 pop_key_press(uint8* flags);
 void flush_key_queue();
 int read_qualifiers();
 void read_mouse();

@@ -10,6 +10,7 @@ void reset_shell_state() {
     {
         std::lock_guard<std::mutex> hold(shell.key_lock);
         std::memset(shell.key_queue, 0, sizeof shell.key_queue);
+        std::memset(shell.key_flags, 0, sizeof shell.key_flags);
         shell.key_count = 0;
     }
     shell.button_bits.store(0, std::memory_order_relaxed);

@@ -129,7 +129,9 @@ int reduce_tga(const TGA_IMAGE& image, bool no_remap, sint16* cells, std::vector
     }
     for (int i = 0; i < RGB_CELLS; i++) cells[i] = -1;
     const uint32 key_word = 0x40000000u | KEY_BLUE << 16 | KEY_GREEN << 8 | KEY_RED;
-    if (!quantise_image(image.rgb.data(), pixels.data(), palette, sint32(texels), key_word, cells)) {
+    const bool reduced = quantise_image(image.rgb.data(), pixels.data(), palette, sint32(texels), key_word, cells);
+    show_status("");  // the wait is over
+    if (!reduced) {
         refuse(why, "no memory to reduce the colours");
         return 0;
     }

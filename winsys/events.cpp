@@ -100,7 +100,10 @@ void pick_panel_entry() {
 
 }  // namespace
 
-void reset_event_state() { event_state = EVENT_STATE{}; }
+void reset_event_state() {
+    event_state = EVENT_STATE{};
+    end_held_repeat();
+}
 
 EVENT* get_event() {
     SCREEN* s = current_screen;
@@ -108,13 +111,18 @@ EVENT* get_event() {
     event.handler = nullptr;
     event.gadget = nullptr;
 
-    uint8 scan = pop_key();
+    // Text entry takes presses only: the copies of held keys that other keys'
+    // messages queued would type a letter twice. The Shift, Ctrl and Alt bits
+    // are the ones held when the key was queued, so a chord let go before
+    // this poll still reads as the chord.
+    uint8 flags = 0;
+    uint8 scan = active_text_field ? pop_key_press(&flags) : pop_key_entry(&flags);
     if (scan && !open_menu) {
         event.event_class = EVENT_KEY;
         event.x = mouse_x;
         event.y = mouse_y;
         event.scan_code = scan;
-        event.qualifiers = sint16(read_qualifiers());
+        event.qualifiers = sint16((read_qualifiers() & ~KEY_QUALIFIER_BITS) | (flags & KEY_QUALIFIER_BITS));
         event.character = 0;
         if (scan < KEY_TABLE_LOOKUPS)
             event.character = (event.qualifiers & QUAL_SHIFT) ? shifted_key_chars[scan] : key_chars[scan];
@@ -145,6 +153,7 @@ EVENT* get_event() {
 
     if (event.event_class == EVENT_NONE) {
         release_drag();
+        end_held_repeat();
         return &event;
     }
 
@@ -170,10 +179,16 @@ EVENT* get_event() {
     return &event;
 }
 
+// Longest block of an idle modal loop (it has no deadline of its own).
+enum { MODAL_IDLE_MS = 1000 };
+
 EVENT* wait_event() {
     for (;;) {
         EVENT* e = get_event();
         if (!e || e->event_class != EVENT_NONE) return e;
+        // Nothing came: block until input does, as the main loop does, then
+        // keep the pace of one poll a frame.
+        idle_pause(elapsed_ms() + MODAL_IDLE_MS);
         wait_frame();
     }
 }
@@ -196,13 +211,67 @@ void wait_right_release() {
     }
 }
 
+// The held-repeat owner of the press being held, and whether its first
+// delay has passed.
+static const void* repeat_owner = nullptr;
+static bool repeat_delay_over = false;
+
+void end_held_repeat() {
+    repeat_owner = nullptr;
+    repeat_delay_over = false;
+}
+
+// One frame of a wait; fresh gathers the buttons that went down since before.
+static void wait_one_frame(int before, int& fresh) {
+    wait_frame();
+    hide_pointer();
+    read_mouse();
+    show_pointer();
+    fresh |= mouse_buttons & ~before;
+}
+
 void wait_frames(int n) {
-    for (int i = 0; i < n; i++) {
-        wait_frame();
-        hide_pointer();
-        read_mouse();
-        show_pointer();
+    const int before = mouse_buttons;
+    int fresh = 0;
+    for (int i = 0; i < n; i++) wait_one_frame(before, fresh);
+    if (fresh) keep_button_press(fresh);
+}
+
+// Waits up to the first delay for the buttons held now to be let go: true
+// when they are still held.
+static bool wait_repeat_delay() {
+    const int pressed = mouse_buttons;
+    int fresh = 0;
+    for (int i = 0; i < REPEAT_DELAY_FRAMES && (mouse_buttons & pressed); i++) wait_one_frame(pressed, fresh);
+    if (fresh) keep_button_press(fresh);
+    return (mouse_buttons & pressed) != 0;
+}
+
+void wait_held_repeat(const void* owner, int frames) {
+    if (owner && repeat_owner == owner) {
+        wait_frames(frames);
+        return;
     }
+    repeat_owner = wait_repeat_delay() ? owner : nullptr;
+    repeat_delay_over = repeat_owner != nullptr;
+}
+
+bool held_repeat_step(const void* owner, int frames) {
+    if (!owner || repeat_owner != owner) {
+        repeat_owner = owner;
+        repeat_delay_over = false;
+        return true;  // the press itself
+    }
+    if (!repeat_delay_over) {
+        if (!wait_repeat_delay()) {
+            end_held_repeat();
+            return false;  // let go within the delay: that was a click
+        }
+        repeat_delay_over = true;
+        return true;
+    }
+    wait_frames(frames);
+    return true;
 }
 
 void match_shortcut(EVENT* e) {

@@ -66,11 +66,24 @@ void reset_event_state();
 
 // Next event; null when no screen is open. Never waits.
 EVENT* get_event();
-// Polls once per frame until an event with a class arrives; null without a screen.
+// Polls until an event with a class arrives, blocking between empty polls
+// until input comes, then a frame; null without a screen.
 EVENT* wait_event();
 void wait_release();
 void wait_right_release();
+// n frames, reading the mouse each; a button pressed meanwhile stays
+// latched for the next poll, so a click soon after another is not lost.
 void wait_frames(int n);
+// Pacing of a command that repeats while its button is held: the first call
+// of a press waits up to REPEAT_DELAY_FRAMES for the release, later calls of
+// the same press (same owner) wait frames. A poll without a button ends it.
+enum { REPEAT_DELAY_FRAMES = 24 };
+void wait_held_repeat(const void* owner, int frames);
+// The same pacing for a control that steps when its hit returns: true when
+// it steps now. The press steps at once; its next hit waits up to the delay
+// and steps only if the button is still held; later hits wait frames.
+bool held_repeat_step(const void* owner, int frames);
+void end_held_repeat();
 // Turns a key event into a menu pick when an item's shortcut matches.
 void match_shortcut(EVENT* e);
 // A press in the menu bar: drops the menu under the pointer.

@@ -368,9 +368,9 @@ static void build_records(const std::string& title, const std::string& pattern) 
 }
 
 // Keys the list itself takes; the rest go to the name field.
-static void selector_key(uint8 scan) {
+static void selector_key(uint8 scan, uint8 flags) {
     FILE_SELECTOR_STATE& st = file_selector_state;
-    int q = read_qualifiers();
+    int q = (read_qualifiers() & ~KEY_QUALIFIER_BITS) | (flags & KEY_QUALIFIER_BITS);
     switch (scan) {
     case SCAN_ESC: st.action = SELECTOR_CANCELLED; return;
     case SCAN_RET:
@@ -449,8 +449,9 @@ int file_selector(const char* title, char* path) {
             }
             bool held_now[256];
             read_held_keys(held_now);
-            if (uint8 scan = pop_key()) {
-                if (!st.held_at_open[scan]) selector_key(scan);
+            uint8 flags = 0;
+            if (uint8 scan = pop_key_press(&flags)) {
+                if (!st.held_at_open[scan]) selector_key(scan, flags);
                 continue;
             }
             // The queue was empty after held_now was read, so no copy of a
@@ -461,6 +462,8 @@ int file_selector(const char* title, char* path) {
             if ((e->event_class == EVENT_GADGET || e->event_class == EVENT_TEXT_END) && e->handler)
                 e->handler(&st.req);
             keep_name_active();
+            // An idle selector blocks until input comes, like every modal loop.
+            if (e->event_class == EVENT_NONE) idle_pause(elapsed_ms() + 1000);
             wait_frame();
         }
     } catch (...) {

@@ -265,14 +265,16 @@ int hit_image_button(GADGET* g) {
     if (!in_box(gadget_x(g), gadget_y(g), g->width, g->height)) return 0;
     end_text_entry();
     toggle_image_button(g);
+    bool step = true;
     if (!(g->flags & GADGET_IMMEDIATE)) {
         if (g->flags & GADGET_REPEAT)
-            wait_frames(current_screen ? current_screen->repeat_frames : 6);
+            step = held_repeat_step(g, current_screen ? current_screen->repeat_frames : 6);
         else
             wait_release();
     }
     if (!(g->flags & GADGET_TOGGLE)) toggle_image_button(g);
-    gadget_event(g);
+    if (step) gadget_event(g);
+    else event.event_class = EVENT_NONE;  // a click let go within the delay stepped once already
     return 1;
 }
 

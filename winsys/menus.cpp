@@ -185,13 +185,31 @@ void keep_panel_page(const SCREEN* screen) {
     menu_state.kept_selected = screen->panel_selected;
 }
 
+namespace {
+// A selected title or marked entry is a bar of the selected pen with its text
+// in the normal pen, so it stands out as clearly as the rest (text in the
+// selected pen all but vanished on the background).
+void print_panel_row(const char* text, int x, int y, int width, bool selected) {
+    SCREEN* s = current_screen;
+    if (selected) fill_rect(x, y, width, PANEL_ROW_HEIGHT, s->panel_selected_pen);
+    text_pen = s->panel_pen;
+    print_string(text, x, y);
+}
+
+// The fill of a row being redrawn: a selected row keeps its bar unless it is
+// hovered.
+uint8 row_fill(bool selected, uint8 fill) {
+    SCREEN* s = current_screen;
+    return selected && fill == s->background ? s->panel_selected_pen : fill;
+}
+}  // namespace
+
 void draw_command_panel(PANEL_TITLE* titles, int count) {
     SCREEN* s = current_screen;
     if (!s || !titles) return;
     int y = s->panel_y;
     for (int i = 0; i < count; i++, y += PANEL_ROW_HEIGHT) {
-        text_pen = i == s->panel_selected ? s->panel_selected_pen : s->panel_pen;
-        print_string(titles[i].text, s->panel_x, y);
+        print_panel_row(titles[i].text, s->panel_x, y, s->panel_width, i == s->panel_selected);
     }
     PANEL_TITLE* selected = s->panel_selected >= 0 && s->panel_selected < count ? &titles[s->panel_selected] : nullptr;
     if (selected) draw_panel_entries(selected, s->panel_x + 4, y);
@@ -205,8 +223,8 @@ void draw_panel_entries(PANEL_TITLE* title, int x, int y) {
     int count = title->entries ? title->entry_count : 0;
     menu_state.page_entry_count = sint16(count > 0 ? count : 0);
     for (int i = 0; i < count; i++) {
-        text_pen = title->selected_entry == i + 1 ? s->panel_selected_pen : s->panel_pen;
-        print_string(title->entries[i].text, x, y + PANEL_ROW_HEIGHT * i);
+        print_panel_row(title->entries[i].text, x, y + PANEL_ROW_HEIGHT * i, s->panel_x + s->panel_width - x,
+                        title->selected_entry == i + 1);
     }
 }
 
@@ -254,8 +272,8 @@ void draw_title_row(PANEL_TITLE* title, uint8 fill) {
     int r = title_index(title);
     if (r < 0) return;
     int y = PANEL_ROW_HEIGHT * r;
-    text_pen = r == s->panel_selected ? s->panel_selected_pen : s->panel_pen;
-    fill_rect(s->panel_x, y, s->panel_width, PANEL_ROW_HEIGHT, fill);
+    text_pen = s->panel_pen;
+    fill_rect(s->panel_x, y, s->panel_width, PANEL_ROW_HEIGHT, row_fill(r == s->panel_selected, fill));
     print_string(title->text, s->panel_x, y);
     refresh_rect(s->panel_x, y, s->panel_width, PANEL_ROW_HEIGHT);
 }
@@ -265,8 +283,8 @@ void draw_entry_row(PANEL_TITLE* title, PANEL_ENTRY* entry, uint8 fill) {
     int i = entry_index(title, entry);
     if (!s || i < 0) return;
     int y = PANEL_ROW_HEIGHT * (s->panel_title_count + i);
-    text_pen = title->selected_entry == i + 1 ? s->panel_selected_pen : s->panel_pen;
-    fill_rect(s->panel_x + 4, y, s->panel_width - 4, PANEL_ROW_HEIGHT, fill);
+    text_pen = s->panel_pen;
+    fill_rect(s->panel_x + 4, y, s->panel_width - 4, PANEL_ROW_HEIGHT, row_fill(title->selected_entry == i + 1, fill));
     print_string(entry->text, s->panel_x + 4, y);
     refresh_rect(s->panel_x + 4, y, s->panel_width - 4, PANEL_ROW_HEIGHT);
 }

@@ -347,3 +347,25 @@ void print_fmt(int x, int y, const char* format, ...) {
     va_end(args);
     print_string(buffer, x, y);
 }
+
+void print_cut(const char* text, int x, int y, int width) {
+    if (!text) return;
+    char cut[PRINT_FMT_CAPACITY];
+    size_t n = 0;
+    long long used = 0;
+    for (const uint8* p = reinterpret_cast<const uint8*>(text); *p && n + 1 < sizeof cut; p++) {
+        if (*p < FONT_FIRST_CHAR && *p != ' ') break;  // one line only
+        long long ink = 0, advance = 0;
+        if (*p < FONT_FIRST_CHAR) {
+            advance = BLANK_WIDTH;
+        } else if (*p < FONT_FIRST_CHAR + FONT_GLYPH_COUNT) {
+            ink = glyph_width(*p);
+            advance = ink + 1;
+        }
+        if (used + ink > width) break;
+        used += advance;
+        cut[n++] = char(*p);
+    }
+    cut[n] = 0;
+    print_string(cut, x, y);
+}

@@ -103,3 +103,6 @@ void hide_pointer();
 int glyph_width(uint8 c);
 void print_string(const char* text, int x, int y);
 void print_fmt(int x, int y, const char* format, ...) __attribute__((format(printf, 3, 4)));
+// One line of text cut to width pixels from x: the characters that fit whole
+// are printed, the rest are left out, so a column never runs into the next.
+void print_cut(const char* text, int x, int y, int width);

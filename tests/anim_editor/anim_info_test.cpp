@@ -239,7 +239,7 @@ struct InsertCase {
     int box_answer;                 // -1: no question box scripted
     sint16 want_count;              // from an empty list
     ANIM_COMMAND want;
-    const char* status;             // the last status text, or null
+    const char* status;             // the last prompt asked, or null
     const char* question;           // the box asked, or null
     const char* list_title;         // the list offered, or null
 };
@@ -280,7 +280,8 @@ TEST_F(AnimInfo, InsertingThroughTheBox) {
         click(820, box_y(c.row), 1, c.answers);
         EXPECT_EQ(rec().command_count, c.want_count);
         expect_command(rec().commands[0], c.want, c.name);
-        if (c.status) { EXPECT_STREQ(status_line.text, c.status); }
+        // A prompt goes from the status line once it is answered or cancelled.
+        if (c.status) { EXPECT_STREQ(status_line.text, ""); }
         if (c.question) {
             ASSERT_EQ(box_log().size(), 1u);
             EXPECT_EQ(box_log()[0], c.question);

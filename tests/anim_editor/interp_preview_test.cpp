@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 #include "editor/screen_layout.h"
@@ -488,6 +489,59 @@ TEST_F(Preview, ToggleClickedOnBothScreens) {
     EXPECT_EQ(anim_layout().gadgets[AG_INTERP].image, &im.interp_off);
     setup_hiresstuff(current_screen);
     EXPECT_EQ(main_layout().gadgets[G_INTERP].image, &im.interp_off);
+}
+
+// The preview says which kind of frame is shown only when that changes, so a
+// redraw leaves a command's own message on show; turned off, its text goes.
+TEST_F(Preview, StatusTextOnlyWhenTheFrameOrThePreviewChanges) {
+    make_figure();
+    make_walk(8, 2);
+    struct Step {
+        const char* shown_before;  // a command's message, or null
+        sint32 frame;
+        const char* want;
+    };
+    const Step steps[] = {
+        {nullptr, 0, "Key Frame"},
+        {"Texture Rotated", 0, "Texture Rotated"},      // same frame: the message stays
+        {"Texture Rotated", 1, "Interpolated Frame"},   // a new frame says so
+        {"Ready...", 1, "Ready..."},
+        {"Ready...", 3, "Key Frame"},
+    };
+    for (const Step& st : steps) {
+        SCOPED_TRACE(st.frame);
+        if (st.shown_before) show_status(st.shown_before);
+        show_frame(st.frame);
+        EXPECT_STREQ(status_line.text, st.want);
+    }
+    toggle_interp_preview(nullptr);
+    EXPECT_EQ(interp_preview, 0);
+    EXPECT_STREQ(status_line.text, "");
+    show_status("Texture Rotated");
+    toggle_interp_preview(nullptr);  // on again: the text of the frame comes back
+    EXPECT_STREQ(status_line.text, "Key Frame");
+    // Turning it off leaves a command's message alone.
+    show_status("Texture Rotated");
+    toggle_interp_preview(nullptr);
+    EXPECT_STREQ(status_line.text, "Texture Rotated");
+}
+
+TEST_F(Preview, LoopPlayerKeepsItsStopRequestOnShow) {
+    make_figure();
+    make_walk(8, 2);
+    // Two laps of the loop, then the right button over the 3D view.
+    headless_script_pointer(200, 200);
+    headless_script_idle(2 * 8 * PLAYER_TICKS);
+    headless_script_hold(2, 3);
+    static std::vector<std::string> seen;
+    seen.clear();
+    anim_playback.frame_shown = [] { seen.push_back(status_line.text); };
+    play_anim_loop();
+    anim_playback.frame_shown = nullptr;
+    ASSERT_GE(seen.size(), 8u);
+    for (const std::string& text : seen) EXPECT_EQ(text, "Click Right Mouse To STOP");
+    EXPECT_STREQ(status_line.text, "Ready...");
+    EXPECT_EQ(anim_playback.player_asks_stop, 0);
 }
 
 }  // namespace

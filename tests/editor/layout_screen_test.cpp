@@ -446,11 +446,14 @@ TEST_F(Layout, HoldingFovUpRepeatsOncePerSixFrames) {
         return 0;
     };
     headless_script_pointer(333, 642);
-    headless_script_hold(1, 60);
+    headless_script_hold(1, 2 * REPEAT_DELAY_FRAMES + 60);
     settle(30);
     uint64_t released = elapsed_ms();
     ASSERT_GE(calls.size(), 4u);
-    for (size_t i = 1; i < calls.size(); i++) {
+    // The first repeat waits the delay, so a normal click steps once.
+    EXPECT_GE(calls[1] - calls[0], 399u);
+    EXPECT_LE(calls[1] - calls[0], 401u);
+    for (size_t i = 2; i < calls.size(); i++) {
         uint64_t gap = calls[i] - calls[i - 1];
         EXPECT_GE(gap, 99u);  // six frames of 1/60 s
         EXPECT_LE(gap, 101u);

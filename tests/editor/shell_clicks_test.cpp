@@ -103,7 +103,7 @@ TEST_F(Clicks, HeldTogglesFlipOnceAndArrowsRepeat) {
         int x, y;
         centre(arrow, x, y);
         headless_script_pointer(x, y);
-        headless_script_hold(1, 60);
+        headless_script_hold(1, 2 * REPEAT_DELAY_FRAMES + 60);  // past the first repeat's delay
         headless_script_idle(10);  // a repeat wait may run past the release
         EXPECT_EQ(run_script(), -1);
         EXPECT_GE(runs, 5);

@@ -366,7 +366,10 @@ TEST_F(GadgetTest, RepeatImageButtonRepeatsWhileHeld) {
     set_screen_gadgets(&g);
     headless_script_throw_when_empty(false);
     headless_script_pointer(105, 105);
-    headless_script_hold(1, 30);  // each repeat waits 6 frames
+    // The press steps at once; the first repeat waits REPEAT_DELAY_FRAMES
+    // (two polls a frame), each later one 6 frames (twelve polls and the
+    // poll's own): press, repeat, repeat, and the release ends it.
+    headless_script_hold(1, 1 + 1 + 2 * REPEAT_DELAY_FRAMES + 13 - 1);
     int fired = 0;
     for (int i = 0; i < 12; i++)
         if (get_event()->event_class == EVENT_GADGET) fired++;

@@ -283,7 +283,9 @@ PANEL Panel::panel;
 TEST_F(Panel, DrawsTitlesAndTheSelectedPage) {
     EXPECT_EQ(screen->panel_titles, panel.titles);
     EXPECT_EQ(screen->panel_title_count, 3);
-    EXPECT_TRUE(glyph_at(PX, 0, 'V', P_SELECTED));
+    // The selected title is a bar of the selected pen with its text in the pen.
+    EXPECT_TRUE(glyph_at(PX, 0, 'V', P_PEN));
+    EXPECT_TRUE(all_pen(PX + 40, 0, PW - 40, 8, P_SELECTED));
     EXPECT_TRUE(glyph_at(PX, 8, 'E', P_PEN));
     EXPECT_TRUE(glyph_at(PX, 16, 'F', P_PEN));
     EXPECT_TRUE(glyph_at(PX + 4, 24, 'Z', P_PEN));
@@ -301,7 +303,7 @@ TEST_F(Panel, TitleHoverTracksInsideTheBoxOnly) {
     EXPECT_TRUE(all_pen(PX + 30, 8, PW - 30, 8, screen->background));
     move_to(PX, 3);  // the left edge is outside
     EXPECT_EQ(hovered_title, nullptr);
-    EXPECT_TRUE(all_pen(PX + 30, 0, PW - 30, 8, screen->background));
+    EXPECT_TRUE(all_pen(PX + 30, 0, PW - 30, 8, P_SELECTED));  // back to its bar
 }
 
 TEST_F(Panel, ClickOnAnotherTitleShowsItsPage) {
@@ -309,8 +311,9 @@ TEST_F(Panel, ClickOnAnotherTitleShowsItsPage) {
     EVENT e = click(950, 12);
     EXPECT_EQ(e.event_class, uint32(EVENT_NONE));
     EXPECT_EQ(screen->panel_selected, 1);
-    EXPECT_TRUE(glyph_at(PX, 8, 'E', P_SELECTED));
+    EXPECT_TRUE(glyph_at(PX, 8, 'E', P_PEN));
     EXPECT_TRUE(glyph_at(PX, 0, 'V', P_PEN));
+    EXPECT_TRUE(all_pen(PX + 40, 0, PW - 40, 8, screen->background));
     EXPECT_TRUE(glyph_at(PX + 4, 24, 'C', P_PEN));
     EXPECT_TRUE(all_pen(PX, 40, PW, 8, screen->background));  // the old page's third row is gone
     EXPECT_EQ(hovered_entry, nullptr);
@@ -334,9 +337,11 @@ TEST_F(Panel, EntryPickMarksItAndGivesItsHandler) {
     EXPECT_EQ(e.handler, zoom_command);
     EXPECT_EQ(e.gadget, nullptr);
     EXPECT_EQ(panel.titles[0].selected_entry, 1);
-    EXPECT_TRUE(glyph_at(PX + 4, 24, 'Z', P_SELECTED));
+    EXPECT_TRUE(glyph_at(PX + 4, 24, 'Z', P_PEN));  // on the marked bar
     EXPECT_EQ(hovered_entry, &panel.view_entries[0]);
     EXPECT_TRUE(presented(PX, 0, PW, PH));
+    move_to(PX, 26);  // off the panel: the hover goes, the mark's bar stays
+    EXPECT_EQ(px(PX + 40, 26), P_SELECTED);
 }
 
 TEST_F(Panel, UnmarkedEntryResetsTheSelection) {

@@ -1,0 +1,79 @@
+// Chords let go before the editor polls run the chord's command, and the
+// object list keeps its text inside its panel and its columns apart.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "editor/shell_fixture.h"
+#include "editor/view3d.h"
+
+namespace {
+
+enum : uint8 { K_LALT = 0x38, K_LCTRL = 0x1D, K_O = 0x18, K_P = 0x19 };
+
+class Chords : public StartedEditorTest {};
+
+TEST_F(Chords, ChordPressedAndLetGoInsideOnePollRunsTheChordsCommand) {
+    const uint8 view_colour_before = uint8(view_colour);
+    // Alt+O then Ctrl+P, each let go before the editor looks.
+    for (uint8 m : {K_LALT, K_O}) key_message(m, true);
+    for (uint8 m : {K_O, K_LALT}) key_message(m, false);
+    for (uint8 m : {K_LCTRL, K_P}) key_message(m, true);
+    for (uint8 m : {K_P, K_LCTRL}) key_message(m, false);
+    headless_script_throw_when_empty(false);
+    EXPECT_EQ(passes(6), -1);
+    EXPECT_EQ(view3d.origin_on, 1);          // ORIGIN
+    EXPECT_EQ(view3d.pivot_points_on, 1);    // PIVOT POINTS
+    EXPECT_EQ(uint8(view_colour), view_colour_before);  // not O's view colour
+    EXPECT_STRNE(status_line.text, " Pick A Color !!");  // not P's colour pick
+}
+
+class ObjectListPanel : public StartedEditorTest {
+protected:
+    // count used objects with the given name and counts.
+    static void fill_objects(int count, const char* name, sint32 vertices, sint32 faces) {
+        for (int i = 0; i < MAX_OBJECTS; i++) object_table[i].used = 0;
+        for (int i = 0; i < count; i++) {
+            EDIT_OBJECT& o = object_table[i];
+            o.used = 1;
+            o.shown = 1;
+            std::memset(o.name, 0, sizeof o.name);
+            std::snprintf(o.name, sizeof o.name, "%s", name);
+            o.vertex_count = vertices;
+            o.face_count = faces;
+        }
+        object_count = count;
+    }
+    static std::vector<uint8> right_of_panel() {
+        const int right = object_list.x + object_list.width;
+        return screen_pixels(right + 1, object_list.y, 30, object_list.height);
+    }
+};
+
+TEST_F(ObjectListPanel, LongListThenShortOneLeavesNothingOutsideThePanel) {
+    const std::vector<uint8> outside = right_of_panel();
+    fill_objects(MAX_OBJECTS, "A Very Long Name That Runs Well Past The Panel", 140, 252);
+    draw_object_list();
+    EXPECT_EQ(right_of_panel(), outside);
+    fill_objects(3, "1 2 3", 4, 2);
+    draw_object_list();
+    EXPECT_EQ(right_of_panel(), outside);
+}
+
+TEST_F(ObjectListPanel, WideCountsAreCutBeforeTheNextColumn) {
+    fill_objects(1, "", 99999999, 99999999);
+    draw_object_list();
+    const int row_y = object_list.y + 20;
+    // The gaps before the face column and before the name column stay clear.
+    const uint8 fill = 3;
+    for (int gap_x : {object_list.x + 44, object_list.x + 63})
+        for (int y = row_y; y < row_y + 8; y++) EXPECT_EQ(screen_pixel(gap_x, y), fill) << gap_x << "," << y;
+    // Nothing in the (empty) name column.
+    for (int x = object_list.x + 64; x < object_list.x + object_list.width; x++)
+        for (int y = row_y; y < row_y + 8; y++) ASSERT_EQ(screen_pixel(x, y), fill) << x << "," << y;
+}
+
+}  // namespace
