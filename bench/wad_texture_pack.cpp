@@ -20,18 +20,19 @@ struct MapSet {
 };
 
 // Seeded maps until count or about 15 pages of area; power_of_two: square
-// sides 4 to 128, else any sides 1 to 128.
+// sides 4 to 128 (64 in the larger sets), else any sides up to the same.
 MapSet make_set(int count, bool power_of_two, uint32 seed) {
     std::mt19937 rng(seed);
+    const int largest = count > 100 ? 64 : 128;  // so that up to 511 maps fit 15 pages
     MapSet s;
     s.entries.push_back(PACK_ENTRY{-1, 0, 0});
     for (int i = 0; i < count && s.area < 15 * sint64(PAGE_TEXELS); i++) {
         int w, h;
         if (power_of_two) {
-            w = h = 1 << (2 + rng() % 6);
+            w = h = 1 << (2 + rng() % (largest == 64 ? 5 : 6));
         } else {
-            w = 1 + int(rng() % 128);
-            h = 1 + int(rng() % 128);
+            w = 1 + int(rng() % uint32(largest));
+            h = 1 + int(rng() % uint32(largest));
         }
         PACK_ENTRY e{sint32(s.texels.size() / 3), uint16(w * 256 - 1), uint16(h * 256 - 1)};
         for (int k = 0; k < w * h; k++) {

@@ -36,15 +36,18 @@ inline int entry_width(const PACK_ENTRY& e) { return (e.width_field >> 8) + 1; }
 inline int entry_height(const PACK_ENTRY& e) { return (e.height_field >> 8) + 1; }
 inline sint32 entry_area(const PACK_ENTRY& e) { return entry_width(e) * entry_height(e); }
 
-// The page set and its occupancy map. free_run holds, per texel, how many
-// free texels start there and run to the right within the row; it lets the
-// first-fit search jump past taken texels and finds the very position the
-// plain scan of every position finds.
+// The page set and its occupancy map. free_down holds, per texel, how many
+// free texels start there and run down its column; row_free counts each
+// row's free texels. A block fits at (x, y) when the w columns from x all
+// run free for h rows from y, so each row is one pass over its columns, and
+// a row with fewer than w free texels is passed over at once: the search
+// finds the very position the plain scan of every position finds.
 struct PAGE_SET {
     int page_count = 0;
     std::vector<uint8> texels;      // page_count x PAGE_BYTES, zero at the start
     std::vector<uint8> taken;       // one byte per texel: 0 free, 1 taken
-    std::vector<uint16> free_run;
+    std::vector<uint16> free_down;
+    std::vector<uint16> row_free;     // per row of every page
     std::vector<sint32> free_texels;  // per page
 };
 // 1, or 0 when the memory cannot be had.
