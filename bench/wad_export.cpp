@@ -75,6 +75,20 @@ void BM_LoadProjectForWad(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadProjectForWad)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The same project as LOAD PROJECT loads it (the page built from the sheet).
+void BM_LoadProject(benchmark::State& state) {
+    Project& p = project_once();
+    for (auto _ : state) {
+        PROJECT_STAGE_PTR stage;
+        if (!stage_project(p.set.c_str(), LOAD_FULL, stage)) {
+            state.SkipWithError("load failed");
+            break;
+        }
+        commit_project(*stage);
+    }
+}
+BENCHMARK(BM_LoadProject)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // The build's step for one project: parts, export (with its load), assembly.
 void BM_ExportAndAssemble(benchmark::State& state) {
     Project& p = project_once();
