@@ -12,20 +12,27 @@ int open_page_set(PAGE_SET& set, int page_count) {
     set = PAGE_SET();
     if (page_count < 1) return 0;
     try {
-        set.texels.assign(size_t(page_count) * PAGE_BYTES, 0);
-        set.taken.assign(size_t(page_count) * PAGE_TEXELS, 0);
-        set.free_down.resize(size_t(page_count) * PAGE_TEXELS);
+        if (!set.texels.allocate(size_t(page_count) * PAGE_BYTES) ||
+            !set.taken.allocate(size_t(page_count) * PAGE_TEXELS) ||
+            !set.free_down.allocate(size_t(page_count) * PAGE_TEXELS))
+            throw std::bad_alloc();
+        set.page_used.assign(size_t(page_count), 0);
         set.row_free.assign(size_t(page_count) * PAGE_SIDE, PAGE_SIDE);
         set.free_texels.assign(size_t(page_count), PAGE_TEXELS);
     } catch (const std::bad_alloc&) {
         set = PAGE_SET();
         return 0;
     }
-    for (size_t row = 0; row < size_t(page_count) * PAGE_SIDE; row++)
-        for (int x = 0; x < PAGE_SIDE; x++)
-            set.free_down[row * PAGE_SIDE + size_t(x)] = uint16(PAGE_SIDE - row % PAGE_SIDE);
     set.page_count = page_count;
     return 1;
+}
+
+// A page's free runs before its first block: every column free to the bottom.
+static void start_page(PAGE_SET& set, int page) {
+    uint16* down = set.free_down.data() + size_t(page) * PAGE_TEXELS;
+    for (int y = 0; y < PAGE_SIDE; y++)
+        for (int x = 0; x < PAGE_SIDE; x++) down[y * PAGE_SIDE + x] = uint16(PAGE_SIDE - y);
+    set.page_used[size_t(page)] = 1;
 }
 
 static bool block_fits(const PAGE_SET& set, int page, int x, int y, int w, int h) {
@@ -49,6 +56,7 @@ sint32 find_free_block(const PAGE_SET& set, int w, int h) {
     if (w < 1 || h < 1 || w > PAGE_SIDE || h > PAGE_SIDE) return -1;
     for (int p = 0; p < set.page_count; p++) {
         if (set.free_texels[size_t(p)] < w * h) continue;  // no block of that area can be free
+        if (!set.page_used[size_t(p)]) return sint32(p) * PAGE_TEXELS;  // an empty page: its corner
         const uint16* down = set.free_down.data() + size_t(p) * PAGE_TEXELS;
         const uint16* row_free = set.row_free.data() + size_t(p) * PAGE_SIDE;
         for (int y = 0; y <= PAGE_SIDE - h; y++) {
@@ -70,6 +78,7 @@ sint32 find_free_block(const PAGE_SET& set, int w, int h) {
 
 void fill_block(PAGE_SET& set, sint32 position, int w, int h, const uint8* texels, bool one_colour) {
     int page = position / PAGE_TEXELS, y = (position % PAGE_TEXELS) / PAGE_SIDE, x = position % PAGE_SIDE;
+    if (!set.page_used[size_t(page)]) start_page(set, page);
     uint8* taken = set.taken.data() + size_t(page) * PAGE_TEXELS;
     uint16* down = set.free_down.data() + size_t(page) * PAGE_TEXELS;
     uint16* row_free = set.row_free.data() + size_t(page) * PAGE_SIDE;
