@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <unistd.h>
 
@@ -27,6 +28,8 @@ struct Project {
         char name[] = "/tmp/kinetor-wad-bench-XXXXXX";
         folder = mkdtemp(name);
         setenv("TMPDIR", folder.c_str(), 1);
+        // stower.log and the preview land in the current folder.
+        if (chdir(folder.c_str()) != 0) std::abort();
         set = folder + "/robot.prk";
         script = folder + "/game.was";
         build_tree_model(NODES, NODES * 80, 120);
@@ -54,6 +57,10 @@ struct Project {
         serialise_project(*bytes, problem, false);
         write_project_set(set.c_str(), *bytes, problem);
         wad_state.normal_slot_count = 10;
+    }
+    ~Project() {
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
     }
 };
 
