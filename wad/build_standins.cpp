@@ -72,4 +72,3 @@ int build_part_path(const char* name, char* out, size_t capacity) {
 // sprite parts stay as they were cut.
 #include "wad/sprite_wad.h"
 int optimise_sprite_page(const char*, bool) { return 1; }
-void show_sprite_optimisation() {}

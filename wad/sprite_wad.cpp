@@ -23,6 +23,7 @@
 #include "textures/texture_sheet.h"
 #include "wad/wad_build.h"
 #include "winsys/files.h"
+#include "winsys/screen.h"
 
 SPRITE_WAD_STATE sprite_wad_state;
 
@@ -219,6 +220,18 @@ int load_sprite_project(const char* sheet_path) {
     if (!load_texture_mirror(bytes.data(), bytes.size())) return fail();
     cut_sprites();
     return 1;
+}
+
+void show_sprite_optimisation() {
+    if (display_mode != 4 || !current_screen) return;
+    hide_pointer();
+    fill_rect(32, 531, 199, 200, 3);
+    const uint8 pen = text_pen;
+    text_pen = 1;
+    print_string(" SPRITE OPTIMISATION", 34, 533);
+    text_pen = pen;
+    refresh_rect(32, 531, 199, 200);
+    show_pointer();
 }
 
 // --- The sprite WAD ----------------------------------------------------------------
