@@ -311,6 +311,11 @@ TEST_F(SpriteWadTest, SequencesCountSpritesAcrossSlots) {
     for (const SWD::Sprite& sp : s.sprites)
         for (sint16 w : sp.words) EXPECT_EQ(w, 0);
     EXPECT_EQ(leftover_folders(), 0);
+    write_text(path("expect.json"), R"({"version": 7, "texels": 196608,
+        "sequences": [{"slot": 1, "count": -5, "first": 0}, {"slot": 3, "count": -4, "first": 5}],
+        "sprites": [{"width_field": 2560, "height_field": 2560, "words": [0, 0, 0, 0]}, {}, {}, {}, {}, {}, {}, {}, {}]})");
+    EXPECT_TRUE(reference_check(std::string(KINETOR_TESTS_DIR) + "/wad/wad_reader.py",
+                                path("game.SWD") + " " + path("expect.json"), path("reader.out")));
     // The last sheet's sprites stay in the table; later entries are reset.
     EXPECT_EQ(sprite_info[4].u_max, (3 + 4) << 8);
     EXPECT_EQ(sprite_info[5].offset, -1);
