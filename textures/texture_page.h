@@ -13,6 +13,15 @@
 typedef RENDER_TEXTURE TEXTURE_INFO;
 enum { TEXTURE_INFO_COUNT = TEXTURE_MAP_CAPACITY, TEXTURE_FREE = -1, TEXTURE_FREE_SIZE = 0x3FFF };
 
+// The sprites of the last sprite sheet: texel offset in the page (free as a
+// texture map is), (width - 1) x 256 and (height - 1) x 256, and the
+// rectangle the sprite face fills in.
+typedef RENDER_SPRITE SPRITE_INFO;
+enum { SPRITE_INFO_COUNT = SPRITE_CAPACITY };
+extern SPRITE_INFO sprite_info[SPRITE_INFO_COUNT];
+// Every entry {free, 1, 1, 0, 0, 0, 0}.
+void reset_sprite_info();
+
 enum {
     TEXTURE_PAGE_WIDTH = 256,
     TILE_CAP = 512,             // tiles cut from one sheet

@@ -66,7 +66,7 @@ TEST_F(WadExport, FirstMeshesAcrossNormalStaticNormal) {
         "version": 7,
         "normal_objects": [
           {"slot": 0, "mesh_count": 3, "first_mesh": 0, "bone_index": 0, "frame_offset": 0, "first_anim": -1},
-          {"slot": 1, "mesh_count": 5, "first_mesh": 4, "bone_index": 0, "frame_offset": 0, "first_anim": -1}],
+          {"slot": 1, "mesh_count": 5, "first_mesh": 4, "bone_index": 8, "frame_offset": 0, "first_anim": -1}],
         "meshes": {"0": {"vertex_count": 4}}
     })"));
     std::vector<uint8_t> wad = read_bytes(path("game.WAD"));
@@ -281,7 +281,7 @@ TEST_F(WadExport, LogByteForByte) {
                   "Changes     :     0 x (CHANGE_STRUCT)\n"
                   "Ranges      :     0 x (RANGE_STRUCT)\n"
                   "Commands    :     0 x (sint16)\n"
-                  "Bones       :     0 x (sint32)\n"
+                  "Bones       :     4 x (sint32)\n"
                   "Frames      :     0 x (sint16)\n"
                   "Normal Objects     :     1 x (OBJECT_INFO)\n"
                   "Static Objects     :     1 x (STATIC_INFO)\n",
