@@ -18,6 +18,7 @@ void reset_texture_page() {
     texture_page = TEXTURE_PAGE{};
     texture_tiles = TEXTURE_TILES{};
     init_system();
+    reset_sprite_info();
     lend_texture_page();
 }
 
@@ -36,13 +37,19 @@ sint32 used_tile_size(sint32 size) {
     return size >= TILE_SIZE_MIN && size <= TILE_SIZE_MAX ? size : TILE_SIZE_UNSET;
 }
 
+SPRITE_INFO sprite_info[SPRITE_INFO_COUNT];
+
+void reset_sprite_info() {
+    for (SPRITE_INFO& s : sprite_info) s = SPRITE_INFO{TEXTURE_FREE, 1, 1, 0, 0, 0, 0};
+}
+
 void lend_texture_page() {
     if (texture_page.texels.empty()) {
-        set_texture_view(TEXTURE_VIEW{nullptr, 0, texture_info, TEXTURE_INFO_COUNT, nullptr, 0});
+        set_texture_view(TEXTURE_VIEW{nullptr, 0, texture_info, TEXTURE_INFO_COUNT, sprite_info, SPRITE_INFO_COUNT});
         return;
     }
     set_texture_view(TEXTURE_VIEW{texture_page.texels.data(), texture_page_size(), texture_info,
-                                  TEXTURE_INFO_COUNT, nullptr, 0});
+                                  TEXTURE_INFO_COUNT, sprite_info, SPRITE_INFO_COUNT});
 }
 
 // --- Tiles and the page -------------------------------------------------------------

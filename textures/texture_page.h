@@ -13,6 +13,15 @@
 typedef RENDER_TEXTURE TEXTURE_INFO;
 enum { TEXTURE_INFO_COUNT = TEXTURE_MAP_CAPACITY, TEXTURE_FREE = -1, TEXTURE_FREE_SIZE = 0x3FFF };
 
+// The sprites of the last sprite sheet: texel offset in the page (free as a
+// texture map is), (width - 1) x 256 and (height - 1) x 256, and the
+// rectangle the sprite face fills in.
+typedef RENDER_SPRITE SPRITE_INFO;
+enum { SPRITE_INFO_COUNT = SPRITE_CAPACITY };
+extern SPRITE_INFO sprite_info[SPRITE_INFO_COUNT];
+// Every entry {free, 1, 1, 0, 0, 0, 0}.
+void reset_sprite_info();
+
 enum {
     TEXTURE_PAGE_WIDTH = 256,
     TILE_CAP = 512,             // tiles cut from one sheet
@@ -111,6 +120,9 @@ enum TEXTURE_LOAD_MODE {
 // 1 loaded, 0 failed or cancelled; a failed or cancelled load changes nothing.
 int load_textures(TEXTURE_LOAD_MODE mode);
 int load_textures(void* arg);
+// A sheet already read, loaded as the mirror-only load does (no file
+// request, no PCX fallback): 1, or 0 after the decoder's message.
+int load_texture_mirror(const uint8* bytes, size_t size);
 // A project's TGA section in two steps: the bytes decoded, cut with the
 // project's tile sizes and laid into build, nothing live touched (1; 0 after
 // the load's own messages), then the build put in place as a project load

@@ -1,0 +1,463 @@
+// The sprite WAD: sprite sheets named by the script are cut into trimmed
+// sprites, packed into pages and written as one SWD beside the script.
+#include "wad/sprite_wad.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <strings.h>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+#include "editor/shell.h"
+#include "editor/status_line.h"
+#include "files/project_set.h"
+#include "files/section_paths.h"
+#include "platform/byte_io.h"
+#include "textures/texture_page.h"
+#include "textures/texture_sheet.h"
+#include "wad/wad_build.h"
+#include "winsys/files.h"
+
+SPRITE_WAD_STATE sprite_wad_state;
+
+void reset_sprite_wad_state() {
+    sprite_wad_state = SPRITE_WAD_STATE();
+}
+
+// --- Entries --------------------------------------------------------------------
+
+bool is_sprite_slot(const char* value) {
+    return std::strncmp(value, "SPRITE", 6) == 0;
+}
+
+namespace {
+
+// Decimal digits at p, saturated well above any cell number.
+sint32 read_number(const char*& p) {
+    sint32 v = 0;
+    while (std::isdigit(uint8(*p))) {
+        v = std::min(v * 10 + (*p - '0'), sint32(9999999));
+        p++;
+    }
+    return v;
+}
+
+bool is_blank(char c) { return c == ' ' || c == '\t'; }
+
+}  // namespace
+
+int parse_sprite_entry(const char* value, SPRITE_ENTRY& entry, const char** why) {
+    const char* fault = nullptr;
+    SPRITE_ENTRY e;
+    const char* p = value;
+    if (!is_sprite_slot(p)) {
+        fault = "it does not start with SPRITE";
+    } else if (p += 6, !std::isdigit(uint8(*p))) {
+        fault = "no sprite number after SPRITE";
+    } else {
+        e.first = e.last = read_number(p);
+        if (std::strncmp(p, " TO SPRITE", 10) == 0) {
+            p += 10;
+            if (!std::isdigit(uint8(*p))) fault = "no sprite number after TO SPRITE";
+            else e.last = read_number(p);
+        }
+        if (!fault && e.last < e.first) fault = "the last sprite comes before the first";
+        if (!fault && !is_blank(*p)) fault = *p ? "no blank before the sheet path" : "no sheet path";
+        if (!fault) {
+            while (is_blank(*p)) p++;
+            size_t n = std::strlen(p);
+            while (n > 0 && (is_blank(p[n - 1]) || p[n - 1] == '\r' || p[n - 1] == '\n')) n--;
+            if (n == 0) fault = "no sheet path";
+            else if (n >= sizeof e.path) fault = "the sheet path is too long";
+            else std::memcpy(e.path, p, n), e.path[n] = 0;
+        }
+    }
+    if (why) *why = fault;
+    if (fault) return 0;
+    entry = e;
+    return 1;
+}
+
+// --- Cutting ----------------------------------------------------------------------
+
+namespace {
+
+// The mirror the cells are read from: 256 texels a row, as the page.
+bool cell_inside(int cell) {
+    if (cell < 0 || cell >= SPRITE_ENTRY_MAX || rgb_mirror.width != TEXTURE_PAGE_WIDTH) return false;
+    const sint64 rows = sint64(cell / SPRITE_CELLS_PER_ROW + 1) * SPRITE_CELL_SIDE;
+    return rows <= rgb_mirror.height &&
+           sint64(rgb_mirror.rgb.size()) >= rows * TEXTURE_PAGE_WIDTH * 3;
+}
+
+sint32 cell_texel(int cell, int row, int column) {
+    return (cell / SPRITE_CELLS_PER_ROW * SPRITE_CELL_SIDE + row) * TEXTURE_PAGE_WIDTH +
+           cell % SPRITE_CELLS_PER_ROW * SPRITE_CELL_SIDE + column;
+}
+
+uint8* texel_at(int cell, int row, int column) {
+    return rgb_mirror.rgb.data() + size_t(cell_texel(cell, row, column)) * 3;
+}
+
+bool visible(const uint8* t) {
+    return !(t[0] == KEY_RED && t[1] == KEY_GREEN && t[2] == KEY_BLUE);
+}
+
+bool row_visible(int cell, int row) {
+    for (int x = 0; x < SPRITE_CELL_SIDE; x++)
+        if (visible(texel_at(cell, row, x))) return true;
+    return false;
+}
+
+bool column_visible(int cell, int column) {
+    for (int y = 0; y < SPRITE_CELL_SIDE; y++)
+        if (visible(texel_at(cell, y, column))) return true;
+    return false;
+}
+
+}  // namespace
+
+int cell_top(int cell) {
+    if (!cell_inside(cell)) return 0;
+    for (int y = 0; y < SPRITE_CELL_SIDE; y++)
+        if (row_visible(cell, y)) return y;
+    return 0;
+}
+
+int cell_bottom(int cell) {
+    if (!cell_inside(cell)) return SPRITE_CELL_SIDE - 1;
+    for (int y = SPRITE_CELL_SIDE - 1; y >= 0; y--)
+        if (row_visible(cell, y)) return y;
+    return SPRITE_CELL_SIDE - 1;
+}
+
+int cell_left(int cell) {
+    if (!cell_inside(cell)) return 0;
+    for (int x = 0; x < SPRITE_CELL_SIDE; x++)
+        if (column_visible(cell, x)) return x;
+    return 0;
+}
+
+int cell_right(int cell) {
+    if (!cell_inside(cell)) return SPRITE_CELL_SIDE - 1;
+    for (int x = SPRITE_CELL_SIDE - 1; x >= 0; x--)
+        if (column_visible(cell, x)) return x;
+    return SPRITE_CELL_SIDE - 1;
+}
+
+int cyan_to_key(int cell) {
+    if (!cell_inside(cell)) return 0;
+    int changed = 0;
+    for (int y = 0; y < SPRITE_CELL_SIDE; y++) {
+        for (int x = 0; x < SPRITE_CELL_SIDE; x++) {
+            uint8* t = texel_at(cell, y, x);
+            if (t[0] == 0 && t[1] == 255 && t[2] == 255) {
+                t[0] = KEY_RED, t[1] = KEY_GREEN, t[2] = KEY_BLUE;
+                changed++;
+            }
+        }
+    }
+    return changed;
+}
+
+int is_empty_cell(int cell) {
+    if (!cell_inside(cell)) return 1;
+    for (int y = 0; y < SPRITE_CELL_SIDE; y++)
+        if (row_visible(cell, y)) return 0;
+    return 1;
+}
+
+int cut_sprite_cell(int k) {
+    if (!cell_inside(k)) return 1;
+    const int top = cell_top(k), bottom = cell_bottom(k), left = cell_left(k), right = cell_right(k);
+    SPRITE_INFO& s = sprite_info[k];
+    s.offset = cell_texel(k, top, left);
+    s.u_max = uint16(((right - left) & 255) << 8);
+    s.v_max = uint16(((bottom - top) & 255) << 8);
+    s.x1 = s.y1 = s.x2 = s.y2 = 0;
+    // Cyan widened the box above; the game draws it as see-through.
+    cyan_to_key(k);
+    if (!is_empty_cell(k)) return 0;
+    s = SPRITE_INFO{TEXTURE_FREE, 1, 1, 0, 0, 0, 0};
+    return 1;
+}
+
+int cut_sprites() {
+    reset_sprite_info();
+    requested_count = std::clamp(requested_count, sint32(0), sint32(SPRITE_ENTRY_MAX));
+    for (int k = 0; k < requested_count; k++) {
+        if (cut_sprite_cell(k)) {
+            requested_count = k;
+            break;
+        }
+    }
+    lend_texture_page();
+    return 1;
+}
+
+int load_sprite_project(const char* sheet_path) {
+    char kept[PATH_CAPACITY];
+    std::memcpy(kept, path_buffer, sizeof kept);
+    auto fail = [&]() {
+        std::memcpy(path_buffer, kept, sizeof kept);
+        return 0;
+    };
+    std::string problem;
+    char mapped[PATH_CAPACITY];
+    if (!map_fixed_path(sheet_path, mapped, sizeof mapped, problem)) return fail();
+    std::memcpy(path_buffer, mapped, sizeof mapped);
+    if (!change_ext(path_buffer, "TGA")) return fail();
+    // The sheet's own TGA only: a PCX beside it is never converted here.
+    std::vector<uint8> bytes;
+    if (read_section_file(path_buffer, bytes, problem) != SECTION_READ || bytes.empty()) return fail();
+    if (!load_texture_mirror(bytes.data(), bytes.size())) return fail();
+    cut_sprites();
+    return 1;
+}
+
+// --- The sprite WAD ----------------------------------------------------------------
+
+namespace {
+
+enum { SPRITE_PART_OBT, SPRITE_PART_S1A, SPRITE_PART_S3A, SPRITE_PARTS };
+const char* const sprite_part_names[SPRITE_PARTS] = {"stower.obt", "stower.s1a", "stower.s3a"};
+
+struct SPRITE_BUILD {
+    char part_path[SPRITE_PARTS][WAD_PATH_CAPACITY] = {};
+    ByteWriter part[SPRITE_PARTS];
+    bool own_folder = false;
+};
+
+void message_f(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void message_f(const char* format, ...) {
+    char line[PATH_CAPACITY + 200];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(line, sizeof line, format, args);
+    va_end(args);
+    show_message(line);
+}
+
+void sprite_log(const char* text) {
+    if (FILE* f = std::fopen("stower.log", "a")) {
+        std::fputs(text, f);
+        std::fclose(f);
+    }
+}
+
+// The path with its extension cut off, for comparing what two names open.
+std::string without_extension(const char* path) {
+    std::string p = path;
+    size_t slash = p.find_last_of("/\\");
+    size_t dot = p.rfind('.');
+    if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) p.resize(dot);
+    return p;
+}
+
+// The script's preview would land on a file the script itself names: a
+// sprite sheet, or a section (of any extension) of a project it builds.
+bool preview_hits_named_file(const char* script_path, char (*slots)[256], int slot_count) {
+    std::string problem;
+    char preview[PATH_CAPACITY];
+    std::snprintf(preview, sizeof preview, "%s", script_path);
+    if (!change_ext(preview, "TGA")) return true;
+    const std::string target = without_extension(preview);
+    struct stat target_stat;
+    const bool target_exists = stat(find_section_file(preview).c_str(), &target_stat) == 0;
+    for (int i = 0; i < slot_count; i++) {
+        const char* value = slots[i];
+        SPRITE_ENTRY e;
+        if (is_sprite_slot(value)) {
+            if (!parse_sprite_entry(value, e, nullptr)) continue;
+            value = e.path;
+        }
+        if (!value[0]) continue;
+        char mapped[PATH_CAPACITY];
+        if (!map_fixed_path(value, mapped, sizeof mapped, problem)) continue;
+        if (strcasecmp(without_extension(mapped).c_str(), target.c_str()) == 0) return true;
+        char as_tga[PATH_CAPACITY];
+        std::memcpy(as_tga, mapped, sizeof as_tga);
+        struct stat named;
+        if (target_exists && change_ext(as_tga, "TGA") && stat(find_section_file(as_tga).c_str(), &named) == 0 &&
+            named.st_dev == target_stat.st_dev && named.st_ino == target_stat.st_ino) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void remove_sprite_parts(SPRITE_BUILD& b) {
+    for (int i = 0; i < SPRITE_PARTS; i++)
+        if (b.part_path[i][0]) unlink(b.part_path[i]);
+    if (b.own_folder) close_build_folder();
+    b.own_folder = false;
+}
+
+int write_part(SPRITE_BUILD& b, int i) {
+    FILE* f = std::fopen(b.part_path[i], "wb");
+    bool ok = f != nullptr;
+    if (f) {
+        ok = (b.part[i].size() == 0 || std::fwrite(b.part[i].data(), 1, b.part[i].size(), f) == b.part[i].size());
+        ok = std::fclose(f) == 0 && ok;
+    }
+    if (!ok) message_f("Cant Write Sprite Part %s !", b.part_path[i]);
+    return ok ? 1 : 0;
+}
+
+int read_part(const SPRITE_BUILD& b, int i, std::vector<uint8>& bytes) {
+    std::string problem;
+    int r = read_section_file(b.part_path[i], bytes, problem);
+    if (r == SECTION_READ) return 1;
+    show_message(problem.empty() ? "Cant Load Files!" : problem.c_str());
+    return 0;
+}
+
+// One entry's sprites onto the parts: 1, or 0 after its message.
+int append_entry(SPRITE_BUILD& b, int slot, const SPRITE_ENTRY& e) {
+    const sint32 found = requested_count;
+    const sint32 last = std::min(e.last, found - 1);
+    if (e.first > last) {
+        message_f("Null Sprite %d In %s !", int(e.first), e.path);
+        return 0;
+    }
+    ByteWriter& seq = b.part[SPRITE_PART_OBT];
+    seq.s32(slot);
+    seq.s16(sint16(-(last - e.first + 1)));
+    seq.s16(sint16(sprite_wad_state.sprite_count));
+    for (sint32 j = e.first; j <= last; j++) {
+        const SPRITE_INFO& s = sprite_info[j];
+        if (s.offset == TEXTURE_FREE) {
+            message_f("Null Sprite %d In %s !", int(j), e.path);
+            return 0;
+        }
+        const int w = (s.u_max >> 8) + 1, h = (s.v_max >> 8) + 1;
+        ByteWriter& rec = b.part[SPRITE_PART_S1A];
+        rec.s32(sprite_wad_state.texel_offset);
+        rec.u16(s.u_max);
+        rec.u16(s.v_max);
+        rec.s16(s.x1);
+        rec.s16(s.y1);
+        rec.s16(s.x2);
+        rec.s16(s.y2);
+        for (int y = 0; y < h; y++) {
+            const sint64 at = page_to_rgb_address(s.offset + y * TEXTURE_PAGE_WIDTH);
+            if (at < 0 || size_t(at) + size_t(w) * 3 > rgb_mirror.rgb.size()) {
+                message_f("Null Sprite %d In %s !", int(j), e.path);
+                return 0;
+            }
+            b.part[SPRITE_PART_S3A].bytes(rgb_mirror.rgb.data() + at, size_t(w) * 3);
+        }
+        sprite_wad_state.texel_offset += w * h;
+        sprite_wad_state.sprite_count++;
+    }
+    return 1;
+}
+
+}  // namespace
+
+int make_sprite_wad(char* script_path, char (*slots)[256], int slot_count) {
+    reset_sprite_wad_state();
+    slot_count = std::max(slot_count, 0);
+    SPRITE_BUILD b;
+    auto finish = [&](int result) {
+        remove_sprite_parts(b);
+        project_mode = 0;
+        change_ext(script_path, "SWD", WAD_PATH_CAPACITY);
+        return result;
+    };
+
+    // Every entry is read before anything is cut, so a bad one changes nothing.
+    std::vector<int> sprite_slots;
+    std::vector<SPRITE_ENTRY> entries;
+    for (int i = 0; i < slot_count; i++) {
+        if (!is_sprite_slot(slots[i])) continue;
+        SPRITE_ENTRY e;
+        const char* why = nullptr;
+        char line[SPRITE_SLOT_SIZE + 1];
+        std::snprintf(line, sizeof line, "%.*s", SPRITE_SLOT_SIZE - 1, slots[i]);
+        if (!parse_sprite_entry(line, e, &why)) {
+            char text[SPRITE_SLOT_SIZE + 200];
+            std::snprintf(text, sizeof text, "Bad Sprite Entry In Slot %d:\n%s\n(%s)", i, line, why);
+            show_message(text);
+            return finish(0);
+        }
+        if (e.last >= SPRITE_ENTRY_MAX) {
+            char text[SPRITE_SLOT_SIZE + 200];
+            std::snprintf(text, sizeof text, "Too Many Sprites In Slot %d:\n%s\n(sprites 0 to %d are cut)", i, line,
+                          SPRITE_ENTRY_MAX - 1);
+            show_message(text);
+            e.last = SPRITE_ENTRY_MAX - 1;
+            if (e.first > e.last) e.first = e.last;
+        }
+        sprite_slots.push_back(i);
+        entries.push_back(e);
+    }
+
+    if (!wad_state.build_folder[0]) {
+        if (!open_build_folder()) return finish(0);
+        b.own_folder = true;
+    }
+    for (int i = 0; i < SPRITE_PARTS; i++) {
+        if (!build_part_path(sprite_part_names[i], b.part_path[i], sizeof b.part_path[i])) {
+            show_message("Cant Create Sprite Parts!");
+            return finish(0);
+        }
+    }
+
+    int to_go = int(sprite_slots.size());
+    char status[80];
+    for (size_t n = 0; n < sprite_slots.size(); n++) {
+        std::snprintf(status, sizeof status, "%d Sprite Projects To Go!", to_go--);
+        show_status(status);
+        const SPRITE_ENTRY& e = entries[n];
+        requested_count = e.last + 1;  // cells 0 to last are cut
+        if (!load_sprite_project(e.path)) {
+            message_f("Cant Load Sprite Project %s !", e.path);
+            return finish(0);
+        }
+        if (!append_entry(b, sprite_slots[n], e)) return finish(0);
+    }
+    for (int i = 0; i < SPRITE_PARTS; i++)
+        if (!write_part(b, i)) return finish(0);
+
+    if (!sprite_slots.empty()) {
+        std::snprintf(path_buffer, sizeof path_buffer, "%s", b.part_path[SPRITE_PART_S1A]);
+        const bool preview = !preview_hits_named_file(script_path, slots, slot_count);
+        if (!preview) {
+            char line[WAD_PATH_CAPACITY + 80];
+            std::snprintf(line, sizeof line, "Sprite preview of %s not written: the script names that file \n",
+                          script_path);
+            sprite_log(line);
+        }
+        if (!optimise_sprite_page(script_path, preview)) return finish(0);
+    }
+
+    std::vector<uint8> part[SPRITE_PARTS];
+    for (int i = 0; i < SPRITE_PARTS; i++)
+        if (!read_part(b, i, part[i])) return finish(0);
+    ByteWriter swd;
+    swd.u32(uint32(wad_state.object_version));
+    swd.u32(uint32(part[SPRITE_PART_S1A].size() / SPRITE_STRUCT_SIZE));
+    swd.bytes(part[SPRITE_PART_S1A].data(), part[SPRITE_PART_S1A].size());
+    swd.u32(uint32(part[SPRITE_PART_S3A].size()));
+    swd.bytes(part[SPRITE_PART_S3A].data(), part[SPRITE_PART_S3A].size());
+    swd.u32(uint32(part[SPRITE_PART_OBT].size() / SPRITE_SEQUENCE_SIZE));
+    swd.bytes(part[SPRITE_PART_OBT].data(), part[SPRITE_PART_OBT].size());
+
+    char swd_path[WAD_PATH_CAPACITY];
+    std::snprintf(swd_path, sizeof swd_path, "%s", script_path);
+    if (!change_ext(swd_path, "SWD", sizeof swd_path)) {
+        message_f("Cant Write Sprite WAD %s !", script_path);
+        return finish(0);
+    }
+    // save_file keeps the old SWD whole when the new one cannot be written.
+    if (save_file(swd_path, swd.data(), swd.size()) == 0) return finish(0);
+    show_status("Sprite WAD Data Saved");
+    return finish(1);
+}
