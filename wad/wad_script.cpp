@@ -10,6 +10,7 @@
 #include "editor/shell.h"
 #include "files/project_set.h"
 #include "files/section_paths.h"
+#include "wad/sprite_wad.h"
 #include "wad/wad_build.h"
 #include "winsys/files.h"
 #include "winsys/requesters.h"
@@ -254,14 +255,19 @@ int read_wad_script(const char* path, SLOT_ENTRY* table, int count, std::string&
         size_t n = colon == std::string::npos ? l.text.size() + 1 : colon + 1;
         for (int e = 0; e < count; e++) {
             if (std::strncmp(copy[e], l.text.c_str(), n) != 0) continue;
+            // The project or sheet named must be one this system can open.
             const char* value = slot_value(l.text.c_str());
-            if (slot_defined(l.text.c_str()) && !slot_is_sprite(l.text.c_str())) {
-                char mapped[PATH_CAPACITY];
-                std::string why;
-                if (!map_fixed_path(value, mapped, sizeof mapped, why)) {
-                    problem = at_line(path, l.number) + why;
-                    return SCRIPT_FAILED;
-                }
+            const char* named = nullptr;
+            SPRITE_ENTRY sprite;
+            const char* why_not = nullptr;
+            if (!slot_defined(l.text.c_str())) named = nullptr;
+            else if (!slot_is_sprite(l.text.c_str())) named = value;
+            else if (parse_sprite_entry(value, sprite, &why_not)) named = sprite.path;
+            char mapped[PATH_CAPACITY];
+            std::string why;
+            if (named && !map_fixed_path(named, mapped, sizeof mapped, why)) {
+                problem = at_line(path, l.number) + why;
+                return SCRIPT_FAILED;
             }
             std::memcpy(copy[e], l.text.c_str(), l.text.size() + 1);
             break;

@@ -141,7 +141,7 @@ TEST_F(MakeWadTest, UndefinedSlotLeavesTheScriptAtMakeWad) {
 }
 
 TEST_F(MakeWadTest, SpriteSlotAsksBeforeTakingAMesh) {
-    write_text("x.was", "CRATE:SPRITE 1 TO SPRITE 4   crate.tga\n");
+    write_text("x.was", "CRATE:SPRITE1 TO SPRITE4   crate.tga\n");
     headless_dialog_answer("x.was");
     script_list_pick(0);
     box_script_answer(0);  // keep the sprite
@@ -158,13 +158,13 @@ TEST_F(MakeWadTest, SpriteSlotAsksBeforeTakingAMesh) {
 }
 
 TEST_F(MakeWadTest, SpriteKeptAfterCancel) {
-    write_text("x.was", "CRATE:SPRITE 1 TO SPRITE 4   crate.tga\n");
+    write_text("x.was", "CRATE:SPRITE1 TO SPRITE4   crate.tga\n");
     headless_dialog_answer("x.was");
     script_list_pick(0);
     box_script_answer(0);
     script_list_close();
     run();
-    EXPECT_EQ(slot(0), "CRATE:SPRITE 1 TO SPRITE 4   crate.tga");
+    EXPECT_EQ(slot(0), "CRATE:SPRITE1 TO SPRITE4   crate.tga");
 }
 
 TEST_F(MakeWadTest, ChosenPathTooLongForTheSlotIsRefused) {

@@ -34,13 +34,13 @@ TEST_F(MergeWadTest, EmptyDefaultChangesNothingButMakesTheBackup) {
 }
 
 TEST_F(MergeWadTest, DefaultsReplaceTheirSlotsOthersKeptAndTheLogInOrder) {
-    write_text("default.was", "CRATE:def_crate.prk\r\nTREE:SPRITE 2   tree.tga\r\n");
+    write_text("default.was", "CRATE:def_crate.prk\r\nTREE:SPRITE2   tree.tga\r\n");
     write_text("game.was", "CRATE:my_crate.prk\r\nROBOT:robot.prk\r\n");
     headless_dialog_answer("default.was");
     headless_dialog_answer("game.was");
     merge_default_wad();
     EXPECT_EQ(boxes(), std::vector<std::string>{"WAD Script Defaults Updated"});
-    EXPECT_EQ(text_of("game.was"), "CRATE:def_crate.prk\r\nROBOT:robot.prk\r\nTREE:SPRITE 2   tree.tga\r\n");
+    EXPECT_EQ(text_of("game.was"), "CRATE:def_crate.prk\r\nROBOT:robot.prk\r\nTREE:SPRITE2   tree.tga\r\n");
     EXPECT_EQ(text_of("game.BAK"), "CRATE:my_crate.prk\r\nROBOT:robot.prk\r\n");
     const std::vector<std::string> want = {
         "MERGE WAD SCRIPTS",
@@ -51,7 +51,7 @@ TEST_F(MergeWadTest, DefaultsReplaceTheirSlotsOthersKeptAndTheLogInOrder) {
         "CRATE:def_crate.prk", "CRATE:my_crate.prk",
         "CRATE_LID:<Undefined>", "CRATE_LID:<Undefined>",
         "ROBOT:<Undefined>", "ROBOT:robot.prk",
-        "TREE:SPRITE 2   tree.tga", "TREE:<Undefined>",
+        "TREE:SPRITE2   tree.tga", "TREE:<Undefined>",
         "Merging now...",
     };
     EXPECT_EQ(log(), want);

@@ -34,8 +34,8 @@ const READ_CASE read_cases[] = {
      {"A:<Undefined>", "B:b.prk"}},
     {"LF line ends", {"A", "B"}, "A:a.prk\nB:b.prk\n", {"A:a.prk", "B:b.prk"}},
     {"no final line end", {"A", "B"}, "A:a.prk\r\nB:b.prk", {"A:a.prk", "B:b.prk"}},
-    {"sprite entries are taken as written", {"A"}, "A:SPRITE 3 TO SPRITE 5   c:\\art\\sheet.tga\n",
-     {"A:SPRITE 3 TO SPRITE 5   c:\\art\\sheet.tga"}},
+    {"sprite entries are taken as written", {"A"}, "A:SPRITE3 TO SPRITE5   z:\\vornk\\sheet.tga\n",
+     {"A:SPRITE3 TO SPRITE5   z:\\vornk\\sheet.tga"}},
     {"Windows folders of the game", {"A", "B"}, "A:z:\\vornk\\graphics\\robot.prk\nB:Z:\\VORNK\\robot.prk\n",
      {"A:z:\\vornk\\graphics\\robot.prk", "B:Z:\\VORNK\\robot.prk"}},
     {"a line of 255 characters fits", {"A"}, "A:" + std::string(253, 'p') + "\n", {"A:" + std::string(253, 'p')}},
@@ -79,6 +79,8 @@ const BAD_SCRIPT bad_scripts[] = {
      "x.was line 2: line too long (at most 255 characters)"},
     {"a long line that would have split into a slot line",
      "A:" + std::string(253, 'p') + "B:b.prk\n", "x.was line 1: line too long (at most 255 characters)"},
+    {"a sprite sheet on another drive", "A:SPRITE3 TO SPRITE5   c:\\art\\sheet.tga\n",
+     "x.was line 1: No such folder here: c:\\art\\sheet.tga"},
     {"a NUL byte", std::string(nul_script, sizeof nul_script - 1), "x.was line 2: NUL byte in the text"},
 };
 
@@ -106,11 +108,11 @@ TEST_F(WadScriptTest, MissingScript) {
 TEST_F(WadScriptTest, WriteIsDefinedEntriesInSlotOrderWithCrLf) {
     int count = load_slots({"A", "B", "C"});
     std::strcpy(wad_script.slots[2], "C:c.prk");
-    std::strcpy(wad_script.slots[0], "A:SPRITE 1   s.tga");
+    std::strcpy(wad_script.slots[0], "A:SPRITE1   s.tga");
     char target[PATH_CAPACITY] = "out.txt";
     ASSERT_EQ(write_wad_script(target, wad_script.slots, count), 1);
     EXPECT_STREQ(target, "out.WAS");
-    EXPECT_EQ(text_of("out.WAS"), "A:SPRITE 1   s.tga\r\nC:c.prk\r\n");
+    EXPECT_EQ(text_of("out.WAS"), "A:SPRITE1   s.tga\r\nC:c.prk\r\n");
 }
 
 TEST_F(WadScriptTest, ReadWriteReadIsAFixedPoint) {
