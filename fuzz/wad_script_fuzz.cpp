@@ -60,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         FUZZ_CHECK(std::strcmp(target, "x.was") == 0);
         fresh_slots(again);
         FUZZ_CHECK(read_wad_script(target, again, slot_count, problem) == SCRIPT_READ);
-        FUZZ_CHECK(std::memcmp(table, again, sizeof table) == 0);
+        for (int k = 0; k < slot_count; k++) FUZZ_CHECK(std::strcmp(table[k], again[k]) == 0);
         FUZZ_CHECK(script_text(again, slot_count) == script_text(table, slot_count));
     }
     clear_box_log();

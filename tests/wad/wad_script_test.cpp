@@ -124,11 +124,11 @@ TEST_F(WadScriptTest, ReadWriteReadIsAFixedPoint) {
     ASSERT_EQ(write_wad_script(target, wad_script.slots, count), 1);
     const std::string first = text_of("x.WAS");
     EXPECT_EQ(first, "CRATE_LID:lid2.prk\r\nROBOT:z:\\vornk\\robot.prk\r\n");
-    SLOT_ENTRY before[4];
-    std::memcpy(before, wad_script.slots, sizeof before);
+    std::vector<std::string> before;
+    for (int k = 0; k < count; k++) before.push_back(slot(k));
     ASSERT_EQ(load_slots({"CRATE", "CRATE_LID", "ROBOT", "TREE"}), count);
     ASSERT_EQ(read_wad_script("x.WAS", wad_script.slots, count, problem), SCRIPT_READ);
-    EXPECT_EQ(std::memcmp(before, wad_script.slots, sizeof before), 0);
+    for (int k = 0; k < count; k++) EXPECT_EQ(slot(k), before[size_t(k)]) << k;
     ASSERT_EQ(write_wad_script(target, wad_script.slots, count), 1);
     EXPECT_EQ(text_of("x.WAS"), first);
 }
