@@ -51,6 +51,7 @@ const FAIL_CASE fail_cases[] = {
     {"missing script", "none.was", "", "Create new wad 'none.was'?"},
     {"bad line", "game.was", "CRATE:crate.prk\r\nROBOT:c:\\art\\robot.prk\r\n",
      "ERROR: game.was line 2: No such folder here: c:\\art\\robot.prk"},
+    {"a project that fails to load", "game.was", "CRATE:missing.prk\r\n", "Error Creating WAD!!!"},
     {"other drive as the argument", "d:\\wads\\game.was", "", "ERROR: WAD script No such folder here: d:\\wads\\game.was"},
 };
 
