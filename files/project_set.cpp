@@ -494,7 +494,7 @@ void PROJECT_STAGE_DELETER::operator()(PROJECT_STAGE* stage) const { delete stag
 
 namespace {
 int artist_part(PROJECT_LOAD kind) {
-    return kind == LOAD_FULL ? PAM_FULL : kind == LOAD_OVERLAY ? PAM_OBJECTS : PAM_ANIMS;
+    return kind == LOAD_FULL || kind == LOAD_WAD ? PAM_FULL : kind == LOAD_OVERLAY ? PAM_OBJECTS : PAM_ANIMS;
 }
 
 // The TGA and INF sections into the stage, the page cut with the staged
@@ -514,7 +514,7 @@ int stage_textures(PROJECT_STAGE& stage) {
     std::vector<uint8> tga;
     int got = read_section_file(path_buffer, tga, problem);
     if (got == SECTION_MISSING && stage.inf.used == 0) return 1;
-    if (got == SECTION_MISSING) {
+    if (got == SECTION_MISSING && stage.kind != LOAD_WAD) {
         show_message("TGA NOT FOUND, MAKING ONE FROM PCX FOR YOU...\n");
         if (!make_tga_from_pcx(TEXTURE_LOAD_PROJECT)) {
             show_message("You must load textures first....");
@@ -528,7 +528,7 @@ int stage_textures(PROJECT_STAGE& stage) {
     }
     stage.textures.reset(new TEXTURE_BUILD);
     if (!stage_project_textures(tga.data(), tga.size(), stage.prk.tile_width, stage.prk.tile_height,
-                                *stage.textures)) {
+                                *stage.textures, stage.kind == LOAD_WAD)) {
         show_lines(" TGA File Not Loaded Correctly", std::string(path_buffer) + ": not a texture sheet this system reads");
         return 0;
     }
@@ -545,7 +545,7 @@ int stage_project(const char* path, PROJECT_LOAD kind, PROJECT_STAGE_PTR& result
     try {
         // The PAM first: overlay and import refuse another node count before anything else.
         change_ext(path_buffer, "PAM");
-        const bool whole = kind == LOAD_FULL;
+        const bool whole = kind == LOAD_FULL || kind == LOAD_WAD;
         stage->artist = stage_artist_file(path_buffer, artist_part(kind), whole ? -1 : object_count,
                                           kind == LOAD_OVERLAY ? "Different number of nodes in PRK"
                                                                : "ERROR: Inconsistant number of nodes");
@@ -586,7 +586,7 @@ int stage_project(const char* path, PROJECT_LOAD kind, PROJECT_STAGE_PTR& result
 void commit_project(PROJECT_STAGE& stage) {
     if (stage.kind != LOAD_IMPORT) {
         if (stage.textures)
-            commit_project_textures(*stage.textures);
+            commit_project_textures(*stage.textures, stage.kind == LOAD_WAD);
         else
             clear_texture_page();
         commit_texture_info(stage.inf, stage.inf_path);

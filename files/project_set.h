@@ -134,7 +134,9 @@ int serialise_project(PROJECT_BYTES& bytes, std::string& problem, bool show_name
 // problem naming the file and the fault, every old file as it was.
 int write_project_set(const char* path, const PROJECT_BYTES& bytes, std::string& problem);
 
-enum PROJECT_LOAD { LOAD_FULL, LOAD_OVERLAY, LOAD_IMPORT };
+// LOAD_WAD is a full load for the WAD builder: the page holds only the RGB
+// mirror, and a missing TGA is a failure (no PCX fallback).
+enum PROJECT_LOAD { LOAD_FULL, LOAD_OVERLAY, LOAD_IMPORT, LOAD_WAD };
 // Every section a load of this kind reads, from path (extension swapped,
 // names found in any letter case), parsed and checked; commit_project puts
 // them in place together. Stage: 1, or 0 after the messages naming the file

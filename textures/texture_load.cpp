@@ -280,12 +280,14 @@ int load_texture_mirror(const uint8* bytes, size_t size) {
     return result;
 }
 
-int stage_project_textures(const uint8* bytes, size_t size, sint32 tile_w, sint32 tile_h, TEXTURE_BUILD& build) {
+int stage_project_textures(const uint8* bytes, size_t size, sint32 tile_w, sint32 tile_h, TEXTURE_BUILD& build,
+                           bool mirror_only) {
     const sint32 saved_project_mode = project_mode;
     project_mode = 1;
     int result = 0;
     try {
-        result = stage_sheet(TEXTURE_LOAD_PROJECT, bytes, size, tile_w, tile_h, build) ? 1 : 0;
+        result = stage_sheet(mirror_only ? TEXTURE_LOAD_MIRROR : TEXTURE_LOAD_PROJECT, bytes, size, tile_w, tile_h,
+                             build) ? 1 : 0;
     } catch (const std::bad_alloc&) {
         show_message("Cant load textures!\nout of memory; the page is as it was");
         failure_status(" TGA File Not Loaded Correctly", "out of memory");
@@ -294,10 +296,10 @@ int stage_project_textures(const uint8* bytes, size_t size, sint32 tile_w, sint3
     return result;
 }
 
-void commit_project_textures(TEXTURE_BUILD& build) {
+void commit_project_textures(TEXTURE_BUILD& build, bool mirror_only) {
     const sint32 saved_project_mode = project_mode;
     project_mode = 1;
-    finish_sheet(TEXTURE_LOAD_PROJECT, build);
+    finish_sheet(mirror_only ? TEXTURE_LOAD_MIRROR : TEXTURE_LOAD_PROJECT, build);
     project_mode = saved_project_mode;
 }
 

@@ -126,9 +126,11 @@ int load_texture_mirror(const uint8* bytes, size_t size);
 // A project's TGA section in two steps: the bytes decoded, cut with the
 // project's tile sizes and laid into build, nothing live touched (1; 0 after
 // the load's own messages), then the build put in place as a project load
-// puts it (palettes, mirror, page, maps; no redraw).
-int stage_project_textures(const uint8* bytes, size_t size, sint32 tile_w, sint32 tile_h, TEXTURE_BUILD& build);
-void commit_project_textures(TEXTURE_BUILD& build);
+// puts it (palettes, mirror, page, maps; no redraw). mirror_only: as
+// TEXTURE_LOAD_MIRROR (no palette search; the WAD builder needs only the mirror).
+int stage_project_textures(const uint8* bytes, size_t size, sint32 tile_w, sint32 tile_h, TEXTURE_BUILD& build,
+                           bool mirror_only = false);
+void commit_project_textures(TEXTURE_BUILD& build, bool mirror_only = false);
 // No page, no sheet, no mirror, every map free (a project without textures).
 void clear_texture_page();
 // The PCX fallback: a TGA from the path's PCX, written beside it (an existing

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "platform/platform.h"
 
@@ -42,6 +44,12 @@ struct WAD_BUILD {
     FILE* log = nullptr;  // "stower.log" in the current directory
     bool failed = false;  // a write or a check failed: the build must not assemble
     bool own_folder = false;  // open_wad_parts made the build folder itself
+    sint32 single_colour_saving = 0;  // texels the optimiser saved over the build
+    sint32 duplicate_saving = 0;
+    sint32 next_texture = 0;  // WAD texture index of the next map (1 once entry 0 is written)
+    // The slot's whole script line for "Normal Object:", set before each
+    // export_project (the project path when left empty).
+    char slot_line[WAD_PATH_CAPACITY] = {};
 };
 
 // Build-wide values, outside the record.
@@ -55,6 +63,9 @@ struct WAD_STATE {
     bool interp_present = false;  // the interpolation buffer is there
     uint8_t interp[WAD_INTERP_SIZE] = {};
     char build_folder[WAD_PATH_CAPACITY] = {};  // "" when no build folder is open
+    // Files the script names (projects by their PRK path, sprite sheets), as
+    // opened: a preview never replaces one of them or a section of one.
+    std::vector<std::string> named_files;
 };
 extern WAD_STATE wad_state;
 void reset_wad_state();
@@ -76,6 +87,8 @@ int export_project(const char* project_path, WAD_BUILD* build, int slot);
 // 1 when the WAD was written whole, 0 otherwise (the old WAD kept).
 int assemble_wad(WAD_BUILD* build);
 void remove_wad_parts(WAD_BUILD* build);
+// Closes the twelve parts (the log stays open); a failed close fails the build.
+void wad_close_parts(WAD_BUILD* build);
 
 // Appends to a part; 0 on a failed write (message naming the part shown
 // once, build->failed set).
@@ -87,6 +100,24 @@ void wad_log(WAD_BUILD* build, const char* format, ...);
 // 1 appended, 0 the build fails (message shown).
 int write_bones_and_frames(WAD_BUILD* build);
 int write_anims(WAD_BUILD* build);
+
+// The files a script's slots name, into wad_state.named_files (values after
+// the first ':'; "<Undefined>" skipped; a sprite entry's sheet path).
+void name_script_files(char (*slots)[256], int slot_count);
+void add_named_file(const char* path);
+// 1 when writing a preview to target would replace a file the script names
+// or a section of a project it names: the same folder and base name.
+int preview_target_named(const char* target);
+
+// The WAD's texture-type checks and NULL nodes of the project in memory.
+int find_bad_poly_type();
+int is_null_node(int slot);
+int has_null_node();
+// Texture infos and texels of the maps the project uses; fills the remap
+// table. 1, or 0 when the build fails (message shown).
+int write_textures(WAD_BUILD* build);
+// The statistics panel (hi-res screen only).
+void show_texture_optimisation(WAD_BUILD* build, sint32 memory_used);
 
 // Reads an interpolation file: at most WAD_INTERP_SIZE bytes into a zeroed
 // buffer. 1 read, 0 not (nothing changed in out when 0).

@@ -328,7 +328,7 @@ sint64 next_one_piece(void* context, const uint8** piece) {
 
 // The temporary of a save whose bytes come in pieces, each written before
 // the next is asked for.
-static int stage_save_pieces(const char* path, size_t size, SAVE_PIECE_HANDLER next, void* context,
+int stage_save_pieces(const char* path, size_t size, SAVE_PIECE_HANDLER next, void* context,
                              SAVE_STAGE& stage) {
     discard_save(stage);
     errno = 0;

@@ -82,6 +82,8 @@ struct SAVE_STAGE {
     ~SAVE_STAGE();
 };
 int stage_save(const char* path, const void* data, size_t size, SAVE_STAGE& stage);
+// stage_save of bytes that come in pieces, as save_file_pieces takes them.
+int stage_save_pieces(const char* path, size_t size, SAVE_PIECE_HANDLER next, void* context, SAVE_STAGE& stage);
 int commit_save(SAVE_STAGE& stage);
 // commit_save of every stage in use (fd >= 0) in order, each folder synced
 // once after its last rename: 1, or 0 with errno and *failed the stage.

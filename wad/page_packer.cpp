@@ -1,0 +1,256 @@
+// The page packer: first fit into 256 by 256 pages, largest first, and the
+// TGA preview of the pages. The texture and the sprite optimiser share it.
+#include "wad/texture_optimiser.h"
+
+#include <cerrno>
+#include <cstring>
+#include <new>
+
+#include "winsys/files.h"
+
+int open_page_set(PAGE_SET& set, int page_count) {
+    set = PAGE_SET();
+    if (page_count < 1) return 0;
+    try {
+        set.texels.assign(size_t(page_count) * PAGE_BYTES, 0);
+        set.taken.assign(size_t(page_count) * PAGE_TEXELS, 0);
+        set.free_run.resize(size_t(page_count) * PAGE_TEXELS);
+        set.free_texels.assign(size_t(page_count), PAGE_TEXELS);
+    } catch (const std::bad_alloc&) {
+        set = PAGE_SET();
+        return 0;
+    }
+    for (size_t row = 0; row < size_t(page_count) * PAGE_SIDE; row++)
+        for (int x = 0; x < PAGE_SIDE; x++) set.free_run[row * PAGE_SIDE + size_t(x)] = uint16(PAGE_SIDE - x);
+    set.page_count = page_count;
+    return 1;
+}
+
+static bool block_fits(const PAGE_SET& set, int page, int x, int y, int w, int h) {
+    const uint8* taken = set.taken.data() + size_t(page) * PAGE_TEXELS;
+    for (int r = y; r < y + h; r++)
+        for (int c = x; c < x + w; c++)
+            if (taken[r * PAGE_SIDE + c]) return false;
+    return true;
+}
+
+sint32 scan_free_block(const PAGE_SET& set, int w, int h) {
+    if (w < 1 || h < 1 || w > PAGE_SIDE || h > PAGE_SIDE) return -1;
+    for (int p = 0; p < set.page_count; p++)
+        for (int y = 0; y <= PAGE_SIDE - h; y++)
+            for (int x = 0; x <= PAGE_SIDE - w; x++)
+                if (block_fits(set, p, x, y, w, h)) return sint32(p) * PAGE_TEXELS + y * PAGE_SIDE + x;
+    return -1;
+}
+
+sint32 find_free_block(const PAGE_SET& set, int w, int h) {
+    if (w < 1 || h < 1 || w > PAGE_SIDE || h > PAGE_SIDE) return -1;
+    for (int p = 0; p < set.page_count; p++) {
+        if (set.free_texels[size_t(p)] < w * h) continue;  // no block of that area can be free
+        const uint16* run = set.free_run.data() + size_t(p) * PAGE_TEXELS;
+        for (int y = 0; y <= PAGE_SIDE - h; y++) {
+            int x = 0;
+            while (x <= PAGE_SIDE - w) {
+                // The block fits when every row has w free texels from x. A
+                // row that has fewer rules out every x up to the end of its
+                // free run as well: their runs end at the same taken texel.
+                int r = y;
+                for (; r < y + h; r++) {
+                    int free = run[r * PAGE_SIDE + x];
+                    if (free < w) { x += free + 1; break; }
+                }
+                if (r == y + h) return sint32(p) * PAGE_TEXELS + y * PAGE_SIDE + x;
+            }
+        }
+    }
+    return -1;
+}
+
+void fill_block(PAGE_SET& set, sint32 position, int w, int h, const uint8* texels, bool one_colour) {
+    int page = position / PAGE_TEXELS, y = (position % PAGE_TEXELS) / PAGE_SIDE, x = position % PAGE_SIDE;
+    uint8* taken = set.taken.data() + size_t(page) * PAGE_TEXELS;
+    uint16* run = set.free_run.data() + size_t(page) * PAGE_TEXELS;
+    uint8* out = set.texels.data() + size_t(page) * PAGE_BYTES;
+    for (int r = y; r < y + h; r++) {
+        uint8* row = out + (size_t(r) * PAGE_SIDE + size_t(x)) * 3;
+        if (one_colour) {
+            for (int c = 0; c < w; c++) std::memcpy(row + 3 * c, texels, 3);
+        } else {
+            std::memcpy(row, texels + size_t(r - y) * size_t(w) * 3, size_t(w) * 3);
+        }
+        for (int c = x; c < x + w; c++) { taken[r * PAGE_SIDE + c] = 1; run[r * PAGE_SIDE + c] = 0; }
+        // The free runs left of the block now end at its first texel.
+        for (int c = x - 1; c >= 0 && !taken[r * PAGE_SIDE + c]; c--)
+            run[r * PAGE_SIDE + c] = uint16(run[r * PAGE_SIDE + c + 1] + 1);
+    }
+    set.free_texels[size_t(page)] -= w * h;
+}
+
+int pick_largest(const std::vector<PACK_ENTRY>& entries, std::vector<uint8>& picked, int first) {
+    int best = -1;
+    sint32 best_area = -1;
+    for (int i = first; i < int(entries.size()); i++) {
+        if (picked[size_t(i)]) continue;
+        sint32 area = entry_area(entries[size_t(i)]);
+        if (area > best_area) { best = i; best_area = area; }
+    }
+    if (best >= 0) picked[size_t(best)] = 1;
+    return best;
+}
+
+int start_pack_job(PACK_JOB& job, const std::vector<PACK_ENTRY>& entries, const uint8* old_texels,
+                   size_t old_size, int first, bool reduce, int* bad_entry) {
+    job.working = entries;
+    job.result = entries;
+    job.picked.assign(entries.size(), 0);
+    job.placed.assign(entries.size(), 0);
+    job.one_colour.assign(entries.size(), 0);
+    job.old_texels = old_texels;
+    job.old_size = old_size;
+    job.first = first;
+    job.reduce = reduce;
+    job.single_colour_saving = 0;
+    job.duplicate_saving = 0;
+    for (int i = 0; i < first && i < int(entries.size()); i++) job.picked[size_t(i)] = 1;
+    for (int i = first; i < int(entries.size()); i++) {
+        const PACK_ENTRY& e = entries[size_t(i)];
+        // An entry with no size at all was never a map: it is not picked.
+        if (reduce && e.width_field == 0 && e.height_field == 0) { job.picked[size_t(i)] = 1; continue; }
+        sint64 start = sint64(e.offset) * 3, bytes = sint64(entry_area(e)) * 3;
+        if (e.offset < 0 || start + bytes > sint64(old_size)) {
+            if (bad_entry) *bad_entry = i;
+            return 0;
+        }
+    }
+    return 1;
+}
+
+static const uint8* texels_of(const PACK_JOB& job, int i) {
+    return job.old_texels + size_t(job.working[size_t(i)].offset) * 3;
+}
+
+int is_single_colour(const PACK_JOB& job, int i) {
+    const uint8* t = texels_of(job, i);
+    sint32 area = entry_area(job.working[size_t(i)]);
+    for (sint32 k = 1; k < area; k++)
+        if (std::memcmp(t + 3 * k, t, 3) != 0) return 0;
+    return 1;
+}
+
+// Texel k of entry i as the page will hold it: a reduced entry is its colour
+// everywhere (its old texels may be fewer than the 16 it now covers).
+static const uint8* packed_texel(const PACK_JOB& job, int i, sint32 k) {
+    return job.one_colour[size_t(i)] ? texels_of(job, i) : texels_of(job, i) + 3 * k;
+}
+
+int find_duplicate_map(const PACK_JOB& job, int i) {
+    if (i <= 1) return 0;
+    const PACK_ENTRY& e = job.working[size_t(i)];
+    sint32 area = entry_area(e);
+    for (int k = job.first > 1 ? job.first : 1; k < i; k++) {
+        const PACK_ENTRY& o = job.working[size_t(k)];
+        if (o.width_field != e.width_field || o.height_field != e.height_field) continue;
+        if (!job.picked[size_t(k)]) continue;  // only a map already packed can be shared
+        bool same;
+        if (!job.one_colour[size_t(i)] && !job.one_colour[size_t(k)]) {
+            same = std::memcmp(texels_of(job, i), texels_of(job, k), size_t(area) * 3) == 0;
+        } else {
+            same = true;
+            for (sint32 t = 0; t < area && same; t++)
+                same = std::memcmp(packed_texel(job, i, t), packed_texel(job, k, t), 3) == 0;
+        }
+        if (same) return k;
+    }
+    return 0;
+}
+
+int place_map(PACK_JOB& job, int i, PAGE_SET& set) {
+    const PACK_ENTRY& e = job.working[size_t(i)];
+    int w = entry_width(e), h = entry_height(e);
+    sint32 at = find_free_block(set, w, h);
+    if (at < 0) return 0;
+    job.result[size_t(i)] = PACK_ENTRY{at, e.width_field, e.height_field};
+    fill_block(set, at, w, h, texels_of(job, i), job.one_colour[size_t(i)] != 0);
+    job.placed[size_t(i)] = 1;
+    return 1;
+}
+
+int run_pack_job(PACK_JOB& job, PAGE_SET& set) {
+    int unplaced = 0;
+    for (;;) {
+        int i = pick_largest(job.working, job.picked, job.first);
+        if (i < 0) break;
+        if (job.reduce) {
+            if (is_single_colour(job, i)) {
+                job.single_colour_saving += entry_area(job.working[size_t(i)]) - 16;
+                job.working[size_t(i)].width_field = SINGLE_COLOUR_FIELD;
+                job.working[size_t(i)].height_field = SINGLE_COLOUR_FIELD;
+                job.one_colour[size_t(i)] = 1;
+            }
+            int d = find_duplicate_map(job, i);
+            if (d != 0) {
+                job.duplicate_saving += entry_area(job.working[size_t(i)]);
+                job.result[size_t(i)] = job.result[size_t(d)];
+                job.placed[size_t(i)] = job.placed[size_t(d)];
+                if (!job.placed[size_t(i)]) unplaced++;
+                continue;
+            }
+        }
+        if (!place_map(job, i, set)) unplaced++;
+    }
+    return unplaced;
+}
+
+int pages_used(const PACK_JOB& job) {
+    int pages = 1;
+    for (size_t i = size_t(job.first); i < job.result.size(); i++) {
+        int p = job.result[i].offset / PAGE_TEXELS + 1;
+        if (p > pages) pages = p;
+    }
+    return pages;
+}
+
+namespace {
+struct PREVIEW_STREAM {
+    const PAGE_SET* set;
+    int rows;       // rows still to give, counted from the bottom
+    bool header_given;
+    uint8 header[PREVIEW_HEADER_SIZE];
+    uint8 row[PAGE_SIDE * 3];
+};
+
+sint64 next_preview_piece(void* context, const uint8** piece) {
+    PREVIEW_STREAM& s = *static_cast<PREVIEW_STREAM*>(context);
+    if (!s.header_given) {
+        s.header_given = true;
+        *piece = s.header;
+        return PREVIEW_HEADER_SIZE;
+    }
+    if (s.rows == 0) return 0;
+    s.rows--;
+    const uint8* in = s.set->texels.data() + size_t(s.rows) * PAGE_SIDE * 3;
+    for (int x = 0; x < PAGE_SIDE; x++) {
+        s.row[3 * x] = in[3 * x + 2];
+        s.row[3 * x + 1] = in[3 * x + 1];
+        s.row[3 * x + 2] = in[3 * x];
+    }
+    *piece = s.row;
+    return PAGE_SIDE * 3;
+}
+}  // namespace
+
+int write_page_preview(const char* path, const PAGE_SET& set, int pages) {
+    if (pages < 1 || pages > set.page_count) { errno = EINVAL; show_file_error(path); return 0; }
+    PREVIEW_STREAM s{};
+    s.set = &set;
+    s.rows = pages * PAGE_SIDE;
+    ByteWriter h;
+    h.u8(0); h.u8(0); h.u8(2);                      // no id, no colour map, true colour
+    for (int i = 0; i < 5; i++) h.u8(0);            // colour-map fields
+    h.s16(0); h.s16(0);                             // origin
+    h.s16(PAGE_SIDE); h.s16(sint16(pages * PAGE_SIDE));
+    h.u8(24); h.u8(0);                              // bits, bottom-up rows
+    std::memcpy(s.header, h.data(), PREVIEW_HEADER_SIZE);
+    size_t size = PREVIEW_HEADER_SIZE + size_t(pages) * PAGE_BYTES;
+    return save_file_pieces(path, size, next_preview_piece, &s) != 0;
+}

@@ -1,0 +1,212 @@
+// The build folder, the twelve part files of one WAD build and its log.
+#include "wad/wad_build.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstdarg>
+#include <cstring>
+#include <string>
+
+#include "editor/shell.h"
+#include "files/section_paths.h"
+
+namespace {
+const char* const part_names[WAD_PART_COUNT] = {
+    "stower.tfo", "stower.mfo", "stower.mpg", "stower.ani", "stower.cha", "stower.ran",
+    "stower.com", "stower.fra", "stower.bon", "stower.obs", "stower.stt", "stower.tru"};
+
+void show_part_fault(const char* what, const char* path, int error) {
+    std::string text = std::string(what) + "\n" + path + ": " + std::strerror(error);
+    show_message(text.c_str());
+}
+}  // namespace
+
+int open_build_folder() {
+    if (wad_state.build_folder[0]) return 1;
+    std::string folder, problem;
+    if (!private_temp_folder(folder, problem)) {
+        show_message(("ERROR: No folder for the WAD parts\n" + problem).c_str());
+        return 0;
+    }
+    std::string templ = folder + "/build-XXXXXX";
+    if (templ.size() + 1 + 16 > WAD_PATH_CAPACITY || !mkdtemp(&templ[0])) {
+        show_part_fault("ERROR: No folder for the WAD parts", templ.c_str(), templ.size() + 17 > WAD_PATH_CAPACITY ? ENAMETOOLONG : errno);
+        return 0;
+    }
+    std::snprintf(wad_state.build_folder, WAD_PATH_CAPACITY, "%s", templ.c_str());
+    return 1;
+}
+
+void close_build_folder() {
+    if (!wad_state.build_folder[0]) return;
+    // Only this build's own files are in it (it was made empty, mode 0700).
+    if (DIR* d = opendir(wad_state.build_folder)) {
+        while (dirent* e = readdir(d)) {
+            if (!std::strcmp(e->d_name, ".") || !std::strcmp(e->d_name, "..")) continue;
+            std::string path = std::string(wad_state.build_folder) + "/" + e->d_name;
+            unlink(path.c_str());
+        }
+        closedir(d);
+    }
+    rmdir(wad_state.build_folder);
+    wad_state.build_folder[0] = 0;
+}
+
+int build_part_path(const char* name, char* out, size_t capacity) {
+    if (!wad_state.build_folder[0]) return 0;
+    int n = std::snprintf(out, capacity, "%s/%s", wad_state.build_folder, name);
+    return n > 0 && size_t(n) < capacity;
+}
+
+static void close_parts(WAD_BUILD* build) {
+    for (WAD_PART& part : build->parts)
+        if (part.file) {
+            if (std::fclose(part.file) != 0 && !build->failed) {
+                show_part_fault("ERROR: Cannot write part file", part.path, errno);
+                build->failed = true;
+            }
+            part.file = nullptr;
+        }
+}
+
+WAD_BUILD* open_wad_parts(const char* script_path) {
+    if (std::strlen(script_path) >= WAD_PATH_CAPACITY) {
+        show_part_fault("ERROR: Cannot start the WAD build", script_path, ENAMETOOLONG);
+        return nullptr;
+    }
+    const bool own_folder = !wad_state.build_folder[0];
+    if (!open_build_folder()) return nullptr;
+    WAD_BUILD* build = new WAD_BUILD();
+    build->own_folder = own_folder;
+    std::snprintf(build->script_path, WAD_PATH_CAPACITY, "%s", script_path);
+    wad_state.texel_counter = 0;
+
+    bool ok = true;
+    for (int i = 0; i < WAD_PART_COUNT && ok; i++) {
+        WAD_PART& part = build->parts[i];
+        if (!build_part_path(part_names[i], part.path, sizeof part.path)) {
+            show_part_fault("ERROR: Cannot create part file", part_names[i], ENAMETOOLONG);
+            ok = false;
+            break;
+        }
+        if (i == PART_TRU) {
+            // The log comes between the static part and the texels, as ever.
+            build->log = std::fopen("stower.log", "w");
+            if (!build->log) {
+                show_part_fault("ERROR: Cannot create log file", "stower.log", errno);
+                ok = false;
+                break;
+            }
+        }
+        part.file = std::fopen(part.path, "wbx");
+        if (!part.file) {
+            show_part_fault("ERROR: Cannot create part file", part.path, errno);
+            ok = false;
+        }
+    }
+    if (!ok) {
+        remove_wad_parts(build);
+        return nullptr;
+    }
+    return build;
+}
+
+int wad_part_append(WAD_BUILD* build, int part, const void* data, size_t size) {
+    WAD_PART& p = build->parts[part];
+    if (build->failed) return 0;
+    if (!p.file) {
+        show_part_fault("ERROR: Cannot write part file", p.path, EBADF);
+        build->failed = true;
+        return 0;
+    }
+    if (size && std::fwrite(data, 1, size, p.file) != size) {
+        show_part_fault("ERROR: Cannot write part file", p.path, errno ? errno : EIO);
+        build->failed = true;
+        return 0;
+    }
+    p.length += size;
+    return 1;
+}
+
+void wad_log(WAD_BUILD* build, const char* format, ...) {
+    if (!build->log) return;
+    va_list args;
+    va_start(args, format);
+    std::vfprintf(build->log, format, args);
+    va_end(args);
+}
+
+void wad_close_parts(WAD_BUILD* build) { close_parts(build); }
+
+void remove_wad_parts(WAD_BUILD* build) {
+    if (!build) return;
+    close_parts(build);
+    for (WAD_PART& part : build->parts)
+        if (part.path[0]) unlink(part.path);
+    if (build->log) {
+        std::fclose(build->log);
+        build->log = nullptr;
+    }
+    if (build->own_folder) close_build_folder();
+    delete build;
+}
+
+// --- Files the script names -----------------------------------------------------
+
+void add_named_file(const char* path) {
+    char mapped[PATH_CAPACITY];
+    std::string problem;
+    if (!map_fixed_path(path, mapped, sizeof mapped, problem)) return;
+    wad_state.named_files.push_back(mapped);
+}
+
+void name_script_files(char (*slots)[256], int slot_count) {
+    for (int i = 0; i < slot_count; i++) {
+        const char* colon = static_cast<const char*>(std::memchr(slots[i], ':', 256));
+        if (!colon) continue;
+        const char* value = colon + 1;
+        if (std::strncmp(value, "<Undefined>", 11) == 0) continue;
+        if (std::strncmp(value, "SPRITE", 6) == 0) {
+            value += 6;
+            while (*value >= '0' && *value <= '9') value++;
+            if (std::strncmp(value, " TO SPRITE", 10) == 0) {
+                value += 10;
+                while (*value >= '0' && *value <= '9') value++;
+            }
+            while (*value == ' ' || *value == '\t') value++;
+        }
+        if (*value) add_named_file(value);
+    }
+}
+
+namespace {
+// Folder (resolved when it exists) and lower-case base name of a path.
+void split_named(const std::string& path, std::string& folder, std::string& base) {
+    size_t slash = path.find_last_of('/');
+    folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    size_t dot = name.find_last_of('.');
+    if (dot != std::string::npos) name.resize(dot);
+    for (char& c : name) c = char(std::tolower(uint8(c)));
+    base = name;
+    char real[PATH_MAX];
+    if (realpath(folder.c_str(), real)) folder = real;
+}
+}  // namespace
+
+int preview_target_named(const char* target) {
+    std::string tf, tb;
+    split_named(target, tf, tb);
+    for (const std::string& named : wad_state.named_files) {
+        std::string nf, nb;
+        split_named(named, nf, nb);
+        if (nf == tf && nb == tb) return 1;
+    }
+    return 0;
+}
