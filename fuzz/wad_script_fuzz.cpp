@@ -52,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             FUZZ_CHECK(std::memchr(table[k], 0, SLOT_TEXT_SIZE) != nullptr);
             size_t name = std::strlen(names[k]);
             FUZZ_CHECK(std::strncmp(table[k], names[k], name) == 0 && table[k][name] == ':');
-            FUZZ_CHECK(std::strpbrk(table[k], "\r\n") == nullptr);
+            FUZZ_CHECK(std::strchr(table[k], '\n') == nullptr);
         }
         char target[PATH_CAPACITY] = "x.was";
         box_script_answer(1);

@@ -67,6 +67,7 @@ TEST_F(BatchEndToEnd, BuildsTheWadAndBuildsItAgainTheSame) {
     const std::vector<uint8> wad = read_bytes(path("game.WAD")), swd = read_bytes(path("game.SWD")),
                              tga = read_bytes(path("game.TGA"));
     EXPECT_FALSE(wad.empty());
+    EXPECT_GT(swd.size(), 16u) << "the sprite slot's sprites are in the sprite WAD";
 
     PROGRAM_RUN second = run_program({"game.was"}, dir, tmp);
     ASSERT_EQ(second.status, 0) << second.output;

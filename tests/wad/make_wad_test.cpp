@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <fstream>
+#include <memory>
 
 namespace {
 
@@ -294,3 +295,56 @@ TEST_F(BatchMakeWadTest, WindowsScriptPathMapsAndOtherDrivesAreRefused) {
 }
 
 }  // namespace
+
+// --- Failures of the build: nothing half done ----------------------------------------------
+
+struct BUILD_FAIL {
+    const char* what;
+    std::string script;
+    bool remove_objects_h;
+    uint64_t size_limit;  // writes fail past it (0: no limit)
+    const char* message;  // the last box
+};
+
+const BUILD_FAIL build_fails[] = {
+    {"objects.h missing", "ROBOT:robot.prk\n", true, 0, "ERROR: Could not find 'objects.h' file"},
+    {"the sprite WAD failing", "CRATE:SPRITE0   nosuch.tga\n", false, 0, "ERROR: Whilst Making Sprite WAD"},
+    {"a project failing", "ROBOT:nosuch.prk\n", false, 0, "Error Creating WAD!!!"},
+    {"the script unwritable", "ROBOT:" + std::string(300 - 60, 'r').substr(0, 200) + "\n", false, 120,
+     "ERROR: Could not save script file"},
+};
+
+class BuildFailTest : public MakeWadTest, public ::testing::WithParamInterface<BUILD_FAIL> {};
+
+TEST_P(BuildFailTest, ResultZeroModesRestoredNoFolderOldWadKept) {
+    const BUILD_FAIL& c = GetParam();
+    write_text("x.was", c.script);
+    write_text("x.WAD", "old wad bytes");
+    if (c.remove_objects_h) std::remove("objects.h");
+    headless_dialog_answer("x.was");
+    if (!c.remove_objects_h) script_list_cancel();  // Make Wad
+    int result;
+    {
+        std::unique_ptr<FileSizeLimit> limit;
+        if (c.size_limit) limit.reset(new FileSizeLimit(c.size_limit));
+        result = run();
+    }
+    EXPECT_EQ(result, 0) << c.what;
+    ASSERT_FALSE(box_log().empty()) << c.what;
+    EXPECT_EQ(box_log().back(), c.message) << c.what;
+    EXPECT_FALSE(asked("Wad file created")) << c.what;
+    EXPECT_EQ(text_of("x.WAD"), "old wad bytes") << c.what;
+    EXPECT_FALSE(wad_state.interp_present) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, BuildFailTest, ::testing::ValuesIn(build_fails));
+
+TEST_F(MakeWadTest, EmptyBuildWritesTheWadAndSaysSo) {
+    write_text("x.was", "");
+    headless_dialog_answer("x.was");
+    script_list_cancel();
+    EXPECT_EQ(run(), 1);
+    EXPECT_EQ(box_log().back(), "Wad file created");
+    EXPECT_TRUE(std::ifstream("x.WAD").good());
+    EXPECT_TRUE(std::ifstream("x.SWD").good());
+}
