@@ -17,6 +17,7 @@
 #include "files/project_set.h"
 #include "textures/textures.h"
 #include "render3d/render3d.h"
+#include "wad/wad_script.h"
 
 SCREEN_REGIONS screen_regions;
 
@@ -76,9 +77,9 @@ const ITEM_ROW other_rows[OTHER_ITEMS] = {
     {"SAVE RAW PALETTE", ALT, K_6, save_palette_raw},
     {"---------------", 0, 0, nullptr},
     {"---------------", 0, 0, nullptr},
-    {"EDIT WAD SCRIPT", ALT, K_7, not_available_yet},     // make_wad
+    {"EDIT WAD SCRIPT", ALT, K_7, make_wad},
     {"---------------", 0, 0, nullptr},
-    {"MERGE DEFAULT WAD", 0, 0, not_available_yet},       // merge_default_wad
+    {"MERGE DEFAULT WAD", 0, 0, merge_default_wad},
     {"---------------", 0, 0, nullptr},
     {"---------------", 0, 0, nullptr},
     {"SAVE GLOBAL MESH", ALT, K_8, save_merged_mesh},

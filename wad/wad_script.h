@@ -1,7 +1,72 @@
-// WAD scripts and the WAD build they drive.
+// WAD scripts: the object slots of "objects.h", the WAS script that gives
+// each slot a project or a sprite entry, the script editor, the WAD build it
+// drives (also from the command line) and the merge of a default script.
 #pragma once
+
+#include <string>
 
 #include "platform/platform.h"
 
-// Builds the WAD from a script: 1 built, 0 not.
+enum {
+    SLOT_CAPACITY = 1024,
+    SLOT_TEXT_SIZE = 256,  // "NAME:VALUE" and its terminator
+    // objects.h and scripts larger than this are refused, not read in part
+    WAD_TEXT_FILE_LIMIT = 16 * 1024 * 1024
+};
+typedef char SLOT_ENTRY[SLOT_TEXT_SIZE];
+
+extern const char UNDEFINED_VALUE[];   // "<Undefined>"
+extern const char DEFAULT_SCRIPT_PATH[];  // "z:\vornk\graphics\wads\*.was"
+
+struct WAD_SCRIPT_STATE {
+    SLOT_ENTRY slots[SLOT_CAPACITY];
+    sint32 slot_count;
+    sint32 changed;  // a slot got a project through the editor
+    char script_path[PATH_CAPACITY];
+    // The merge's two tables.
+    SLOT_ENTRY defaults[SLOT_CAPACITY];
+    SLOT_ENTRY fresh[SLOT_CAPACITY];
+};
+extern WAD_SCRIPT_STATE wad_script;
+void reset_wad_script();
+
+// Fills table from "objects.h" in the current directory ("NAME:<Undefined>"
+// per name), sets wad_state's object version and normal slot count and
+// writes "objects.txt". The number of slots; 0 after a message naming the
+// file, the line and the fault (table and counts then unchanged).
+int read_objects_h(SLOT_ENTRY* table);
+
+// The value of an entry: the text after its first ':' ("" without one).
+const char* slot_value(const char* entry);
+bool slot_defined(const char* entry);
+bool slot_is_sprite(const char* entry);
+// The entry's value becomes "<Undefined>" (its name kept).
+void undefine_slot(char* entry);
+
+enum { SCRIPT_READ = 1, SCRIPT_MISSING = 2, SCRIPT_FAILED = 0 };
+// Reads the script at path into the first count entries of table: each line
+// replaces the first entry whose text up to and including its first ':'
+// equals the line's (a line without ':' matches none; a later line wins).
+// SCRIPT_READ; SCRIPT_MISSING (no such file, table unchanged); SCRIPT_FAILED
+// with problem naming the file and line (table unchanged).
+int read_wad_script(const char* path, SLOT_ENTRY* table, int count, std::string& problem);
+// The script text: every defined entry of the table in slot order, CR LF ended.
+std::string script_text(const SLOT_ENTRY* table, int count);
+// Writes the table as the script named by path with the extension WAS
+// (path is changed to that name; an existing file whose name differs only
+// in letter case is written in place). 1, or 0 after
+// "ERROR: Could not save script file".
+int write_wad_script(char* path, const SLOT_ENTRY* table, int count);
+
+// The interpolation file of a script: its path with the extension VSK.
+// 1 with out set, 0 when it does not fit.
+int interpolation_path(const char* script_path, char* out, size_t capacity);
+
+// The build of step 8 on wad_script's slots: 1 when the WAD was written.
+int build_wad_from_script();
+
+// The commands: make_wad 1 built, 0 not.
 int make_wad();
+int make_wad(void* arg);
+void merge_default_wad();
+int merge_default_wad(void* arg);

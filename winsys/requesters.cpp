@@ -467,6 +467,15 @@ static void reset_list_records() {
     L.up.next = &L.down;
 }
 
+void set_list_button_labels(const char* okay, const char* cancel) {
+    if (!list_records_ready) reset_list_records();
+    list_records.okay_label.text = okay ? okay : "Okay";
+    list_records.cancel_label.text = cancel ? cancel : "Cancel";
+}
+
+const char* list_okay_label() { return list_records_ready ? list_records.okay_label.text : "Okay"; }
+const char* list_cancel_label() { return list_records_ready ? list_records.cancel_label.text : "Cancel"; }
+
 int list_request(const char* title, int count) {
     REQUESTER_STATE& st = requester_state;
     LIST_RECORDS& L = list_records;

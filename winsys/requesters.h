@@ -82,6 +82,11 @@ void clear_list();
 void add_list_item(const char* name, sint32 value);
 // The picked value, -1 for Cancel, -2 for the close box, Escape or failure.
 int list_request(const char* title, int count);
+// Labels of the list requester's Okay and Cancel buttons (null for the usual
+// "Okay" and "Cancel"), kept until set again; the texts must outlive their use.
+void set_list_button_labels(const char* okay, const char* cancel);
+const char* list_okay_label();
+const char* list_cancel_label();
 
 // Test hooks: queue an answer for the next box; every box's text is logged.
 void box_script_answer(int answer);

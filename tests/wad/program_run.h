@@ -1,0 +1,70 @@
+// The real program run in a child process without a display, as a build
+// server starts it: its exit status and what it wrote.
+#pragma once
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+struct PROGRAM_RUN {
+    bool finished = false;
+    int status = -1;     // exit status when it exited
+    std::string output;  // stdout and stderr
+};
+
+// Runs the program with the arguments in folder, TMPDIR set to tmpdir and
+// no display; killed after limit_ms.
+inline PROGRAM_RUN run_program(const std::vector<std::string>& args, const std::string& folder,
+                               const std::string& tmpdir, int limit_ms = 60000) {
+    PROGRAM_RUN run;
+    const std::string out_path = folder + "/.program-output";
+    pid_t pid = fork();
+    if (pid == 0) {
+        int fd = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (fd < 0 || chdir(folder.c_str()) != 0) _exit(120);
+        dup2(fd, 1);
+        dup2(fd, 2);
+        unsetenv("DISPLAY");
+        unsetenv("WAYLAND_DISPLAY");
+        unsetenv("SDL_VIDEODRIVER");
+        setenv("TMPDIR", tmpdir.c_str(), 1);
+        std::vector<char*> argv;
+        argv.push_back(const_cast<char*>(KINETOR_PROGRAM));
+        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(KINETOR_PROGRAM, argv.data());
+        _exit(121);
+    }
+    if (pid < 0) return run;
+    int status = 0;
+    auto start = std::chrono::steady_clock::now();
+    for (;;) {
+        pid_t done = waitpid(pid, &status, WNOHANG);
+        if (done == pid) {
+            run.finished = WIFEXITED(status);
+            run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            break;
+        }
+        if (std::chrono::steady_clock::now() - start > std::chrono::milliseconds(limit_ms)) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    std::ifstream in(out_path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    run.output = text.str();
+    unlink(out_path.c_str());
+    return run;
+}

@@ -1,0 +1,190 @@
+// WAS scripts: which line a slot takes, the line ends, the refused lines,
+// the write, and the interpolation file beside a script.
+#include "wad/wad_script_fixture.h"
+
+#include <cstring>
+#include <fstream>
+
+namespace {
+
+// Slots from "objects.h" in the given order, read into the table.
+int load_slots(const std::vector<std::string>& names) {
+    std::vector<std::string> objects = names;
+    objects.push_back("LAST");
+    write_text("objects.h", objects_h_text(objects, {}));
+    return read_objects_h(wad_script.slots);
+}
+
+struct READ_CASE {
+    const char* what;
+    std::vector<std::string> slots;
+    std::string script;
+    std::vector<std::string> want;  // every slot's entry afterwards
+};
+
+const READ_CASE read_cases[] = {
+    {"CRATE before CRATE_LID", {"CRATE", "CRATE_LID"}, "CRATE_LID:lid.prk\r\nCRATE:crate.prk\r\n",
+     {"CRATE:crate.prk", "CRATE_LID:lid.prk"}},
+    {"CRATE_LID before CRATE", {"CRATE_LID", "CRATE"}, "CRATE:crate.prk\r\nCRATE_LID:lid.prk\r\n",
+     {"CRATE_LID:lid.prk", "CRATE:crate.prk"}},
+    {"a line without ':' matches no slot", {"CRATE", "CRATE_LID"}, "CRATE\r\nCRATE_LID\r\n",
+     {"CRATE:<Undefined>", "CRATE_LID:<Undefined>"}},
+    {"the later line wins", {"CRATE"}, "CRATE:first.prk\nCRATE:second.prk\n", {"CRATE:second.prk"}},
+    {"other text is ignored", {"A", "B"}, "; a comment\n\nNOT_A_SLOT:x.prk\nB:b.prk\n:\n",
+     {"A:<Undefined>", "B:b.prk"}},
+    {"LF line ends", {"A", "B"}, "A:a.prk\nB:b.prk\n", {"A:a.prk", "B:b.prk"}},
+    {"no final line end", {"A", "B"}, "A:a.prk\r\nB:b.prk", {"A:a.prk", "B:b.prk"}},
+    {"sprite entries are taken as written", {"A"}, "A:SPRITE3 TO SPRITE5   z:\\vornk\\sheet.tga\n",
+     {"A:SPRITE3 TO SPRITE5   z:\\vornk\\sheet.tga"}},
+    {"Windows folders of the game", {"A", "B"}, "A:z:\\vornk\\graphics\\robot.prk\nB:Z:\\VORNK\\robot.prk\n",
+     {"A:z:\\vornk\\graphics\\robot.prk", "B:Z:\\VORNK\\robot.prk"}},
+    {"a line of 255 characters fits", {"A"}, "A:" + std::string(253, 'p') + "\n", {"A:" + std::string(253, 'p')}},
+    {"an empty script", {"A"}, "", {"A:<Undefined>"}},
+};
+
+class ScriptReadTest : public WadScriptTest, public ::testing::WithParamInterface<READ_CASE> {};
+
+TEST_P(ScriptReadTest, Lines) {
+    const READ_CASE& c = GetParam();
+    int count = load_slots(c.slots);
+    ASSERT_EQ(count, int(c.slots.size()));
+    write_text("x.was", c.script);
+    std::string problem;
+    ASSERT_EQ(read_wad_script("x.was", wad_script.slots, count, problem), SCRIPT_READ) << c.what << problem;
+    for (int k = 0; k < count; k++) EXPECT_EQ(slot(k), c.want[size_t(k)]) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ScriptReadTest, ::testing::ValuesIn(read_cases));
+
+TEST_F(WadScriptTest, WindowsGameFoldersMapToTheCurrentDirectory) {
+    for (const char* value : {"z:\\vornk\\graphics\\robot.prk", "Z:\\VORNK\\robot.prk"}) {
+        char mapped[PATH_CAPACITY];
+        std::string problem;
+        ASSERT_TRUE(map_fixed_path(value, mapped, sizeof mapped, problem));
+        EXPECT_STREQ(mapped, "robot.prk");
+    }
+}
+
+struct BAD_SCRIPT {
+    const char* what;
+    std::string script;
+    std::string problem;
+};
+
+const char nul_script[] = "A:a.prk\nB:b\0.prk\n";
+
+const BAD_SCRIPT bad_scripts[] = {
+    {"another drive", "A:a.prk\r\nB:c:\\art\\robot.prk\r\n", "x.was line 2: No such folder here: c:\\art\\robot.prk"},
+    {"a 300-character line", "A:a.prk\n" + std::string(300, 'B') + "\n",
+     "x.was line 2: line too long (at most 255 characters)"},
+    {"a long line that would have split into a slot line",
+     "A:" + std::string(253, 'p') + "B:b.prk\n", "x.was line 1: line too long (at most 255 characters)"},
+    {"a sprite sheet on another drive", "A:SPRITE3 TO SPRITE5   c:\\art\\sheet.tga\n",
+     "x.was line 1: No such folder here: c:\\art\\sheet.tga"},
+    {"a NUL byte", std::string(nul_script, sizeof nul_script - 1), "x.was line 2: NUL byte in the text"},
+};
+
+class BadScriptTest : public WadScriptTest, public ::testing::WithParamInterface<BAD_SCRIPT> {};
+
+TEST_P(BadScriptTest, RefusedNamingFileAndLineTableUnchanged) {
+    const BAD_SCRIPT& c = GetParam();
+    int count = load_slots({"A", "B"});
+    write_text("x.was", c.script);
+    std::string problem;
+    EXPECT_EQ(read_wad_script("x.was", wad_script.slots, count, problem), SCRIPT_FAILED) << c.what;
+    EXPECT_EQ(problem, c.problem) << c.what;
+    EXPECT_EQ(slot(0), "A:<Undefined>") << c.what;
+    EXPECT_EQ(slot(1), "B:<Undefined>") << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, BadScriptTest, ::testing::ValuesIn(bad_scripts));
+
+TEST_F(WadScriptTest, MissingScript) {
+    int count = load_slots({"A"});
+    std::string problem;
+    EXPECT_EQ(read_wad_script("none.was", wad_script.slots, count, problem), SCRIPT_MISSING);
+}
+
+TEST_F(WadScriptTest, WriteIsDefinedEntriesInSlotOrderWithCrLf) {
+    int count = load_slots({"A", "B", "C"});
+    std::strcpy(wad_script.slots[2], "C:c.prk");
+    std::strcpy(wad_script.slots[0], "A:SPRITE1   s.tga");
+    char target[PATH_CAPACITY] = "out.txt";
+    ASSERT_EQ(write_wad_script(target, wad_script.slots, count), 1);
+    EXPECT_STREQ(target, "out.WAS");
+    EXPECT_EQ(text_of("out.WAS"), "A:SPRITE1   s.tga\r\nC:c.prk\r\n");
+}
+
+TEST_F(WadScriptTest, ReadWriteReadIsAFixedPoint) {
+    int count = load_slots({"CRATE", "CRATE_LID", "ROBOT", "TREE"});
+    write_text("x.WAS", "junk\nROBOT:z:\\vornk\\robot.prk\nCRATE_LID:lid.prk\nCRATE_LID:lid2.prk\nTREE\n");
+    std::string problem;
+    ASSERT_EQ(read_wad_script("x.WAS", wad_script.slots, count, problem), SCRIPT_READ);
+    char target[PATH_CAPACITY] = "x.WAS";
+    ASSERT_EQ(write_wad_script(target, wad_script.slots, count), 1);
+    const std::string first = text_of("x.WAS");
+    EXPECT_EQ(first, "CRATE_LID:lid2.prk\r\nROBOT:z:\\vornk\\robot.prk\r\n");
+    std::vector<std::string> before;
+    for (int k = 0; k < count; k++) before.push_back(slot(k));
+    ASSERT_EQ(load_slots({"CRATE", "CRATE_LID", "ROBOT", "TREE"}), count);
+    ASSERT_EQ(read_wad_script("x.WAS", wad_script.slots, count, problem), SCRIPT_READ);
+    for (int k = 0; k < count; k++) EXPECT_EQ(slot(k), before[size_t(k)]) << k;
+    ASSERT_EQ(write_wad_script(target, wad_script.slots, count), 1);
+    EXPECT_EQ(text_of("x.WAS"), first);
+}
+
+TEST_F(WadScriptTest, LowerCaseScriptIsWrittenBackInPlace) {
+    int count = load_slots({"A"});
+    write_text("x.was", "A:a.prk\n");
+    std::string problem;
+    ASSERT_EQ(read_wad_script("x.was", wad_script.slots, count, problem), SCRIPT_READ);
+    std::strcpy(wad_script.slots[0], "A:b.prk");
+    char target[PATH_CAPACITY] = "x.was";
+    ASSERT_EQ(write_wad_script(target, wad_script.slots, count), 1);
+    EXPECT_STREQ(target, "x.was");
+    EXPECT_EQ(text_of("x.was"), "A:b.prk\r\n");
+    EXPECT_FALSE(std::ifstream("x.WAS").good());
+}
+
+TEST_F(WadScriptTest, UnwritableScriptKeepsTheOldFileAndSaysSo) {
+    int count = load_slots({"A"});
+    write_text("x.WAS", "A:old.prk\r\n");
+    std::strcpy(wad_script.slots[0], ("A:" + std::string(200, 'n')).c_str());
+    char target[PATH_CAPACITY] = "x.WAS";
+    {
+        FileSizeLimit limit(16);
+        ASSERT_TRUE(limit.ok());
+        EXPECT_EQ(write_wad_script(target, wad_script.slots, count), 0);
+    }
+    EXPECT_EQ(text_of("x.WAS"), "A:old.prk\r\n");
+    ASSERT_FALSE(box_log().empty());
+    EXPECT_EQ(box_log().back(), "ERROR: Could not save script file");
+}
+
+// --- The interpolation file ----------------------------------------------------------
+
+TEST_F(WadScriptTest, InterpolationFileIsBesideTheScriptWithVsk) {
+    char out[PATH_CAPACITY];
+    ASSERT_TRUE(interpolation_path("./wads/x.was", out, sizeof out));
+    EXPECT_STREQ(out, "./wads/x.VSK");
+    ASSERT_TRUE(interpolation_path("dir.v1/script", out, sizeof out));
+    EXPECT_STREQ(out, "dir.v1/script.VSK");
+    ASSERT_TRUE(interpolation_path("a.b.was", out, sizeof out));
+    EXPECT_STREQ(out, "a.b.VSK");
+}
+
+TEST_F(WadScriptTest, InterpolationFileReadsAtMost1024Bytes) {
+    std::vector<uint8_t> big(2000);
+    for (size_t k = 0; k < big.size(); k++) big[k] = uint8_t(k * 7 + 1);
+    write_bytes(path("big.VSK"), big);
+    write_bytes(path("small.VSK"), std::vector<uint8_t>(10, 9));
+    uint8_t buffer[WAD_INTERP_SIZE];
+    std::memset(buffer, 0xEE, sizeof buffer);
+    ASSERT_EQ(read_interpolation_file("big.VSK", buffer), 1);
+    EXPECT_EQ(std::memcmp(buffer, big.data(), WAD_INTERP_SIZE), 0);
+    ASSERT_EQ(read_interpolation_file("small.VSK", buffer), 1);
+    for (int k = 0; k < 10; k++) EXPECT_EQ(buffer[k], 9);
+    for (int k = 10; k < WAD_INTERP_SIZE; k++) ASSERT_EQ(buffer[k], 0) << k;
+}
+
+}  // namespace

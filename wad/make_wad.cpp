@@ -1,0 +1,217 @@
+// make_wad: the script editor and the WAD build it leads to, from the menu
+// or from the command line.
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "editor/object_model.h"
+#include "editor/shell.h"
+#include "editor/view3d.h"
+#include "files/project_set.h"
+#include "files/section_paths.h"
+#include "wad/sprite_wad.h"
+#include "wad/wad_build.h"
+#include "wad/wad_script.h"
+#include "winsys/files.h"
+#include "winsys/requesters.h"
+
+namespace {
+
+// The list requester's buttons read "Edit Name" and "Make Wad" while the
+// script is edited; set back on every way out, a thrown one included.
+struct EDIT_LABELS {
+    EDIT_LABELS() { set_list_button_labels("Edit Name", "Make Wad"); }
+    ~EDIT_LABELS() { restore(); }
+    void restore() { set_list_button_labels(nullptr, nullptr); }
+};
+
+// Project mode on and the view's redraws off for the length of a build.
+struct BUILD_MODES {
+    bool on = false;
+    void start() {
+        redraw_switch = 0;
+        project_mode = 1;
+        on = true;
+    }
+    void end() {
+        if (!on) return;
+        project_mode = 0;
+        redraw_switch = 1;
+        on = false;
+    }
+    ~BUILD_MODES() { end(); }
+};
+
+struct BUILD_FOLDER {
+    ~BUILD_FOLDER() { close_build_folder(); }
+};
+
+void fill_slot_list(const WAD_SCRIPT_STATE& ws) {
+    clear_list();
+    for (int k = 0; k < ws.slot_count; k++) add_list_item(ws.slots[k], k);
+}
+
+// Edit Name on one slot: back to the list in every case.
+void edit_slot(WAD_SCRIPT_STATE& ws, int k) {
+    char* entry = ws.slots[k];
+    if (slot_is_sprite(entry) && system_request("Overwrite Sprite with Mesh?", 0, 0, 15) != 1) return;
+    char chosen[PATH_CAPACITY];
+    make_file_name(chosen, "", "PRK", sizeof chosen);
+    if (!file_request("Select Object Project", chosen)) {
+        undefine_slot(entry);
+        return;
+    }
+    const char* colon = std::strchr(entry, ':');
+    const size_t name = colon ? size_t(colon - entry) : std::strlen(entry);
+    if (name + 1 + std::strlen(chosen) >= SLOT_TEXT_SIZE) {
+        std::string text = "Name too long: " + std::string(chosen);
+        show_message(text.c_str());
+        return;
+    }
+    std::snprintf(entry + name, SLOT_TEXT_SIZE - name, ":%s", chosen);
+    ws.changed = 1;
+}
+
+enum { EDIT_ENDS = 0, EDIT_BUILDS = 1 };
+
+int edit_script(WAD_SCRIPT_STATE& ws) {
+    EDIT_LABELS labels;
+    for (;;) {
+        fill_slot_list(ws);
+        int picked = list_request("Edit WAD Script?", ws.slot_count);
+        if (picked >= 0) {
+            if (picked < ws.slot_count) edit_slot(ws, picked);
+            continue;
+        }
+        labels.restore();
+        if (picked == -1) {
+            // Make Wad writes the script even when nothing changed.
+            return write_wad_script(ws.script_path, ws.slots, ws.slot_count) ? EDIT_BUILDS : EDIT_ENDS;
+        }
+        if (ws.changed && system_request("Save Changes To WAS Script?", 0, 0, 15) == 1)
+            write_wad_script(ws.script_path, ws.slots, ws.slot_count);
+        return EDIT_ENDS;
+    }
+}
+
+bool take_script_path(WAD_SCRIPT_STATE& ws) {
+    std::string problem;
+    if (!batch_mode) {
+        if (!map_fixed_path(DEFAULT_SCRIPT_PATH, ws.script_path, sizeof ws.script_path, problem))
+            std::snprintf(ws.script_path, sizeof ws.script_path, "*.was");
+        return true;
+    }
+    if (!path_buffer[0]) {
+        show_message("ERROR: No WAD script named: give the script's path as the one argument");
+        return false;
+    }
+    if (!map_fixed_path(path_buffer, ws.script_path, sizeof ws.script_path, problem)) {
+        show_message(("ERROR: WAD script " + problem).c_str());
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+int build_wad_from_script() {
+    WAD_SCRIPT_STATE& ws = wad_script;
+    if (!open_build_folder()) return 0;
+    BUILD_FOLDER folder;
+    char path[PATH_CAPACITY];
+    std::memcpy(path, ws.script_path, sizeof path);
+    path[sizeof path - 1] = 0;
+    // The sprite builder reads each slot's value, the text after its name.
+    std::unique_ptr<SLOT_ENTRY[]> values(new SLOT_ENTRY[SLOT_CAPACITY]);
+    for (int k = 0; k < ws.slot_count; k++)
+        std::snprintf(values[k], SLOT_TEXT_SIZE, "%s", slot_value(ws.slots[k]));
+    if (!make_sprite_wad(path, values.get(), ws.slot_count)) {
+        show_message("ERROR: Whilst Making Sprite WAD");
+        return 0;
+    }
+    WAD_BUILD* build = open_wad_parts(path);
+    if (!build) {
+        show_message("Error Creating WAD!!!");
+        return 0;
+    }
+    BUILD_MODES modes;
+    modes.start();
+    int to_go = 0;
+    for (int k = 0; k < ws.slot_count; k++)
+        if (slot_defined(ws.slots[k]) && !slot_is_sprite(ws.slots[k])) to_go++;
+    bool failed = false;
+    for (int k = 0; k < ws.slot_count && !failed; k++) {
+        const char* entry = ws.slots[k];
+        if (!slot_defined(entry) || slot_is_sprite(entry)) continue;
+        const char* value = slot_value(entry);
+        char status[SLOT_TEXT_SIZE + 32];
+        std::snprintf(status, sizeof status, "%d Projects To Go! %s", to_go, value);
+        show_status(status);
+        to_go--;
+        wad_state.interp_present = false;
+        if (k == 0) {
+            char vsk[PATH_CAPACITY];
+            // A script without an interpolation file overrides no steps.
+            if (interpolation_path(path, vsk, sizeof vsk) && get_file_size(vsk) >= 0 &&
+                read_interpolation_file(vsk, wad_state.interp))
+                wad_state.interp_present = true;
+        }
+        char project[PATH_CAPACITY];
+        std::string problem;
+        if (!map_fixed_path(value, project, sizeof project, problem)) {
+            show_message(problem.c_str());
+            failed = true;
+        } else if (!export_project(project, build, k)) {
+            failed = true;
+        }
+    }
+    wad_state.interp_present = false;
+    if (failed) {
+        remove_wad_parts(build);
+        modes.end();
+        show_message("Error Creating WAD!!!");
+        return 0;
+    }
+    show_status("Writing WAD File...");
+    modes.end();
+    int written = assemble_wad(build);
+    remove_wad_parts(build);
+    if (written != 1) {
+        show_message("Error Creating WAD!!!");
+        return 0;
+    }
+    return 1;
+}
+
+int make_wad() {
+    WAD_SCRIPT_STATE& ws = wad_script;
+    ws.changed = 0;
+    if (!batch_mode && object_count != 0 &&
+        system_request("Save Current Project Before Wadding?", 0, 0, 15) == 1)
+        save_prk_set();
+    if (!take_script_path(ws)) return 0;
+    ws.slot_count = read_objects_h(ws.slots);
+    if (!ws.slot_count) return 0;
+    if (!batch_mode && !file_request("Load WAD Script", ws.script_path)) return 0;
+
+    std::string problem;
+    int r = read_wad_script(ws.script_path, ws.slots, ws.slot_count, problem);
+    if (r == SCRIPT_FAILED) {
+        show_message(("ERROR: " + problem).c_str());
+        return 0;
+    }
+    if (r == SCRIPT_MISSING) {
+        const std::string question = "Create new wad '" + std::string(ws.script_path) + "'?";
+        if (system_request(question.c_str(), 0, 0, 15) != 1) return 0;
+    }
+    if (!batch_mode && edit_script(ws) != EDIT_BUILDS) return 0;
+    if (!build_wad_from_script()) return 0;
+    if (!batch_mode) show_message("Wad file created");
+    return 1;
+}
+
+int make_wad(void*) {
+    make_wad();
+    return 0;
+}
