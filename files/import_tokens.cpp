@@ -1,0 +1,100 @@
+#include "files/import_tokens.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+bool IMPORT_SPAN::is(const char* word) const {
+    size_t n = std::strlen(word);
+    return size() == n && std::memcmp(begin, word, n) == 0;
+}
+
+static bool blank(uint8 c) { return c == ' ' || c == '\t'; }
+static bool digit(uint8 c) { return c >= '0' && c <= '9'; }
+
+IMPORT_SPAN import_line(const uint8* p, const uint8* text_end) {
+    const uint8* e = p;
+    while (e < text_end && *e != '\n' && *e != '\r') e++;
+    return IMPORT_SPAN{p, e};
+}
+
+const uint8* after_line(IMPORT_SPAN line, const uint8* text_end) {
+    const uint8* p = line.end;
+    // CR LF, LF, or a lone CR.
+    if (p < text_end && *p == '\r') p++;
+    if (p < text_end && *p == '\n') p++;
+    return p;
+}
+
+int next_token(const uint8*& p, const uint8* line_end, IMPORT_SPAN& token) {
+    while (p < line_end && blank(*p)) p++;
+    if (p >= line_end) return 0;
+    const uint8* b = p;
+    while (p < line_end && !blank(*p)) p++;
+    token = IMPORT_SPAN{b, p};
+    return 1;
+}
+
+int token_number(IMPORT_SPAN token, double& value) {
+    const uint8* p = token.begin;
+    const uint8* e = token.end;
+    bool negative = false;
+    if (p < e && (*p == '+' || *p == '-')) negative = *p++ == '-';
+    const uint8* mantissa = p;
+    int digits = 0;
+    while (p < e && digit(*p)) p++, digits++;
+    if (p < e && *p == '.') {
+        p++;
+        while (p < e && digit(*p)) p++, digits++;
+    }
+    if (digits == 0) return 0;
+    if (p < e && (*p == 'e' || *p == 'E')) {
+        p++;
+        if (p < e && (*p == '+' || *p == '-')) p++;
+        int exponent_digits = 0;
+        while (p < e && digit(*p)) p++, exponent_digits++;
+        if (exponent_digits == 0) return 0;
+    }
+    if (p != e) return 0;
+    double v = 0.0;
+    // The syntax is checked above; from_chars only converts, without locale.
+    auto result = std::from_chars(reinterpret_cast<const char*>(mantissa), reinterpret_cast<const char*>(e), v);
+    if (result.ec == std::errc::result_out_of_range) {
+        // Underflow reads as about 0; overflow is not finite.
+        std::string copy(reinterpret_cast<const char*>(mantissa), size_t(e - mantissa));
+        v = std::strtod(copy.c_str(), nullptr);
+    } else if (result.ec != std::errc() || result.ptr != reinterpret_cast<const char*>(e)) {
+        return 0;
+    }
+    if (!std::isfinite(v)) return 0;
+    value = negative ? -v : v;
+    return 1;
+}
+
+int token_whole(IMPORT_SPAN token, sint64& value) {
+    const uint8* p = token.begin;
+    const uint8* e = token.end;
+    bool negative = false;
+    if (p < e && (*p == '+' || *p == '-')) negative = *p++ == '-';
+    if (p == e) return 0;
+    const sint64 cap = sint64(1) << 62;
+    sint64 v = 0;
+    for (; p < e; p++) {
+        if (!digit(*p)) return 0;
+        v = v * 10 + (*p - '0');
+        if (v > cap) v = cap;
+    }
+    value = negative ? -v : v;
+    return 1;
+}
+
+void token_text(IMPORT_SPAN token, char out[24]) {
+    size_t n = token.size() < 20 ? token.size() : 20;
+    for (size_t i = 0; i < n; i++) {
+        uint8 c = token.begin[i];
+        out[i] = (c < 32 || c > 126) ? '?' : char(c);
+    }
+    out[n] = 0;
+}
