@@ -9,39 +9,13 @@
 #include "mesh_tools/bounds_display.h"
 #include "platform/byte_io.h"
 #include "platform/numbers.h"
+#include "wad/rotation_words.h"
 #include "wad/wad_build.h"
 #include "winsys/winsys.h"
 
 static_assert(int(INTERP_FILE_SIZE) == int(WAD_INTERP_SIZE), "one interpolation file size");
 
-// --- Local seam: rotation words and bone flags -----------------------------------
-
-static uint32 angle10(double radians) { return uint32(asr(round_to_int(radians * 10430.0), 6)) & 0x3FF; }
-
-uint32 packed_rotation_word(const EDIT_VECTOR& r) {
-    return angle10(r.x) << 20 | angle10(r.y) << 10 | angle10(r.z);
-}
-
-void derive_bone_flags(const EDIT_OBJECT* objects, sint32 count, sint32* flags) {
-    enum { STACK_SIZE = 60 };
-    sint32 stack[STACK_SIZE];
-    int depth = 0;
-    for (sint32 i = 1; i < count; i++) {
-        sint32 f = 0;
-        const EDIT_OBJECT& before = objects[i - 1];
-        if (before.child_count > 0) {
-            if (depth < STACK_SIZE) stack[depth++] = before.child_count;
-        } else {
-            f |= 1;
-        }
-        // An order that is not depth first can empty the stack: nothing to count down.
-        if (depth > 0) {
-            if (--stack[depth - 1] > 0) f |= 2;
-            else depth--;
-        }
-        flags[i] = f;
-    }
-}
+uint32 packed_rotation_word(const EDIT_VECTOR& r) { return packed_rotation(rotation_angles(r)); }
 
 // --- Helpers ----------------------------------------------------------------------
 
@@ -142,12 +116,17 @@ int save_anim_prog(void*) {
 void build_bones_prog(std::vector<uint8>& bytes) {
     bytes.clear();
     if (object_count <= 1) return;
-    sint32 flags[MAX_OBJECTS] = {};
-    derive_bone_flags(object_table, object_count, flags);
+    BONE_FLAGS bones;
+    derive_bone_flags(object_table, object_count, bones);
     ByteWriter w;
     for (sint32 i = 1; i < object_count; i++) {
+        if (bones.out_of_order[i]) {
+            char note[96];
+            std::snprintf(note, sizeof note, "SAVE BONES: slot %d is out of depth-first order; its flags may be wrong", i);
+            write_log(note);
+        }
         const EDIT_VECTOR& o = object_table[i].offset;
-        w.s32(flags[i]);
+        w.s32(bones.flags[i]);
         w.s32(round_to_int(o.x * scale_factor));
         w.s32(round_to_int(o.y * scale_factor));
         w.s32(round_to_int(o.z * scale_factor));

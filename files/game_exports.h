@@ -35,10 +35,8 @@ void build_anim_text(std::vector<uint8>& bytes);
 // Each animation below the anim count takes its byte as its step.
 void apply_interpolation(const uint8 in[INTERP_FILE_SIZE]);
 
-// One rotation triple as the 32-bit word x10 << 20 | y10 << 10 | z10.
+// One rotation triple as the 32-bit word x10 << 20 | y10 << 10 | z10, the
+// WAD's packer.
 uint32 packed_rotation_word(const EDIT_VECTOR& rotation);
-// The bone flags of slot i (1 pop, 2 push) for slots 1 .. count - 1, from a
-// depth-first slot order.
-void derive_bone_flags(const EDIT_OBJECT* objects, sint32 count, sint32* flags);
 // "%.6s%02d" of the base name and the slot.
 void mesh_file_name(char* out, size_t capacity, const char* base, int slot);
