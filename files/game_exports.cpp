@@ -176,7 +176,11 @@ int save_mesh_files(void*) {
     }
     wire_flag = saved_wire;
     wire_only_flag = saved_wire_only;
+    // The redraws may write the status line; the last status comes back after.
+    char status[STATUS_TEXT_SIZE];
+    std::snprintf(status, sizeof status, "%s", status_line.text);
     for (sint32 i = 0; i < object_count; i++) build_object(i, nullptr);
+    show_status(status);
     return 0;
 }
 
@@ -201,17 +205,22 @@ int save_interpolation(void*) {
     return 0;
 }
 
-int load_interpolation(void*) {
-    prefill("VSK");
-    if (!file_request("LOAD VESK *.VSK", path_buffer)) return 0;
+int load_interpolation_file(const char* path) {
     uint8 bytes[INTERP_FILE_SIZE];
-    if (!read_interpolation_file(path_buffer, bytes)) {
+    if (!read_interpolation_file(path, bytes)) {
         show_message("Couldn't Load Vesk Interpolation File");
         return 0;
     }
     apply_interpolation(bytes);
-    show_status("Vesk Interpolation File Loaded");
     draw_anim_list();
+    // After the list, whose redraw of the view may write the status line.
+    show_status("Vesk Interpolation File Loaded");
+    return 1;
+}
+
+int load_interpolation(void*) {
+    prefill("VSK");
+    if (file_request("LOAD VESK *.VSK", path_buffer)) load_interpolation_file(path_buffer);
     return 0;
 }
 

@@ -32,6 +32,8 @@ void build_bones_prog(std::vector<uint8>& bytes);
 void build_interpolation(uint8 out[INTERP_FILE_SIZE]);
 // The text, lines ending CR LF.
 void build_anim_text(std::vector<uint8>& bytes);
+// LOAD VESK after the file request: 1 loaded, 0 not (message shown, no step changed).
+int load_interpolation_file(const char* path);
 // Each animation below the anim count takes its byte as its step.
 void apply_interpolation(const uint8 in[INTERP_FILE_SIZE]);
 
