@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <stdexcept>
 
 #include "editor/editor.h"
 #include "files/project_set.h"
@@ -102,6 +103,9 @@ int save_anim_prog(void*) {
     try {
         if (!build_anim_prog(bytes)) return 0;
     } catch (const std::bad_alloc&) {
+        show_message("AllocFail in save_anim_prog()");
+        return 0;
+    } catch (const std::length_error&) {
         show_message("AllocFail in save_anim_prog()");
         return 0;
     }

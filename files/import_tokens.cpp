@@ -83,8 +83,8 @@ int token_whole(IMPORT_SPAN token, sint64& value) {
     sint64 v = 0;
     for (; p < e; p++) {
         if (!digit(*p)) return 0;
-        v = v * 10 + (*p - '0');
-        if (v > cap) v = cap;
+        // Saturates before it could overflow.
+        v = v >= cap / 10 ? cap : v * 10 + (*p - '0');
     }
     value = negative ? -v : v;
     return 1;
