@@ -11,18 +11,21 @@ bool IMPORT_SPAN::is(const char* word) const {
     return size() == n && std::memcmp(begin, word, n) == 0;
 }
 
-static bool blank(uint8 c) { return c == ' ' || c == '\t'; }
 static bool digit(uint8 c) { return c >= '0' && c <= '9'; }
 
+// A CR is a blank: before the LF it ends a CR LF line, elsewhere it separates.
+static bool blank(uint8 c) { return c == ' ' || c == '\t' || c == '\r'; }
+
 IMPORT_SPAN import_line(const uint8* p, const uint8* text_end) {
-    const uint8* e = p;
-    while (e < text_end && *e != '\n' && *e != '\r') e++;
-    return IMPORT_SPAN{p, e};
+    const void* lf = p < text_end ? std::memchr(p, '\n', size_t(text_end - p)) : nullptr;
+    const uint8* e = lf ? static_cast<const uint8*>(lf) : text_end;
+    const uint8* content = e;
+    if (content > p && content[-1] == '\r') content--;
+    return IMPORT_SPAN{p, content};
 }
 
 const uint8* after_line(IMPORT_SPAN line, const uint8* text_end) {
     const uint8* p = line.end;
-    // CR LF, LF, or a lone CR.
     if (p < text_end && *p == '\r') p++;
     if (p < text_end && *p == '\n') p++;
     return p;
@@ -38,34 +41,22 @@ int next_token(const uint8*& p, const uint8* line_end, IMPORT_SPAN& token) {
 }
 
 int token_number(IMPORT_SPAN token, double& value) {
-    const uint8* p = token.begin;
-    const uint8* e = token.end;
+    const char* p = reinterpret_cast<const char*>(token.begin);
+    const char* e = reinterpret_cast<const char*>(token.end);
     bool negative = false;
-    if (p < e && (*p == '+' || *p == '-')) negative = *p++ == '-';
-    const uint8* mantissa = p;
-    int digits = 0;
-    while (p < e && digit(*p)) p++, digits++;
-    if (p < e && *p == '.') {
-        p++;
-        while (p < e && digit(*p)) p++, digits++;
-    }
-    if (digits == 0) return 0;
-    if (p < e && (*p == 'e' || *p == 'E')) {
-        p++;
-        if (p < e && (*p == '+' || *p == '-')) p++;
-        int exponent_digits = 0;
-        while (p < e && digit(*p)) p++, exponent_digits++;
-        if (exponent_digits == 0) return 0;
-    }
-    if (p != e) return 0;
+    if (p < e && *p == '+') p++;
+    else if (p < e && *p == '-') p++, negative = true;
+    // from_chars takes no sign of its own here; it rejects "+", "e5" and
+    // hex, and reads "nan" and "inf", which are not finite below.
+    if (p == e || *p == '-' || *p == '+') return 0;
     double v = 0.0;
-    // The syntax is checked above; from_chars only converts, without locale.
-    auto result = std::from_chars(reinterpret_cast<const char*>(mantissa), reinterpret_cast<const char*>(e), v);
+    auto result = std::from_chars(p, e, v);
+    if (result.ptr != e) return 0;
     if (result.ec == std::errc::result_out_of_range) {
         // Underflow reads as about 0; overflow is not finite.
-        std::string copy(reinterpret_cast<const char*>(mantissa), size_t(e - mantissa));
+        std::string copy(p, size_t(e - p));
         v = std::strtod(copy.c_str(), nullptr);
-    } else if (result.ec != std::errc() || result.ptr != reinterpret_cast<const char*>(e)) {
+    } else if (result.ec != std::errc()) {
         return 0;
     }
     if (!std::isfinite(v)) return 0;

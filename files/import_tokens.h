@@ -1,5 +1,5 @@
 // The tokeniser of the mesh importers: one line at a time, tokens separated
-// by runs of blanks and tabs, numbers by their own rule (signs, ".5", "5.",
+// by runs of blanks, tabs and stray CRs, numbers by their own rule (signs, ".5", "5.",
 // exponents). Nothing here reads past the line it was given.
 #pragma once
 
@@ -16,13 +16,14 @@ struct IMPORT_SPAN {
     bool is(const char* word) const;  // the whole token equals word
 };
 
-// The line starting at p inside [p, text_end): without its line break.
+// The line starting at p inside [p, text_end): up to its LF, without the LF
+// and a CR before it.
 IMPORT_SPAN import_line(const uint8* p, const uint8* text_end);
 // The start of the line after line (past its LF); text_end on the last.
 const uint8* after_line(IMPORT_SPAN line, const uint8* text_end);
 
 // The next token at or after p inside line: 1 found (p moves past it), 0
-// when only blanks and tabs are left.
+// when only blanks, tabs and CRs are left.
 int next_token(const uint8*& p, const uint8* line_end, IMPORT_SPAN& token);
 
 // The whole token as a number: [+-] then digits with an optional '.' and

@@ -30,10 +30,11 @@ def verdict(data):
         return 'foreign-text', [], []
     if data[:3] == b'\xef\xbb\xbf':
         data = data[3:]
-    lines = re.split(rb'\r\n|\r|\n', data)
+    # Lines end at LF; a CR (of CR LF, or stray) separates words like a blank.
+    lines = data.split(b'\n')
     statements = []
     for line in lines:
-        words = re.split(rb'[ \t]+', line.strip(b' \t'))
+        words = re.split(rb'[ \t\r]+', line.strip(b' \t\r'))
         if words and words[0] in (b'v', b'f', b'l'):
             statements.append((words[0], words[1:]))
     n_vertices = sum(1 for s in statements if s[0] == b'v')
