@@ -5,11 +5,12 @@
 #include "editor/anim_list.h"
 #include "editor/view3d.h"
 #include "anim_editor/anim_editor.h"
+#include "files/game_exports.h"
 
 // Rows still on the placeholder name the command that will replace it.
 KEY_BINDING key_table[KEY_TABLE_ROWS + 1] = {
     {0, 0x35, toggle_lighting},     // /
-    {0, 0x1F, not_available_yet},   // S          save_anim_text
+    {0, 0x1F, save_anim_text},      // S
     {0, 0x2F, toggle_vertex_numbers}, // V
     {0, 0x01, quit_program},        // Escape
     {0, 0x10, view_distance_down},  // Q

@@ -14,6 +14,8 @@
 #include "files/pda_loader.h"
 #include "files/pdm_loader.h"
 #include "files/point_exports.h"
+#include "files/game_exports.h"
+#include "files/mesh_import.h"
 #include "files/project_set.h"
 #include "textures/textures.h"
 #include "render3d/render3d.h"
@@ -51,8 +53,8 @@ const ITEM_ROW main_rows[MAIN_ITEMS] = {
 };
 
 const ITEM_ROW load_rows[LOAD_ITEMS] = {
-    {"3DS *.ASC", CTRL, K_L, not_available_yet},       // import_asc
-    {"SG *.OBJ", CTRL, K_S, not_available_yet},        // import_obj
+    {"3DS *.ASC", CTRL, K_L, import_asc},
+    {"SG *.OBJ", CTRL, K_S, import_obj},
     {"PALETTE", ALT, K_P, overlay_palette},
     {"MESH *.PDM", ALT, K_M, load_pdm},
     {"MESH OVERLAY", CTRL, K_M, overlay_pdm},
@@ -66,11 +68,11 @@ const ITEM_ROW load_rows[LOAD_ITEMS] = {
 };
 
 const ITEM_ROW other_rows[OTHER_ITEMS] = {
-    {"SAVE ANIMS", ALT, K_1, not_available_yet},          // save_anim_prog
-    {"SAVE MESHES", ALT, K_2, not_available_yet},         // save_mesh_files
-    {"SAVE BONES", ALT, K_3, not_available_yet},          // save_bones_prog
-    {"LOAD VESK", 0, 0, not_available_yet},               // load_interpolation
-    {"SAVE VESK", 0, 0, not_available_yet},               // save_interpolation
+    {"SAVE ANIMS", ALT, K_1, save_anim_prog},
+    {"SAVE MESHES", ALT, K_2, save_mesh_files},
+    {"SAVE BONES", ALT, K_3, save_bones_prog},
+    {"LOAD VESK", 0, 0, load_interpolation},
+    {"SAVE VESK", 0, 0, save_interpolation},
     {"------------", 0, 0, nullptr},
     {"SAVE RAW TEXTURE", ALT, K_4, save_raw_tpage},
     {"SAVE TEXTURE INFO", ALT, K_5, save_texture_info},

@@ -11,3 +11,6 @@
 #include "files/pdm_loader.h"
 #include "files/pda_loader.h"
 #include "files/point_exports.h"
+#include "files/import_tokens.h"
+#include "files/mesh_import.h"
+#include "files/game_exports.h"

@@ -7,7 +7,8 @@ cd "$(dirname "$0")/.."
 need=()
 for pkg in build-essential cmake pkg-config libsdl2-dev libgtest-dev libgmock-dev libbenchmark-dev \
            clang libclang-rt-dev xvfb xdotool imagemagick netpbm python3 python3-pil python3-numpy \
-           libegl-dev libgl-dev libegl-mesa0 libgl1-mesa-dri; do
+           libegl-dev libgl-dev libegl-mesa0 libgl1-mesa-dri \
+           libplib-dev libtinyobjloader-dev; do
   dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed" || need+=("$pkg")
 done
 if [ ${#need[@]} -gt 0 ]; then

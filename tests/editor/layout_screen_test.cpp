@@ -5,6 +5,8 @@
 #include "files/pda_loader.h"
 #include "files/pdm_loader.h"
 #include "files/point_exports.h"
+#include "files/game_exports.h"
+#include "files/mesh_import.h"
 
 namespace {
 
@@ -96,15 +98,16 @@ TEST_F(Layout, MenusHoldTheirItemsAndShortcuts) {
                  {"OVERLAY PRK", C, 0x25, overlay_prk}, {"ANIM EDITOR", A, 0x0F, run_anim_editor}, {"QUIT", A, 0x10, quit},
                  {" ", 0, 0, nullptr}});
     expect_menu(l.load_menu, "LOAD", 90, 100, 128, 1, 0,
-                {{"3DS *.ASC", C, 0x26, P}, {"SG *.OBJ", C, 0x1F, P}, {"PALETTE", A, 0x19, overlay_palette},
+                {{"3DS *.ASC", C, 0x26, import_asc}, {"SG *.OBJ", C, 0x1F, import_obj}, {"PALETTE", A, 0x19, overlay_palette},
                  {"MESH *.PDM", A, 0x32, load_pdm}, {"MESH OVERLAY", C, 0x32, overlay_pdm}, {"ANIM *.PDA", A, 0x1E, load_pda},
                  {"ANIM OVERLAY", A, 0x17, overlay_pda}, {"TEXTURES", A, 0x14, load_textures},
                  {"TEXT SETTINGS", C, 0x14, ask_tile_size}, {"APPEND TEXTURES", A, 0x15, append_texture_page},
                  {"IMPORT ANIMS", 0, 0, import_anims}, {" ", 0, 0, nullptr}});
     const char* dashes = "---------------";
     expect_menu(l.other_menu, "OTHER", 212, 108, 180, 1, 0,
-                {{"SAVE ANIMS", A, 0x02, P}, {"SAVE MESHES", A, 0x03, P}, {"SAVE BONES", A, 0x04, P},
-                 {"LOAD VESK", 0, 0, P}, {"SAVE VESK", 0, 0, P}, {"------------", 0, 0, nullptr},
+                {{"SAVE ANIMS", A, 0x02, save_anim_prog}, {"SAVE MESHES", A, 0x03, save_mesh_files},
+                 {"SAVE BONES", A, 0x04, save_bones_prog}, {"LOAD VESK", 0, 0, load_interpolation},
+                 {"SAVE VESK", 0, 0, save_interpolation}, {"------------", 0, 0, nullptr},
                  {"SAVE RAW TEXTURE", A, 0x05, raw_page}, {"SAVE TEXTURE INFO", A, 0x06, inf},
                  {"SAVE RAW PALETTE", A, 0x07, save_palette_raw}, {dashes, 0, 0, nullptr}, {dashes, 0, 0, nullptr},
                  {"EDIT WAD SCRIPT", A, 0x08, P}, {dashes, 0, 0, nullptr},
@@ -347,8 +350,9 @@ TEST_F(Layout, EveryMenuShortcutRunsItsItemAndPlainKeysDoNot) {
         headless_key_up(modifier);
         EXPECT_EQ(right_runs, 1);
         EXPECT_EQ(wrong_runs, 0);
-        // The same key alone picks no item.
+        // The same key alone picks no item (S alone asks for the animation text's file).
         right_runs = 0;
+        if (target->scan_code == 0x1F) headless_dialog_cancel();
         headless_script_key(target->scan_code);
         settle(3);
         EXPECT_EQ(right_runs, 0);

@@ -157,7 +157,7 @@ TEST_F(MainLoop, KeysRunTheirRows) {
 }
 
 TEST_F(MainLoop, PlaceholderCommandsSayNotAvailableYet) {
-    headless_script_key(0x1F);  // S: the animation text is not built yet
+    headless_script_key(0x24);  // J: joining picked faces is not built yet
     headless_script_idle(2);
     run_script();
     EXPECT_STREQ(status_line.text, "Not available yet");
