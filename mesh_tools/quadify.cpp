@@ -283,8 +283,7 @@ bool quad_pick_valid(const QUAD_PICK& pick) {
     const EDIT_OBJECT& obj = object_table[pick.object];
     if (pick.face >= obj.face_count || size_t(pick.face) >= obj.faces.size()) return false;
     const EDIT_FACE& f = obj.faces[size_t(pick.face)];
-    return f.flags == pick.flags && std::memcmp(f.vertex, pick.vertex, sizeof f.vertex) == 0 &&
-           f.type == pick.shown_type && f.colour == pick.shown_colour;
+    return f.flags == pick.flags && std::memcmp(f.vertex, pick.vertex, sizeof f.vertex) == 0;
 }
 
 namespace {
@@ -294,6 +293,8 @@ namespace {
 void restore_pick(QUAD_PICK& pick) {
     if (!quad_pick_valid(pick)) return;
     EDIT_FACE& f = object_table[pick.object].faces[size_t(pick.face)];
+    // Changed since (another command, the other button): left as it is.
+    if (f.type != pick.shown_type || f.colour != pick.shown_colour) return;
     if (pick.type == FT_NULL) {
         const bool plain_quad = quads_shown && is_quad(f);
         f.type = plain_quad ? FT_FLAT4 : FT_NULL;
@@ -307,6 +308,7 @@ void restore_pick(QUAD_PICK& pick) {
 
 void pick_poly(QUAD_PICK& pick, sint16 colour) {
     pick_face();
+    bool fresh = false;
     if (picked_flag) {
         restore_pick(pick);
         clear_pick(pick);
@@ -320,10 +322,13 @@ void pick_poly(QUAD_PICK& pick, sint16 colour) {
             std::memcpy(pick.vertex, f.vertex, sizeof pick.vertex);
             pick.type = pick.shown_type = f.type;
             pick.colour = pick.shown_colour = f.colour;
+            fresh = true;
         }
     }
     if (!quad_pick_valid(pick)) return;
     EDIT_FACE& f = object_table[pick.object].faces[size_t(pick.face)];
+    // An older pick is coloured again only while its face still shows it.
+    if (!fresh && (f.type != pick.shown_type || f.colour != pick.shown_colour)) return;
     if (!is_triangle(f) && !is_quad(f)) return;
     f.type = is_triangle(f) ? FT_FLAT3 : FT_FLAT4;
     f.colour = colour;

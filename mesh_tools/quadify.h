@@ -86,5 +86,6 @@ int join_picked_polys(void* arg);
 // The join question with the angle written in (integer part, five decimals
 // truncated).
 void angle_question(double angle, char out[ANGLE_QUESTION_SIZE]);
-// True when the pick names a face that still is what the pick left.
+// True when the pick names a face with the corners and flags it had when
+// picked (a face since joined, removed or replaced is not it).
 bool quad_pick_valid(const QUAD_PICK& pick);
