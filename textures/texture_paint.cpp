@@ -330,16 +330,18 @@ void pick_face_map(bool left) {
 
 void texture_paint_click() {
     const bool left = (mouse_buttons & 1) != 0;
+    // Where the click was: the generic click may wait for the release.
+    const sint32 x_at = mouse_x, y_at = mouse_y;
     if (left)
         view_left_click();
     else
         view_right_click();
-    if (inside(screen_regions.texture_preview, mouse_x, mouse_y)) {
+    if (inside(screen_regions.texture_preview, x_at, y_at)) {
         orient_last_face();
         return;
     }
     const REGION& w = window();
-    const sint32 dx = mouse_x - w.x, dy = mouse_y - w.y;
+    const sint32 dx = x_at - w.x, dy = y_at - w.y;
     if (dx >= PAINT_REACH_LOW && dx < PAINT_REACH_HIGH && dy >= PAINT_REACH_LOW && dy < PAINT_REACH_HIGH) {
         const uint8 colour = left ? left_colour : right_colour;
         const sint32 x = zoom_slider().slider_top + dx / ZOOM_SCALE;

@@ -486,6 +486,7 @@ TEST_F(Paint, SnapshotCancelWritesNothingAndAFolderGivesTheError) {
     EXPECT_STREQ(status_line.text, " Save Aborted !");
     ASSERT_EQ(mkdir(path("taken.PCX").c_str(), 0700), 0);
     headless_dialog_answer("taken.PCX");
+    box_script_answer(1);  // the save's own error box
     snapshot_to_pcx(nullptr);
     EXPECT_STREQ(status_line.text, " PCX Saving Error");
     struct stat st {};
