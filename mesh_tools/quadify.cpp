@@ -113,23 +113,29 @@ bool merge_quad_pair(EDIT_FACE& a, const EDIT_FACE& b) {
 
 // An index of directed edges gives each triangle the faces that could pair
 // with it; taking the lowest later remaining one that passes is what a scan
-// of every later face in order would take, without the quadratic cost.
+// of every later face in order would take, without the quadratic cost. The
+// edges are bucketed by their first corner (a counting sort, faces in order
+// within a bucket), so building and looking up stay linear.
 sint32 quadify_object(EDIT_OBJECT& obj, double tolerance) {
     const size_t n = obj.faces.size();
-    struct EDGE {
-        uint32 key;  // from << 16 | to
+    const size_t vertices = std::min(size_t(std::max(obj.vertex_count, 0)), obj.vertices.size());
+    struct EDGE_END {
+        uint32 to;
         uint32 face;
-        bool operator<(const EDGE& o) const { return key != o.key ? key < o.key : face < o.face; }
     };
-    std::vector<EDGE> edges;
-    edges.reserve(n * 3);
+    std::vector<uint32> first(vertices + 1, 0);
+    for (size_t f = 0; f < n; f++)
+        if (owned_triangle(obj, obj.faces[f]))
+            for (int j = 0; j < 3; j++) first[size_t(edge_from(obj.faces[f], j)) + 1]++;
+    for (size_t v = 0; v < vertices; v++) first[v + 1] += first[v];
+    std::vector<EDGE_END> edges(first[vertices]);
+    std::vector<uint32> fill(first.begin(), first.end() - 1);
     for (size_t f = 0; f < n; f++) {
         const EDIT_FACE& face = obj.faces[f];
         if (!owned_triangle(obj, face)) continue;
         for (int j = 0; j < 3; j++)
-            edges.push_back(EDGE{uint32(uint16(edge_from(face, j))) << 16 | uint16(edge_to(face, j)), uint32(f)});
+            edges[fill[size_t(edge_from(face, j))]++] = EDGE_END{uint32(edge_to(face, j)), uint32(f)};
     }
-    std::sort(edges.begin(), edges.end());
 
     std::vector<uint8> removed(n, 0);
     std::vector<uint32> candidates;
@@ -139,10 +145,12 @@ sint32 quadify_object(EDIT_OBJECT& obj, double tolerance) {
         const EDIT_FACE& a = obj.faces[i];
         candidates.clear();
         for (int j = 0; j < 3; j++) {
-            const uint32 reversed = uint32(uint16(edge_to(a, j))) << 16 | uint16(edge_from(a, j));
-            auto it = std::upper_bound(edges.begin(), edges.end(), EDGE{reversed, uint32(i)});
-            for (; it != edges.end() && it->key == reversed; ++it)
-                if (!removed[it->face]) candidates.push_back(it->face);
+            // Faces with the edge walked the other way: from a's end to its start.
+            const size_t from = size_t(edge_to(a, j));
+            const uint32 to = uint32(edge_from(a, j));
+            for (uint32 e = first[from]; e < first[from + 1]; e++)
+                if (edges[e].to == to && edges[e].face > i && !removed[edges[e].face])
+                    candidates.push_back(edges[e].face);
         }
         std::sort(candidates.begin(), candidates.end());
         for (uint32 l : candidates) {
