@@ -6,6 +6,7 @@
 #include "editor/view3d.h"
 #include "anim_editor/anim_editor.h"
 #include "files/game_exports.h"
+#include "mesh_tools/quadify.h"
 
 // Rows still on the placeholder name the command that will replace it.
 KEY_BINDING key_table[KEY_TABLE_ROWS + 1] = {
@@ -34,7 +35,7 @@ KEY_BINDING key_table[KEY_TABLE_ROWS + 1] = {
     {0, 0x19, start_pick_colour},   // P
     {0, 0x18, set_view_colour},     // O
     {0, 0x39, print_objects},       // Space
-    {0, 0x24, not_available_yet},   // J          join_picked_polys
+    {0, 0x24, join_picked_polys},   // J
     {0, 0x3B, show_help},           // F1
     {0, 0x4E, raise_velocities},    // numeric +
     {0, 0x0C, lower_velocities},    // minus

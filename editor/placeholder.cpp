@@ -1,10 +1,5 @@
-// The one placeholder behind every command whose feature is not built yet,
-// and empty stand-ins for routines that the 3D view, the info panel and the
-// view clicks call before their features exist.
-#include "anim_editor/anim_editor.h"
+// The one placeholder behind every command whose feature is not built yet.
 #include "editor/editor.h"
-#include "mesh_tools/mesh_tools.h"
-#include "textures/textures.h"
 
 int not_available_yet(void*) {
     show_status("Not available yet");
@@ -14,7 +9,3 @@ int not_available_yet(void*) {
 void not_available_yet() {
     show_status("Not available yet");
 }
-
-// Texture paint tools.
-void texture_preview_click() {}
-void draw_texture_preview() {}

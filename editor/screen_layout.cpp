@@ -114,36 +114,36 @@ const ENTRY_ROW output_rows[OUTPUT_ENTRIES] = {
     {"FACETYPE?", face_info_mode},
     {"----------", nullptr},
     {"TEXTURE", texture_select_mode_on},
-    {"EDIT", not_available_yet},          // texture_paint_mode_on
-    {"BRUSH 1x1", not_available_yet},     // brush_1x1
-    {"BRUSH 2x2", not_available_yet},     // brush_2x2
-    {"BRUSH 3x3", not_available_yet},     // brush_3x3
-    {"BRUSH 4x4", not_available_yet},     // brush_4x4
-    {"TO BUF", not_available_yet},        // copy_tmap_to_buffer
-    {"FROM BUF", not_available_yet},      // paste_tmap_from_buffer
-    {"CLEAR TMAP", not_available_yet},    // clear_texture_map
-    {"SNAPSHOT", not_available_yet},      // snapshot_to_pcx
+    {"EDIT", texture_paint_mode_on},
+    {"BRUSH 1x1", brush_1x1},
+    {"BRUSH 2x2", brush_2x2},
+    {"BRUSH 3x3", brush_3x3},
+    {"BRUSH 4x4", brush_4x4},
+    {"TO BUF", copy_tmap_to_buffer},
+    {"FROM BUF", paste_tmap_from_buffer},
+    {"CLEAR TMAP", clear_texture_map},
+    {"SNAPSHOT", snapshot_to_pcx},
 };
 
 const ENTRY_ROW quad_rows[QUAD_ENTRIES] = {
-    {"QUAD ON", not_available_yet},       // manual_quadify_on
-    {"HIDE QUADS", not_available_yet},    // hide_quad_marks
-    {"SHOW QUADS", not_available_yet},    // show_quad_marks
-    {"JOIN EM", not_available_yet},       // join_picked_polys
+    {"QUAD ON", manual_quadify_on},
+    {"HIDE QUADS", hide_quad_marks},
+    {"SHOW QUADS", show_quad_marks},
+    {"JOIN EM", join_picked_polys},
     {"----------", nullptr},
-    {"0.1 DEGREE", not_available_yet},    // quadify_0_1
-    {"0.2 DEGREE", not_available_yet},    // quadify_0_2
-    {"0.5 DEGREE", not_available_yet},    // quadify_0_5
-    {"1.0 DEGREE", not_available_yet},    // quadify_1_0
-    {"2.0 DEGREE", not_available_yet},    // quadify_2_0
-    {"3.0 DEGREE", not_available_yet},    // quadify_3_0
-    {"4.0 DEGREE", not_available_yet},    // quadify_4_0
-    {"5.0 DEGREE", not_available_yet},    // quadify_5_0
-    {"6.0 DEGREE", not_available_yet},    // quadify_6_0
-    {"7.0 DEGREE", not_available_yet},    // quadify_7_0
-    {"8.0 DEGREE", not_available_yet},    // quadify_8_0
-    {"9.0 DEGREE", not_available_yet},    // quadify_9_0
-    {"10.0 DEGREE", not_available_yet},   // quadify_10_0
+    {"0.1 DEGREE", quad_tolerance_entries[0].handler},
+    {"0.2 DEGREE", quad_tolerance_entries[1].handler},
+    {"0.5 DEGREE", quad_tolerance_entries[2].handler},
+    {"1.0 DEGREE", quad_tolerance_entries[3].handler},
+    {"2.0 DEGREE", quad_tolerance_entries[4].handler},
+    {"3.0 DEGREE", quad_tolerance_entries[5].handler},
+    {"4.0 DEGREE", quad_tolerance_entries[6].handler},
+    {"5.0 DEGREE", quad_tolerance_entries[7].handler},
+    {"6.0 DEGREE", quad_tolerance_entries[8].handler},
+    {"7.0 DEGREE", quad_tolerance_entries[9].handler},
+    {"8.0 DEGREE", quad_tolerance_entries[10].handler},
+    {"9.0 DEGREE", quad_tolerance_entries[11].handler},
+    {"10.0 DEGREE", quad_tolerance_entries[12].handler},
 };
 
 const ENTRY_ROW misc_rows[MISC_ENTRIES] = {
@@ -222,13 +222,12 @@ void build(MAIN_LAYOUT& l) {
     empty_page(l.titles[8]);
 
     const GADGET_IMAGES& im = gadget_images();
-    HANDLER na = not_available_yet;
     GADGET* g = l.gadgets;
     g[G_LIGHT_SLIDER_A] = slider(0, 508, 472, 8, true, 65536, 1820, 32768, on_light_slider_a);
     g[G_LIGHT_SLIDER_B] = slider(474, 10, 8, 496, false, 32768, 1820, 16384, on_light_slider_b);
     g[G_TEXTURE_SLIDER] = slider(936, 20, 10, 512, false, 65536, 910, 0, refresh_texture_view);
     g[G_LIST_SLIDER] = slider(494, 40, 8, 466, false, 15, 5, 0, redraw_list_panel);
-    g[G_ZOOM_SLIDER] = slider(675, 10, 256, 10, true, 64, 64, 0, na);  // redraw_texture_zoom
+    g[G_ZOOM_SLIDER] = slider(675, 10, 256, 10, true, 64, 64, 0, redraw_texture_zoom);
     g[G_PAGE_UP] = image_button(936, 12, im.page_up, scroll_texture_page_up);
     g[G_PAGE_DOWN] = image_button(936, 533, im.page_down, scroll_texture_page_down);
     g[G_LIST_SWAP] = image_button(495, 30, im.list_swap, swap_list_panel);

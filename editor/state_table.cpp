@@ -3,6 +3,7 @@
 #include "editor/shell.h"
 #include "editor/palette.h"
 #include "mesh_tools/face_commands.h"
+#include "mesh_tools/quadify.h"
 #include "textures/textures.h"
 
 // Only the states 0, 4, 6, 7, 9, 13 and 17 are ever entered; the rest stay
@@ -12,12 +13,12 @@ STATE_HANDLERS state_table[STATE_TABLE_ROWS] = {
     {nullptr, nullptr},
     {nullptr, nullptr},
     {nullptr, nullptr},
-    {not_available_yet, not_available_yet},  // 4  pick_first_poly, pick_second_poly
+    {pick_first_poly, pick_second_poly},    // 4
     {nullptr, nullptr},
     {texture_state_lmb, rotate_face_texture},      // 6
     {texture_state_click, texture_state_click},  // 7
     {nullptr, nullptr},
-    {not_available_yet, not_available_yet},  // 9  texture_paint_click (both)
+    {texture_paint_click, texture_paint_click},  // 9
     {nullptr, nullptr},
     {nullptr, nullptr},
     {nullptr, nullptr},

@@ -5,3 +5,4 @@
 #include "mesh_tools/face_options.h"
 #include "mesh_tools/bounds_display.h"
 #include "mesh_tools/face_commands.h"
+#include "mesh_tools/quadify.h"

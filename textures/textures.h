@@ -27,3 +27,4 @@ int texture_select_mode_on(void* arg);
 void texture_state_lmb();
 void texture_state_click();
 void rotate_face_texture();
+#include "textures/texture_paint.h"

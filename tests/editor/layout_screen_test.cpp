@@ -134,12 +134,21 @@ HANDLER built_entry_handler(int page, int entry) {
     static const HANDLER output[OUTPUT_ENTRIES] = {
         flatlit_all_faces, tmap_all_faces, trans_all_faces, untrans_all_faces, nullptr, toggle_env_paint,
         env_all_faces, unenv_all_faces, env_level_up, env_level_down, apply_env_level, nullptr, toggle_trans_paint,
-        nullptr, face_info_mode, nullptr, texture_select_mode_on};
+        nullptr, face_info_mode, nullptr, texture_select_mode_on, texture_paint_mode_on, brush_1x1, brush_2x2,
+        brush_3x3, brush_4x4, copy_tmap_to_buffer, paste_tmap_from_buffer, clear_texture_map, snapshot_to_pcx};
+    static const HANDLER quad[QUAD_ENTRIES] = {
+        manual_quadify_on, hide_quad_marks, show_quad_marks, join_picked_polys, nullptr,
+        quad_tolerance_entries[0].handler, quad_tolerance_entries[1].handler, quad_tolerance_entries[2].handler,
+        quad_tolerance_entries[3].handler, quad_tolerance_entries[4].handler, quad_tolerance_entries[5].handler,
+        quad_tolerance_entries[6].handler, quad_tolerance_entries[7].handler, quad_tolerance_entries[8].handler,
+        quad_tolerance_entries[9].handler, quad_tolerance_entries[10].handler, quad_tolerance_entries[11].handler,
+        quad_tolerance_entries[12].handler};
     static const HANDLER misc[MISC_ENTRIES] = {delete_anim, delete_all_anims, nullptr, nullptr, nullptr,
                                                nullptr, nullptr, nullptr, nullptr, gen_depth_cue, nullptr,
                                                shade_up, shade_down};
     static const HANDLER flags[FLAGS_ENTRIES] = {toggle_subdivide, toggle_static_collision};
     if (page == 1) return output[entry];
+    if (page == 2) return quad[entry];
     if (page == 3 && misc[entry]) return misc[entry];
     if (page == 4) return flags[entry];
     if (page == 5) return bounds[entry];
@@ -272,6 +281,7 @@ HANDLER built_gadget_handler(int gadget) {
     case G_TEXTURE_SLIDER: return refresh_texture_view;
     case G_PAGE_UP: return scroll_texture_page_up;
     case G_PAGE_DOWN: return scroll_texture_page_down;
+    case G_ZOOM_SLIDER: return redraw_texture_zoom;
     default: return PLACEHOLDER;
     }
 }

@@ -49,4 +49,6 @@ inline void editor_fresh_state() {
     reset_node_frames();
     reset_face_picking();
     reset_point_exports();
+    reset_quadify_state();
+    reset_texture_paint();
 }

@@ -1,0 +1,214 @@
+// Every command of the program, run once headless on a loaded model: each
+// menu item, panel entry, key row, click-table row and gadget of the main
+// screen, the lo-res view and the animation editor screen. Questions, lists
+// and file requests are answered Cancel and modal loops get their way out.
+// A command on the placeholder, one that says "Not available yet", one that
+// hangs (its script runs out) or one that crashes fails the test.
+#include <cstring>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "editor/view_fixture.h"
+#include "anim_editor/anim_editor.h"
+#include "anim_editor/anim_editor_screen.h"
+#include "support/demo_model.h"
+
+namespace {
+
+// Rows whose commands belong to work still open elsewhere: they may still be
+// on the placeholder, and are run like the rest once they are not. Emptied
+// when that work is merged.
+const std::set<std::string> OWNED_BY_OPEN_WORK = {
+    "3DS *.ASC", "SG *.OBJ",                                             // the importers
+    "SAVE ANIMS", "SAVE MESHES", "SAVE BONES", "LOAD VESK", "SAVE VESK",  // the exports
+    "key S",                                                              // the animation text
+    "EDIT WAD SCRIPT", "MERGE DEFAULT WAD",                               // the WAD build
+};
+
+const uint8 SC_ESCAPE = 0x01, SC_F3 = 0x3D, SC_F4 = 0x3E;
+
+enum SCREEN_KIND { MAIN_SCREEN, LORES_SCREEN, ANIM_SCREEN };
+
+struct COMMAND {
+    std::string name;
+    SCREEN_KIND screen;
+    HANDLER handler = nullptr;      // menus, panels, gadgets
+    void (*action)() = nullptr;     // key and click-table rows
+    GADGET* gadget = nullptr;
+    sint32 state = -1;              // click-table row
+    int buttons = 0;
+};
+
+class EveryCommand : public ViewTest {
+protected:
+    void SetUp() override {
+        ViewTest::SetUp();
+        load_model();
+    }
+    // A textured figure with an animation and a texture page: what an artist
+    // has loaded.
+    void load_model() {
+        reset_object_model();
+        build_textured_figure(4, 200);
+        add_figure_animation(0, 12);
+        texture_page.width = 256;
+        texture_page.height = 256;
+        texture_page.texels.assign(size_t(256 * 256 + TEXTURE_PAGE_TAIL), 0);
+        for (size_t i = 0; i < size_t(256 * 256); i++) texture_page.texels[i] = uint8(i * 7 % 250 + 3);
+        rgb_mirror.width = 256, rgb_mirror.height = 256;
+        rgb_mirror.rgb.assign(size_t(256 * 256 * 3), 9);
+        left_corner = TEXTURE_CORNER{0, 0};
+        right_corner = TEXTURE_CORNER{32, 32};
+        lend_texture_page();
+        print_objects();
+    }
+    static bool placeholder(const COMMAND& c) {
+        return c.handler == static_cast<HANDLER>(not_available_yet) ||
+               c.action == static_cast<void (*)()>(not_available_yet);
+    }
+    std::vector<COMMAND> menu_commands(const MENU* menu, SCREEN_KIND screen) {
+        std::vector<COMMAND> out;
+        for (; menu; menu = menu->next)
+            for (const MENU_ITEM* item = menu->items; item; item = item->next)
+                if (item->handler) out.push_back(COMMAND{item->text, screen, item->handler});
+        return out;
+    }
+    std::vector<COMMAND> panel_commands(const PANEL_TITLE* titles, int count, SCREEN_KIND screen) {
+        std::vector<COMMAND> out;
+        for (int t = 0; t < count; t++)
+            for (int e = 0; e < titles[t].entry_count; e++)
+                if (titles[t].entries[e].handler)
+                    out.push_back(COMMAND{std::string(titles[t].text) + " " + titles[t].entries[e].text, screen,
+                                          titles[t].entries[e].handler});
+        return out;
+    }
+    // Puts the screen the command lives on in place, with the model fresh.
+    void enter(SCREEN_KIND screen) {
+        if (anim_editor_active) {
+            anim_editor_active = 0;
+        }
+        setup_hiresstuff(current_screen);
+        load_model();
+        if (screen == LORES_SCREEN) setup_loresstuff(current_screen);
+        if (screen == ANIM_SCREEN) {
+            setup_anim_editor_screen(current_screen);
+            anim_editor_active = 1;
+            print_objects();
+        }
+    }
+    // Cancel for every question, list and file request; Escape for the
+    // number boxes and lists; F3 out of the animation editor; idle polls for
+    // waits.
+    void script_ways_out() {
+        for (int i = 0; i < 40; i++) box_script_answer(0);
+        for (int i = 0; i < 6; i++) headless_dialog_cancel();
+        for (int i = 0; i < 3; i++) {
+            headless_script_idle(3);
+            headless_script_key(SC_ESCAPE);
+        }
+        // F4 opens the animation editor over the lo-res view, F3 leaves it
+        // for the main screen: that ends both loops.
+        headless_script_idle(3);
+        headless_script_key(SC_F4);
+        headless_script_idle(3);
+        headless_script_key(SC_F3);
+        headless_script_idle(3);
+        // The players stop at the right button.
+        headless_script_pointer(236, 258);
+        headless_script_hold(2, 2);
+        headless_script_idle(12);
+    }
+    void drain() {
+        while (headless_script_remaining() > 0) read_mouse();
+        flush_key_queue();
+        requester_state.box_answers.clear();
+        mouse_buttons = 0;
+    }
+    // Runs one command; an empty string when it did its work.
+    std::string run(const COMMAND& c) {
+        enter(c.screen);
+        show_status("-");
+        script_ways_out();
+        mouse_x = 236, mouse_y = 258, mouse_buttons = sint16(c.buttons);
+        event = EVENT{};
+        event.x = mouse_x, event.y = mouse_y;
+        event.gadget = c.gadget;
+        event.handler = c.handler;
+        if (c.state >= 0) editor_state = c.state;
+        std::string fault;
+        try {
+            if (c.handler) c.handler(&event);
+            if (c.action) c.action();
+        } catch (const ScriptExhausted&) {
+            fault = std::string("hangs: its modal loop never ended; status ") + status_line.text +
+                    " display " + std::to_string(display_mode) + " boxes " + std::to_string(box_log().size());
+        } catch (const EditorExit&) {
+            fault = "quit the editor";
+        }
+        mouse_buttons = 0;
+        drain();
+        if (fault.empty() && std::strcmp(status_line.text, "Not available yet") == 0) fault = "says Not available yet";
+        return fault;
+    }
+};
+
+TEST_F(EveryCommand, EveryCommandOfEveryScreenRunsOnce) {
+    std::vector<COMMAND> commands;
+    MAIN_LAYOUT& l = main_layout();
+    for (const COMMAND& c : menu_commands(&l.main_menu, MAIN_SCREEN)) commands.push_back(c);
+    for (const COMMAND& c : panel_commands(l.titles, PANEL_TITLES, MAIN_SCREEN)) commands.push_back(c);
+    for (int g = 0; g < MAIN_GADGETS; g++)
+        if (l.gadgets[g].handler)
+            commands.push_back(COMMAND{"main gadget " + std::to_string(g), MAIN_SCREEN, l.gadgets[g].handler, nullptr,
+                                       &l.gadgets[g]});
+    for (const COMMAND& c : menu_commands(&l.lores_menu, LORES_SCREEN)) commands.push_back(c);
+    ANIM_LAYOUT& a = anim_layout();
+    for (const COMMAND& c : menu_commands(&a.menu, ANIM_SCREEN)) commands.push_back(c);
+    for (const COMMAND& c : panel_commands(&a.title, 1, ANIM_SCREEN)) commands.push_back(c);
+    for (int g = 0; g < ANIM_GADGETS; g++)
+        if (anim_gadget(g).handler)
+            commands.push_back(COMMAND{"anim gadget " + std::to_string(g), ANIM_SCREEN, anim_gadget(g).handler,
+                                       nullptr, &anim_gadget(g)});
+    const char* key_names[] = {"/", "key S", "V", "Escape", "Q", "Z", "X", "C", "Delete", "Page Down",
+                               "Home", "End", "Right", "Left", "Up", "Down", "F3", "F4", "comma",
+                               "full stop", "L", "B", "P", "O", "Space", "J", "F1", "numeric +", "minus", "F12"};
+    for (int k = 0; key_table[k].handler; k++) {
+        const std::string name = k < int(sizeof key_names / sizeof *key_names) ? key_names[k] : "key row " + std::to_string(k);
+        for (SCREEN_KIND s : {MAIN_SCREEN, LORES_SCREEN, ANIM_SCREEN}) {
+            COMMAND c{name, s};
+            c.action = key_table[k].handler;
+            commands.push_back(c);
+        }
+    }
+    for (int s = 0; s < STATE_TABLE_ROWS; s++)
+        for (int side = 0; side < 2; side++) {
+            const KEY_HANDLER h = side ? state_table[s].right : state_table[s].left;
+            if (!h) continue;
+            COMMAND c{"state " + std::to_string(s) + (side ? " right" : " left"), MAIN_SCREEN};
+            c.action = h;
+            c.state = s;
+            c.buttons = side ? 2 : 1;
+            commands.push_back(c);
+        }
+    ASSERT_GT(commands.size(), 200u);
+
+    int ran = 0;
+    for (const COMMAND& c : commands) {
+        SCOPED_TRACE(c.name);
+        if (placeholder(c)) {
+            EXPECT_TRUE(OWNED_BY_OPEN_WORK.count(c.name)) << c.name << " is on the placeholder";
+            continue;
+        }
+        const std::string fault = run(c);
+        EXPECT_EQ(fault, "") << c.name;
+        ran++;
+    }
+    EXPECT_GT(ran, 200);
+    // Every entry of the list still names a row somewhere.
+    std::set<std::string> names;
+    for (const COMMAND& c : commands) names.insert(c.name);
+    for (const std::string& owned : OWNED_BY_OPEN_WORK) EXPECT_TRUE(names.count(owned)) << owned;
+}
+
+}  // namespace
