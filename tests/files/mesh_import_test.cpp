@@ -233,7 +233,7 @@ TEST_F(MeshImport, AnimatedFigureFramesReLaidAndThePamLoads) {
     ASSERT_GE(anim_count, 1);
     EDIT_ANIM& walk = anim_table[0];
     const sint32 frames = walk.frame_count;
-    std::vector<EDIT_VECTOR> before = walk.frames;
+    ANIM_FRAMES before = walk.frames;
     ASSERT_EQ(obj(QUAD), 1);
     ASSERT_EQ(walk.frames.size(), size_t(frames) * 2);
     for (sint32 f = 0; f < frames; f++) {
