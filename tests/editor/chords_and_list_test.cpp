@@ -2,6 +2,7 @@
 // object list keeps its text inside its panel and its columns apart.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -41,7 +42,7 @@ protected:
             o.used = 1;
             o.shown = 1;
             std::memset(o.name, 0, sizeof o.name);
-            std::snprintf(o.name, sizeof o.name, "%s", name);
+            std::memcpy(o.name, name, std::min(std::strlen(name), sizeof o.name - 1));  // cut, as a file's name is
             o.vertex_count = vertices;
             o.face_count = faces;
         }
