@@ -180,6 +180,13 @@ struct MESA {
     }
 };
 
+// The palette as 8-bit RGB; grey by index when the game palette is all
+// black (no sheet loaded), so that the pictures show something.
+uint8 colour_of(uint8 index, int k) {
+    static const bool black = std::all_of(game_palette, game_palette + PALETTE_BYTES, [](uint8 b) { return b == 0; });
+    return black ? index : uint8(std::min(255, game_palette[3 * index + k] * 4));
+}
+
 void write_ppm(const std::string& path, int w, int h, const std::vector<uint8>& rgb) {
     if (FILE* f = std::fopen(path.c_str(), "wb")) {
         std::fprintf(f, "P6\n%d %d\n255\n", w, h);
@@ -193,7 +200,7 @@ void write_pictures(const std::string& prefix, int w, int h) {
     for (int y = 0; y < h; y++)
         for (int x = 0; x < w; x++) {
             const uint8 c = viewport.origin[size_t(y) * viewport.pitch + x];
-            for (int k = 0; k < 3; k++) ours[(size_t(y) * w + x) * 3 + k] = uint8(std::min(255, game_palette[3 * c + k] * 4));
+            for (int k = 0; k < 3; k++) ours[(size_t(y) * w + x) * 3 + k] = colour_of(c, k);
         }
     glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, mesa.data());
     for (int y = 0; y < h; y++)  // GL rows run bottom up
@@ -238,7 +245,7 @@ int main(int argc, char** argv) {
     const uint8* page = draw_state.textures.page;
     for (int i = 0; i < 256 * 256; i++) {
         const uint8 t = page && i < draw_state.textures.page_size ? page[i] : uint8(i);
-        for (int k = 0; k < 3; k++) rgba[size_t(4 * i + k)] = uint8(std::min(255, game_palette[3 * t + k] * 4));
+        for (int k = 0; k < 3; k++) rgba[size_t(4 * i + k)] = colour_of(t, k);
     }
 
     MESA mesa;
