@@ -2,6 +2,7 @@
 // jump: exactly one inverted column, at the current frame.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -65,6 +66,46 @@ TEST_F(RulerCursor, OneColumnAfterEveryStep) {
         ASSERT_EQ(current_frame, s.frame);
         EXPECT_EQ(inverted_columns(), std::vector<int>{int(s.frame)});
     }
+}
+
+// The link-following player: it takes the link, redraws nothing while it
+// plays, stops on the right button and puts everything back.
+TEST_F(RulerCursor, LinkFollowingPlayerTakesTheLinkAndRestores) {
+    make_named_anims({10, 8});
+    ANIM_RANGE& link = anim_ranges[0].rows[0];
+    set_range_target(link, 1);
+    link.start = 2, link.end = 4, link.target_frame = 3;
+    selected_link_row = 0;
+    flip_follow_toggle();
+    current_anim = 0, current_frame = 0;
+    draw_anim_editor_panels();
+    headless_clear_presented();
+
+    static std::vector<sint32> anims_played;
+    static bool ruler_presented;
+    anims_played.clear();
+    ruler_presented = false;
+    anim_playback.frame_shown = [] {
+        anims_played.push_back(current_anim);
+        for (const PRESENTED_RECT& r : headless_presented())
+            if (r.x < RULER_X + RULER_COLUMN * RULER_VISIBLE_FRAMES && r.x + r.width > RULER_X &&
+                r.y < RULER_Y + RULER_HEIGHT && r.y + r.height > RULER_Y)
+                ruler_presented = true;
+    };
+    headless_script_pointer(200, 200);
+    headless_script_idle(3 * 8);  // about eight played frames
+    headless_script_hold(EVENT_RIGHT, 2);
+    play_anim();
+    anim_playback.frame_shown = nullptr;
+
+    ASSERT_GE(anims_played.size(), 4u);
+    EXPECT_NE(std::find(anims_played.begin(), anims_played.end(), 1), anims_played.end());  // the link was taken
+    EXPECT_FALSE(ruler_presented);  // no panel redraw while playing
+    EXPECT_EQ(playing_flag, 0);
+    EXPECT_EQ(current_anim, 0);
+    EXPECT_EQ(current_frame, 0);
+    EXPECT_TRUE(follow_toggle_on());
+    EXPECT_EQ(inverted_columns(), std::vector<int>{0});
 }
 
 }  // namespace

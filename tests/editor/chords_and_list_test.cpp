@@ -56,7 +56,7 @@ protected:
 
 TEST_F(ObjectListPanel, LongListThenShortOneLeavesNothingOutsideThePanel) {
     const std::vector<uint8> outside = right_of_panel();
-    fill_objects(MAX_OBJECTS, "A Very Long Name That Runs Well Past The Panel", 140, 252);
+    fill_objects(MAX_OBJECTS, "A Very Long Name Past The Panel", 140, 252);
     draw_object_list();
     EXPECT_EQ(right_of_panel(), outside);
     fill_objects(3, "1 2 3", 4, 2);

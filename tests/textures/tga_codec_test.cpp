@@ -147,7 +147,9 @@ TEST_F(TgaTest, DecodeCommitsTheSheetAndMirror) {
     EXPECT_NE(std::find(log.begin(), log.end(), "PROCESSING TGA w:3 h:2"), log.end());
     EXPECT_NE(std::find(log.begin(), log.end(), "\t\tTGA allocating 2304 bytes"), log.end());
     EXPECT_NE(std::find(log.begin(), log.end(), "\t\tTGA decompressing..."), log.end());
-    EXPECT_STREQ(status_line.text, "Remapping 24bit image...(WAIT)");
+    // The wait was shown while the colours were reduced and goes when that ends.
+    EXPECT_GE(status_line.shown, 2);
+    EXPECT_STREQ(status_line.text, "");
 }
 
 TEST_F(TgaTest, NoRemapKeepsIndicesZeroAndThePalette) {
