@@ -51,7 +51,7 @@ std::vector<sint16> texture_words(const std::vector<uint8_t>& wad, const std::ve
 class WadExport : public WadBuildTest {};
 
 TEST_F(WadExport, FirstMeshesAcrossNormalStaticNormal) {
-    NodeSpec textured;
+    NodeShape textured;
     textured.word = 1;
     make_project({textured, textured, textured}, {map16});
     save_project("p3");
@@ -145,7 +145,7 @@ TEST_F(WadExport, RecordLayoutInTheFile) {
 }
 
 TEST_F(WadExport, NullNodesAndHiddenNodes) {
-    NodeSpec null_kind, flat, no_array, hidden, flatlit;
+    NodeShape null_kind, flat, no_array, hidden, flatlit;
     null_kind.kind = KIND_NULL;
     flat.type = FT_FLAT3;
     no_array.vertices = 0;
@@ -153,7 +153,7 @@ TEST_F(WadExport, NullNodesAndHiddenNodes) {
     flatlit.type = FT_FLATLIT4;
     make_project({{}, null_kind, flat, no_array, hidden, flatlit, {}});
     save_project("nulls");
-    NodeSpec hidden_static;
+    NodeShape hidden_static;
     hidden_static.shown = false;
     make_project({{}, hidden_static});
     save_project("hiddenstatic");
@@ -183,13 +183,13 @@ TEST_F(WadExport, NullNodesAndHiddenNodes) {
 TEST_F(WadExport, TextureIndexesAcrossProjectsKeepOrientationAndSign) {
     const TEXTURE_INFO m1 = {0, 16 * 256 - 1, 16 * 256 - 1}, m2 = {32, 8 * 256 - 1, 8 * 256 - 1},
                        m3 = {64 * 256, 32 * 256 - 1, 16 * 256 - 1};
-    NodeSpec a, b, c;
+    NodeShape a, b, c;
     a.word = sint16((5 << 13) | 1);
     b.type = FT_GTMAP4, b.word = -3;
     c.type = FT_GTMAP4, c.word = 1;
     make_project({a, b, c}, {m1, m2, m3});
     save_project("first");
-    NodeSpec d;
+    NodeShape d;
     d.word = sint16((2 << 13) | 2);
     make_project({d}, {m1, m2, m3});
     save_project("second");
@@ -218,12 +218,12 @@ TEST_F(WadExport, TextureIndexesAcrossProjectsKeepOrientationAndSign) {
 TEST_F(WadExport, CasesOfOneProject) {
     struct Case {
         const char* what;
-        NodeSpec node;
+        NodeShape node;
         const char* log_line;  // in stower.log
         const char* box;       // in a box, or null
         uint32 texture_infos;
     };
-    NodeSpec plain, line, big, missing;
+    NodeShape plain, line, big, missing;
     plain.type = FT_GOURAUD3;
     line.type = FT_LINE;
     big.vertices = 106;
@@ -255,7 +255,7 @@ TEST_F(WadExport, CasesOfOneProject) {
 }
 
 TEST_F(WadExport, LogByteForByte) {
-    NodeSpec null_kind;
+    NodeShape null_kind;
     null_kind.kind = KIND_NULL;
     make_project({{}, null_kind}, {map16});
     object_table[0].faces[0].colour = 1;
@@ -296,7 +296,7 @@ TEST_F(WadExport, PreviewBesideTheScriptReadByPillow) {
     for (int p = 0; p < 3; p++) {
         const std::string sheet = "sheet" + std::to_string(p) + ".tga";
         write_sheet(sheet, p + 1);
-        NodeSpec n;
+        NodeShape n;
         n.word = 1;
         make_project({n}, {big}, sheet);
         save_project("page" + std::to_string(p));
@@ -381,7 +381,7 @@ TEST_F(WadFailure, SeventeenFullPageMaps) {
     for (int p = 0; p < 17; p++) {
         const std::string sheet = "s" + std::to_string(p) + ".tga";
         write_sheet(sheet, p + 1);
-        NodeSpec n;
+        NodeShape n;
         n.word = 1;
         make_project({n}, {big}, sheet);
         save_project("full" + std::to_string(p));

@@ -20,7 +20,7 @@
 
 // One node: its kind, whether shown, its one face's type and colour or
 // texture word, and its vertex count (3 at least; 0 for no face array).
-struct NodeSpec {
+struct NodeShape {
     int type = FT_GTMAP3;
     sint16 word = 0;
     int vertices = 4;
@@ -70,7 +70,7 @@ protected:
 
     // A fresh model of the nodes (node 0 the root, the rest its children),
     // on the sheet's page, with maps[i] as texture map i + 1.
-    void make_project(const std::vector<NodeSpec>& nodes, const std::vector<TEXTURE_INFO>& maps = {},
+    void make_project(const std::vector<NodeShape>& nodes, const std::vector<TEXTURE_INFO>& maps = {},
                       const std::string& sheet = "sheet.tga") {
         reset_object_model();
         headless_dialog_answer(path(sheet).c_str());
@@ -78,7 +78,7 @@ protected:
         init_system();
         for (size_t i = 0; i < maps.size(); i++) texture_info[i + 1] = maps[i];
         for (size_t s = 0; s < nodes.size(); s++) {
-            const NodeSpec& n = nodes[s];
+            const NodeShape& n = nodes[s];
             EDIT_OBJECT& obj = object_table[s];
             obj.used = 1;
             obj.shown = n.shown ? 1 : 0;
