@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "anim_editor/anim_editor.h"
 #include "editor/editor.h"
 #include "editor/model_check.h"
 #include "editor/model_records.h"
@@ -20,6 +21,42 @@
 #include "winsys/winsys.h"
 
 namespace {
+
+// Animations with their link rows and commands, any values, after the
+// objects when bytes are left: steps, end jumps, targets, states, command
+// counts and velocities outside what the editor makes included.
+void load_animations(ByteReader& r, sint32 count) {
+    if (r.remaining() == 0) return;
+    const sint32 anims = r.u8() % 5;
+    for (sint32 a = 0; a < anims; a++) {
+        EDIT_ANIM& anim = anim_table[a];
+        anim.used = 1;
+        anim.interp_step = sint16(r.s8() % 7);
+        anim.frame_count = r.u8() % 5;
+        anim.frames.resize(size_t(anim.frame_count) * size_t(anim_frame_triples(count)));
+        for (EDIT_VECTOR& v : anim.frames) v = EDIT_VECTOR{r.s16() / 512.0, r.s16() / 512.0, r.s16() / 512.0};
+        ANIM_COMMANDS& c = anim_commands[a];
+        c.end_anim = sint16(r.s8());
+        c.end_frame = r.s16();
+        c.state = sint16(r.u8());
+        c.forward_start = r.s16() * 1000.0;
+        c.forward_end = r.s16() / 64.0;
+        c.lateral_start = r.s16() / 64.0;
+        c.lateral_end = r.s16() * 1e30;
+        c.command_count = sint16(r.u8() % 14);
+        for (ANIM_COMMAND& op : c.commands) op = ANIM_COMMAND{sint16(r.u8() % 8), r.s16(), r.s16(), r.s16(), {}};
+        const int rows = r.u8() % 4;
+        for (int k = 0; k < rows; k++) {
+            ANIM_RANGE& row = anim_ranges[a].rows[r.u8() % ANIM_RANGE_ROWS];
+            row.target = sint16(r.u8() % 7);
+            row.start = r.s16();
+            row.end = r.s16();
+            row.target_frame = r.s16();
+            row.state = r.u16();
+        }
+    }
+    anim_count = anims;
+}
 
 // Objects from the records; false when short or not a sound model.
 bool load_model(ByteReader& r) {
@@ -36,6 +73,7 @@ bool load_model(ByteReader& r) {
     for (sint32 i = 0; i < count; i++) object_table[i] = std::move(objects[size_t(i)]);
     object_count = count;
     for (sint32 i = 0; i < count; i++) build_object(i, nullptr);  // as a load compiles
+    load_animations(r, count);
     return true;
 }
 
