@@ -16,7 +16,9 @@ protected:
     void SetUp() override {
         PdmTest::SetUp();
         ASSERT_STRNE(KINETOR_PLIB_ASC_WRITER, "") << "PLIB is missing: install libplib-dev (scripts/setup.sh does)";
-        const std::string command = std::string(KINETOR_PLIB_ASC_WRITER) + " '" + dir + "'";
+        // The writer keeps PLIB's scene graph until it exits; leaks there are PLIB's.
+        const std::string command =
+            "ASAN_OPTIONS=detect_leaks=0 " + std::string(KINETOR_PLIB_ASC_WRITER) + " '" + dir + "'";
         ASSERT_EQ(std::system(command.c_str()), 0) << command;
     }
 
