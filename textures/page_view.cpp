@@ -7,6 +7,7 @@
 #include "editor/editor.h"
 #include "textures/texture_assign.h"
 #include "textures/texture_page.h"
+#include "textures/texture_paint.h"
 #include "winsys/winsys.h"
 
 namespace {
@@ -96,6 +97,11 @@ void idle_texture_selection() {
 }
 
 int refresh_texture_view(void*) {
+    // In paint mode the slider scrolls the zoom, not the page.
+    if (editor_state == PAINT_STATE) {
+        draw_texture_zoom();
+        return 0;
+    }
     texture_page.scroll_row = page_slider().slider_top;
     draw_texture_page();
     return 0;

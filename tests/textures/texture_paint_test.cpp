@@ -192,8 +192,15 @@ TEST_F(Paint, ZoomFillsFourByFourAndScrolls) {
 
     select(0, 0, 32, 96);
     texture_paint_mode_on(nullptr);
-    main_layout().gadgets[G_TEXTURE_SLIDER].slider_top = 32;
-    draw_texture_zoom();
+    GADGET& slider = main_layout().gadgets[G_TEXTURE_SLIDER];
+    EXPECT_EQ(slider.total, 96);
+    EXPECT_EQ(slider.visible, 64);
+    slider.slider_top = 32;
+    const sint32 page_row = texture_page.scroll_row;
+    EVENT e{};
+    e.gadget = &slider;
+    slider.handler(&e);  // the page slider scrolls the zoom in paint mode
+    EXPECT_EQ(texture_page.scroll_row, page_row);
     for (int r = 0; r < 64; r++) ASSERT_EQ(px(WX + 1, WY + 4 * r + 1), page(0, 32 + r)) << r;
     EXPECT_EQ(px(WX + 1, WY + 4 * 64 + 1), 0) << "nothing past row 95";
     EXPECT_EQ(px(WX + 10, WY + 256), 1) << "the bottom edge";
@@ -221,9 +228,9 @@ TEST_F(Paint, TheOutlineAtAndPastEachEdge) {
         draw_texture_zoom();
         const int L = -4 * c.hs, T = -4 * c.vs, R = L + 4 * c.w, B = T + 4 * c.h;
         const int mx = std::max(L, 0) + 2, my = std::max(T, 0) + 2;
-        EXPECT_EQ(px(WX + mx, WY + T - 1) == 1, c.top) << c.w << "x" << c.h;
+        EXPECT_EQ(T >= 0 && px(WX + mx, WY + T - 1) == 1, c.top) << c.w << "x" << c.h;
         EXPECT_EQ(B <= 512 && px(WX + mx, WY + B) == 1, c.bottom) << c.w << "x" << c.h;
-        EXPECT_EQ(px(WX + L - 1, WY + my) == 1, c.left) << c.w << "x" << c.h;
+        EXPECT_EQ(L >= 0 && px(WX + L - 1, WY + my) == 1, c.left) << c.w << "x" << c.h;
         EXPECT_EQ(R <= 256 && px(WX + R, WY + my) == 1, c.right) << c.w << "x" << c.h;
     }
 }
