@@ -265,21 +265,6 @@ int load_textures(TEXTURE_LOAD_MODE mode) {
 
 int load_textures(void*) { return load_textures(TEXTURE_LOAD_MENU); }
 
-int load_texture_mirror(const uint8* bytes, size_t size) {
-    const sint32 saved_project_mode = project_mode;
-    project_mode = 1;
-    write_log("Load Textures...");
-    int result = 0;
-    try {
-        result = load_sheet(TEXTURE_LOAD_MIRROR, bytes, size);
-    } catch (const std::bad_alloc&) {
-        show_message("Cant load textures!\nout of memory; the page is as it was");
-        failure_status(" TGA File Not Loaded Correctly", "out of memory");
-    }
-    project_mode = saved_project_mode;
-    return result;
-}
-
 int stage_project_textures(const uint8* bytes, size_t size, sint32 tile_w, sint32 tile_h, TEXTURE_BUILD& build,
                            bool mirror_only) {
     const sint32 saved_project_mode = project_mode;

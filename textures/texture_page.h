@@ -120,9 +120,6 @@ enum TEXTURE_LOAD_MODE {
 // 1 loaded, 0 failed or cancelled; a failed or cancelled load changes nothing.
 int load_textures(TEXTURE_LOAD_MODE mode);
 int load_textures(void* arg);
-// A sheet already read, loaded as the mirror-only load does (no file
-// request, no PCX fallback): 1, or 0 after the decoder's message.
-int load_texture_mirror(const uint8* bytes, size_t size);
 // A project's TGA section in two steps: the bytes decoded, cut with the
 // project's tile sizes and laid into build, nothing live touched (1; 0 after
 // the load's own messages), then the build put in place as a project load

@@ -12,18 +12,27 @@ int open_page_set(PAGE_SET& set, int page_count) {
     set = PAGE_SET();
     if (page_count < 1) return 0;
     try {
-        set.texels.assign(size_t(page_count) * PAGE_BYTES, 0);
-        set.taken.assign(size_t(page_count) * PAGE_TEXELS, 0);
-        set.free_run.resize(size_t(page_count) * PAGE_TEXELS);
+        if (!set.texels.allocate(size_t(page_count) * PAGE_BYTES) ||
+            !set.taken.allocate(size_t(page_count) * PAGE_TEXELS) ||
+            !set.free_down.allocate(size_t(page_count) * PAGE_TEXELS))
+            throw std::bad_alloc();
+        set.page_used.assign(size_t(page_count), 0);
+        set.row_free.assign(size_t(page_count) * PAGE_SIDE, PAGE_SIDE);
         set.free_texels.assign(size_t(page_count), PAGE_TEXELS);
     } catch (const std::bad_alloc&) {
         set = PAGE_SET();
         return 0;
     }
-    for (size_t row = 0; row < size_t(page_count) * PAGE_SIDE; row++)
-        for (int x = 0; x < PAGE_SIDE; x++) set.free_run[row * PAGE_SIDE + size_t(x)] = uint16(PAGE_SIDE - x);
     set.page_count = page_count;
     return 1;
+}
+
+// A page's free runs before its first block: every column free to the bottom.
+static void start_page(PAGE_SET& set, int page) {
+    uint16* down = set.free_down.data() + size_t(page) * PAGE_TEXELS;
+    for (int y = 0; y < PAGE_SIDE; y++)
+        for (int x = 0; x < PAGE_SIDE; x++) down[y * PAGE_SIDE + x] = uint16(PAGE_SIDE - y);
+    set.page_used[size_t(page)] = 1;
 }
 
 static bool block_fits(const PAGE_SET& set, int page, int x, int y, int w, int h) {
@@ -47,19 +56,20 @@ sint32 find_free_block(const PAGE_SET& set, int w, int h) {
     if (w < 1 || h < 1 || w > PAGE_SIDE || h > PAGE_SIDE) return -1;
     for (int p = 0; p < set.page_count; p++) {
         if (set.free_texels[size_t(p)] < w * h) continue;  // no block of that area can be free
-        const uint16* run = set.free_run.data() + size_t(p) * PAGE_TEXELS;
+        if (!set.page_used[size_t(p)]) return sint32(p) * PAGE_TEXELS;  // an empty page: its corner
+        const uint16* down = set.free_down.data() + size_t(p) * PAGE_TEXELS;
+        const uint16* row_free = set.row_free.data() + size_t(p) * PAGE_SIDE;
         for (int y = 0; y <= PAGE_SIDE - h; y++) {
-            int x = 0;
-            while (x <= PAGE_SIDE - w) {
-                // The block fits when every row has w free texels from x. A
-                // row that has fewer rules out every x up to the end of its
-                // free run as well: their runs end at the same taken texel.
-                int r = y;
-                for (; r < y + h; r++) {
-                    int free = run[r * PAGE_SIDE + x];
-                    if (free < w) { x += free + 1; break; }
+            if (row_free[y] < w || row_free[y + h - 1] < w) continue;
+            const uint16* column = down + y * PAGE_SIDE;
+            int run = 0;  // columns in a row, ending at x, that are free for h rows
+            for (int x = 0; x < PAGE_SIDE; x++) {
+                if (column[x] >= h) {
+                    if (++run == w) return sint32(p) * PAGE_TEXELS + y * PAGE_SIDE + (x - w + 1);
+                } else {
+                    run = 0;
+                    if (x + w >= PAGE_SIDE) break;  // not w columns left in the row
                 }
-                if (r == y + h) return sint32(p) * PAGE_TEXELS + y * PAGE_SIDE + x;
             }
         }
     }
@@ -68,8 +78,10 @@ sint32 find_free_block(const PAGE_SET& set, int w, int h) {
 
 void fill_block(PAGE_SET& set, sint32 position, int w, int h, const uint8* texels, bool one_colour) {
     int page = position / PAGE_TEXELS, y = (position % PAGE_TEXELS) / PAGE_SIDE, x = position % PAGE_SIDE;
+    if (!set.page_used[size_t(page)]) start_page(set, page);
     uint8* taken = set.taken.data() + size_t(page) * PAGE_TEXELS;
-    uint16* run = set.free_run.data() + size_t(page) * PAGE_TEXELS;
+    uint16* down = set.free_down.data() + size_t(page) * PAGE_TEXELS;
+    uint16* row_free = set.row_free.data() + size_t(page) * PAGE_SIDE;
     uint8* out = set.texels.data() + size_t(page) * PAGE_BYTES;
     for (int r = y; r < y + h; r++) {
         uint8* row = out + (size_t(r) * PAGE_SIDE + size_t(x)) * 3;
@@ -78,11 +90,13 @@ void fill_block(PAGE_SET& set, sint32 position, int w, int h, const uint8* texel
         } else {
             std::memcpy(row, texels + size_t(r - y) * size_t(w) * 3, size_t(w) * 3);
         }
-        for (int c = x; c < x + w; c++) { taken[r * PAGE_SIDE + c] = 1; run[r * PAGE_SIDE + c] = 0; }
-        // The free runs left of the block now end at its first texel.
-        for (int c = x - 1; c >= 0 && !taken[r * PAGE_SIDE + c]; c--)
-            run[r * PAGE_SIDE + c] = uint16(run[r * PAGE_SIDE + c + 1] + 1);
+        for (int c = x; c < x + w; c++) { taken[r * PAGE_SIDE + c] = 1; down[r * PAGE_SIDE + c] = 0; }
+        row_free[r] = uint16(row_free[r] - w);
     }
+    // The free runs above the block now end at its first row.
+    for (int c = x; c < x + w; c++)
+        for (int r = y - 1; r >= 0 && !taken[r * PAGE_SIDE + c]; r--)
+            down[r * PAGE_SIDE + c] = uint16(down[(r + 1) * PAGE_SIDE + c] + 1);
     set.free_texels[size_t(page)] -= w * h;
 }
 

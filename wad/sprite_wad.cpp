@@ -9,9 +9,8 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
-#include <strings.h>
+#include <memory>
 #include <string>
-#include <sys/stat.h>
 #include <vector>
 
 #include "editor/shell.h"
@@ -23,6 +22,7 @@
 #include "textures/texture_sheet.h"
 #include "wad/wad_build.h"
 #include "winsys/files.h"
+#include "winsys/screen.h"
 
 SPRITE_WAD_STATE sprite_wad_state;
 
@@ -216,9 +216,23 @@ int load_sprite_project(const char* sheet_path) {
     // The sheet's own TGA only: a PCX beside it is never converted here.
     std::vector<uint8> bytes;
     if (read_section_file(path_buffer, bytes, problem) != SECTION_READ || bytes.empty()) return fail();
-    if (!load_texture_mirror(bytes.data(), bytes.size())) return fail();
+    std::unique_ptr<TEXTURE_BUILD> sheet(new TEXTURE_BUILD);
+    if (!stage_project_textures(bytes.data(), bytes.size(), tile_width, tile_height, *sheet, true)) return fail();
+    commit_project_textures(*sheet, true);
     cut_sprites();
     return 1;
+}
+
+void show_sprite_optimisation() {
+    if (display_mode != 4 || !current_screen) return;
+    hide_pointer();
+    fill_rect(32, 531, 199, 200, 3);
+    const uint8 pen = text_pen;
+    text_pen = 1;
+    print_string(" SPRITE OPTIMISATION", 34, 533);
+    text_pen = pen;
+    refresh_rect(32, 531, 199, 200);
+    show_pointer();
 }
 
 // --- The sprite WAD ----------------------------------------------------------------
@@ -251,45 +265,10 @@ void sprite_log(const char* text) {
     }
 }
 
-// The path with its extension cut off, for comparing what two names open.
-std::string without_extension(const char* path) {
-    std::string p = path;
-    size_t slash = p.find_last_of("/\\");
-    size_t dot = p.rfind('.');
-    if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) p.resize(dot);
-    return p;
-}
-
-// The script's preview would land on a file the script itself names: a
-// sprite sheet, or a section (of any extension) of a project it builds.
-bool preview_hits_named_file(const char* script_path, char (*slots)[256], int slot_count) {
-    std::string problem;
-    char preview[PATH_CAPACITY];
-    std::snprintf(preview, sizeof preview, "%s", script_path);
-    if (!change_ext(preview, "TGA")) return true;
-    const std::string target = without_extension(preview);
-    struct stat target_stat;
-    const bool target_exists = stat(find_section_file(preview).c_str(), &target_stat) == 0;
-    for (int i = 0; i < slot_count; i++) {
-        const char* value = slots[i];
-        SPRITE_ENTRY e;
-        if (is_sprite_slot(value)) {
-            if (!parse_sprite_entry(value, e, nullptr)) continue;
-            value = e.path;
-        }
-        if (!value[0]) continue;
-        char mapped[PATH_CAPACITY];
-        if (!map_fixed_path(value, mapped, sizeof mapped, problem)) continue;
-        if (strcasecmp(without_extension(mapped).c_str(), target.c_str()) == 0) return true;
-        char as_tga[PATH_CAPACITY];
-        std::memcpy(as_tga, mapped, sizeof as_tga);
-        struct stat named;
-        if (target_exists && change_ext(as_tga, "TGA") && stat(find_section_file(as_tga).c_str(), &named) == 0 &&
-            named.st_dev == target_stat.st_dev && named.st_ino == target_stat.st_ino) {
-            return true;
-        }
-    }
-    return false;
+// The value of a slot entry: the text after its first ':' (null without one).
+const char* slot_value(const char* entry) {
+    const char* colon = static_cast<const char*>(std::memchr(entry, ':', SPRITE_SLOT_SIZE));
+    return colon ? colon + 1 : nullptr;
 }
 
 void remove_sprite_parts(SPRITE_BUILD& b) {
@@ -376,12 +355,13 @@ int make_sprite_wad(char* script_path, char (*slots)[256], int slot_count) {
     std::vector<int> sprite_slots;
     std::vector<SPRITE_ENTRY> entries;
     for (int i = 0; i < slot_count; i++) {
-        if (!is_sprite_slot(slots[i])) continue;
-        SPRITE_ENTRY e;
-        const char* why = nullptr;
         char line[SPRITE_SLOT_SIZE + 1];
         std::snprintf(line, sizeof line, "%.*s", SPRITE_SLOT_SIZE - 1, slots[i]);
-        if (!parse_sprite_entry(line, e, &why)) {
+        const char* value = slot_value(line);
+        if (!value || !is_sprite_slot(value)) continue;
+        SPRITE_ENTRY e;
+        const char* why = nullptr;
+        if (!parse_sprite_entry(value, e, &why)) {
             char text[SPRITE_SLOT_SIZE + 200];
             std::snprintf(text, sizeof text, "Bad Sprite Entry In Slot %d:\n%s\n(%s)", i, line, why);
             show_message(text);
@@ -428,11 +408,16 @@ int make_sprite_wad(char* script_path, char (*slots)[256], int slot_count) {
 
     if (!sprite_slots.empty()) {
         std::snprintf(path_buffer, sizeof path_buffer, "%s", b.part_path[SPRITE_PART_S1A]);
-        const bool preview = !preview_hits_named_file(script_path, slots, slot_count);
+        // The preview is written before any project is read: it must not
+        // land on a sheet or a project section the script names.
+        name_script_files(slots, slot_count);
+        char preview_path[WAD_PATH_CAPACITY];
+        std::snprintf(preview_path, sizeof preview_path, "%s", script_path);
+        const bool preview = change_ext(preview_path, "TGA", sizeof preview_path) &&
+                             !preview_target_named(preview_path);
         if (!preview) {
             char line[WAD_PATH_CAPACITY + 80];
-            std::snprintf(line, sizeof line, "Sprite preview of %s not written: the script names that file \n",
-                          script_path);
+            std::snprintf(line, sizeof line, "Preview %s not written: the script names that file\n", preview_path);
             sprite_log(line);
         }
         if (!optimise_sprite_page(script_path, preview)) return finish(0);

@@ -65,5 +65,13 @@ int is_empty_cell(int cell);
 // writes the pages as the script's TGA preview. 1 done; 0 with a message
 // (a sprite found no room, a part could not be read or written).
 int optimise_sprite_page(const char* script_path, bool write_preview);
+// The one page packer's steps as the sprite optimiser takes them: the
+// largest sprite not yet picked (equal areas: the lowest index), -1 when
+// none is left; first fit of sprite i and the copy of its texels (1 placed,
+// 0 no room).
+struct PACK_JOB;
+struct PAGE_SET;
+int pick_largest_sprite(PACK_JOB& job);
+int place_sprite(PACK_JOB& job, int i, PAGE_SET& set);
 // The panel title over the info panel (hi-res screen only).
 void show_sprite_optimisation();

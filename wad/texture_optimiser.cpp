@@ -3,6 +3,8 @@
 // and the preview beside the script.
 #include "wad/texture_optimiser.h"
 
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <new>
 #include <string>
@@ -18,6 +20,19 @@ enum { INFO_RECORD = 8 };
 
 // Lower half of the info panel.
 enum { PANEL_X = 32, PANEL_Y = 531 + 100, PANEL_W = 199, PANEL_H = 100 };
+
+// A part rewritten in place: it is the build's own scratch file, so it needs
+// no temporary or sync (the WAD made from it is synced).
+bool rewrite_part(const char* path, const void* data, size_t size) {
+    std::FILE* f = std::fopen(path, "wb");
+    bool ok = f && std::fwrite(data, 1, size, f) == size;
+    if (f && std::fclose(f) != 0) ok = false;
+    if (!ok) {
+        std::string text = std::string("ERROR: Cannot write part file\n") + path + ": " + std::strerror(errno ? errno : EIO);
+        show_message(text.c_str());
+    }
+    return ok;
+}
 
 bool read_part(const char* path, std::vector<uint8>& bytes) {
     std::string problem;
@@ -102,8 +117,8 @@ int optimise_texture_page(WAD_BUILD* build) {
             out.u16(e.width_field);
             out.u16(e.height_field);
         }
-        if (!save_file(info_path, out.data(), out.size()) ||
-            !save_file(texel_path, set.texels.data(), size_t(pages) * PAGE_BYTES))
+        if (!rewrite_part(info_path, out.data(), out.size()) ||
+            !rewrite_part(texel_path, set.texels.data(), size_t(pages) * PAGE_BYTES))
             return 0;
 
         char preview[WAD_PATH_CAPACITY];

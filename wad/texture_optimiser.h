@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdlib>
 #include <vector>
 
 #include "platform/platform.h"
@@ -36,15 +37,45 @@ inline int entry_width(const PACK_ENTRY& e) { return (e.width_field >> 8) + 1; }
 inline int entry_height(const PACK_ENTRY& e) { return (e.height_field >> 8) + 1; }
 inline sint32 entry_area(const PACK_ENTRY& e) { return entry_width(e) * entry_height(e); }
 
-// The page set and its occupancy map. free_run holds, per texel, how many
-// free texels start there and run to the right within the row; it lets the
-// first-fit search jump past taken texels and finds the very position the
-// plain scan of every position finds.
+// The page set and its occupancy map. free_down holds, per texel, how many
+// free texels start there and run down its column; row_free counts each
+// row's free texels. A block fits at (x, y) when the w columns from x all
+// run free for h rows from y, so each row is one pass over its columns, and
+// a row with fewer than w free texels is passed over at once: the search
+// finds the very position the plain scan of every position finds.
+// Zero-filled memory from calloc: fresh pages of the system cost nothing
+// until they are touched, so an unused page of the set is never written.
+template <typename T>
+struct ZEROED {
+    T* items = nullptr;
+    size_t count = 0;
+    ZEROED() = default;
+    ZEROED(const ZEROED&) = delete;
+    ZEROED& operator=(const ZEROED&) = delete;
+    ZEROED(ZEROED&& o) noexcept : items(o.items), count(o.count) { o.items = nullptr; o.count = 0; }
+    ZEROED& operator=(ZEROED&& o) noexcept {
+        if (this != &o) { std::free(items); items = o.items; count = o.count; o.items = nullptr; o.count = 0; }
+        return *this;
+    }
+    ~ZEROED() { std::free(items); }
+    bool allocate(size_t n) {
+        std::free(items);
+        items = static_cast<T*>(std::calloc(n ? n : 1, sizeof(T)));
+        count = items ? n : 0;
+        return items != nullptr;
+    }
+    T* data() { return items; }
+    const T* data() const { return items; }
+    size_t size() const { return count; }
+};
+
 struct PAGE_SET {
     int page_count = 0;
-    std::vector<uint8> texels;      // page_count x PAGE_BYTES, zero at the start
-    std::vector<uint8> taken;       // one byte per texel: 0 free, 1 taken
-    std::vector<uint16> free_run;
+    ZEROED<uint8> texels;           // page_count x PAGE_BYTES, zero at the start
+    ZEROED<uint8> taken;            // one byte per texel: 0 free, 1 taken
+    ZEROED<uint16> free_down;       // set up for a page when its first block is placed
+    std::vector<uint8> page_used;     // per page: 1 once a block is placed there
+    std::vector<uint16> row_free;     // per row of every page
     std::vector<sint32> free_texels;  // per page
 };
 // 1, or 0 when the memory cannot be had.

@@ -84,6 +84,8 @@ int build_part_path(const char* name, char* out, size_t capacity);
 WAD_BUILD* open_wad_parts(const char* script_path);
 // 1 exported, 0 failed (a section did not load, a compile or index failed).
 int export_project(const char* project_path, WAD_BUILD* build, int slot);
+// The export of the project already in memory, loaded from project_path.
+int export_loaded_project(const char* project_path, WAD_BUILD* build, int slot);
 // 1 when the WAD was written whole, 0 otherwise (the old WAD kept).
 int assemble_wad(WAD_BUILD* build);
 void remove_wad_parts(WAD_BUILD* build);

@@ -260,8 +260,12 @@ int export_project(const char* project_path, WAD_BUILD* build, int slot) {
         if (!stage_project(path_buffer, LOAD_WAD, stage)) return 0;
         commit_project(*stage);
     }
-    std::snprintf(path_buffer, PATH_CAPACITY, "%s", project_path);
+    return export_loaded_project(project_path, build, slot);
+}
 
+int export_loaded_project(const char* project_path, WAD_BUILD* build, int slot) {
+    if (!build || build->failed) return 0;
+    std::snprintf(path_buffer, PATH_CAPACITY, "%s", project_path);
     wire_flag = 0;
     wire_only_flag = 0;
 

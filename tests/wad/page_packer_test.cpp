@@ -218,7 +218,7 @@ TEST(PagePacker, SeededSetsAgreeWithThePlainScan) {
         }
         Packed p;
         p.job = job;
-        p.set = set;
+        p.set = std::move(set);
         expect_consistent(maps, p);
     }
 }

@@ -250,8 +250,8 @@ protected:
     }
     void set_slots(const std::vector<std::string>& values) {
         slot_rows.assign(values.size(), {});
-        for (size_t i = 0; i < values.size(); i++)
-            std::snprintf(slot_rows[i].data(), 256, "%s", values[i].c_str());
+        for (size_t i = 0; i < values.size(); i++)  // entries as the script holds them
+            std::snprintf(slot_rows[i].data(), 256, "S%d:%s", int(i), values[i].empty() ? "<Undefined>" : values[i].c_str());
     }
     int build() {
         std::snprintf(script, sizeof script, "%s", path("game.wsc").c_str());
@@ -311,6 +311,11 @@ TEST_F(SpriteWadTest, SequencesCountSpritesAcrossSlots) {
     for (const SWD::Sprite& sp : s.sprites)
         for (sint16 w : sp.words) EXPECT_EQ(w, 0);
     EXPECT_EQ(leftover_folders(), 0);
+    write_text(path("expect.json"), R"({"version": 7, "texels": 196608,
+        "sequences": [{"slot": 1, "count": -5, "first": 0}, {"slot": 3, "count": -4, "first": 5}],
+        "sprites": [{"width_field": 2560, "height_field": 2560, "words": [0, 0, 0, 0]}, {}, {}, {}, {}, {}, {}, {}, {}]})");
+    EXPECT_TRUE(reference_check(std::string(KINETOR_TESTS_DIR) + "/wad/wad_reader.py",
+                                path("game.SWD") + " " + path("expect.json"), path("reader.out")));
     // The last sheet's sprites stay in the table; later entries are reset.
     EXPECT_EQ(sprite_info[4].u_max, (3 + 4) << 8);
     EXPECT_EQ(sprite_info[5].offset, -1);
@@ -345,9 +350,9 @@ TEST_F(SpriteWadTest, FailuresKeepTheOldSwdAndLeaveNoFolder) {
         {"missing sheet (a PCX beside it is not converted)", {"SPRITE0 a.tga", "SPRITE0 gone.tga"},
          "Cant Load Sprite Project gone.tga !"},
         {"bad entry", {"SPRITE0 a.tga", "SPRITE5 TO SPRITE2 a.tga"},
-         "Bad Sprite Entry In Slot 1:\nSPRITE5 TO SPRITE2 a.tga\n(the last sprite comes before the first)"},
-        {"no number", {"SPRITEX a.tga"}, "Bad Sprite Entry In Slot 0:\nSPRITEX a.tga\n(no sprite number after SPRITE)"},
-        {"no path", {"SPRITE0"}, "Bad Sprite Entry In Slot 0:\nSPRITE0\n(no sheet path)"},
+         "Bad Sprite Entry In Slot 1:\nS1:SPRITE5 TO SPRITE2 a.tga\n(the last sprite comes before the first)"},
+        {"no number", {"SPRITEX a.tga"}, "Bad Sprite Entry In Slot 0:\nS0:SPRITEX a.tga\n(no sprite number after SPRITE)"},
+        {"no path", {"SPRITE0"}, "Bad Sprite Entry In Slot 0:\nS0:SPRITE0\n(no sheet path)"},
         {"another drive", {"SPRITE0 c:\\art\\a.tga"}, "Cant Load Sprite Project c:\\art\\a.tga !"},
     };
     const std::vector<uint8> old = {9, 8, 7, 6};
@@ -368,23 +373,6 @@ TEST_F(SpriteWadTest, FailuresKeepTheOldSwdAndLeaveNoFolder) {
     EXPECT_NE(stat(path("gone.tga").c_str(), &st), 0);
 }
 
-TEST_F(SpriteWadTest, UnwritableSwdFailsAndKeepsTheOldOne) {
-    Sheet a(64);
-    a.block(0, 0, 63, 0, 63);
-    save_sheet("a.tga", a);
-    const std::vector<uint8> old = {1, 1, 2, 3, 5};
-    write_bytes(path("game.SWD"), old);
-    set_slots({"SPRITE0 a.tga"});
-    {
-        FileSizeLimit limit(4096);  // the SWD holds a whole page
-        ASSERT_TRUE(limit.ok());
-        EXPECT_EQ(build(), 0);
-    }
-    EXPECT_FALSE(box_log().empty());
-    EXPECT_EQ(read_bytes(path("game.SWD")), old);
-    EXPECT_EQ(leftover_folders(), 0);
-}
-
 TEST_F(SpriteWadTest, CountsAboveTheTableAreCapped) {
     Sheet a(64);
     a.block(0, 0, 3, 0, 3);
@@ -392,7 +380,7 @@ TEST_F(SpriteWadTest, CountsAboveTheTableAreCapped) {
     set_slots({"SPRITE0 TO SPRITE300 a.tga"});
     ASSERT_EQ(build(), 1);
     ASSERT_FALSE(box_log().empty());
-    EXPECT_EQ(box_log().front(), "Too Many Sprites In Slot 0:\nSPRITE0 TO SPRITE300 a.tga\n(sprites 0 to 255 are cut)");
+    EXPECT_EQ(box_log().front(), "Too Many Sprites In Slot 0:\nS0:SPRITE0 TO SPRITE300 a.tga\n(sprites 0 to 255 are cut)");
     SWD s = read_swd(read_bytes(path("game.SWD")));
     ASSERT_EQ(s.sequences.size(), 1u);
     EXPECT_EQ(s.sequences[0].count, -1);

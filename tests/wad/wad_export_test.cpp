@@ -83,6 +83,22 @@ TEST_F(WadExport, FirstMeshesAcrossNormalStaticNormal) {
     EXPECT_NE(log_text().find("Mesh index  :     9\n"), std::string::npos) << log_text();
 }
 
+TEST_F(WadExport, StaticCollisionSaturatesAndItsOptionSetsTheFlag) {
+    make_project({{}});
+    const double box[BOX_SIDES] = {-1e6, 1e6, -32768.7, 32767.9, -2.5, 2.5};
+    std::copy(box, box + BOX_SIDES, collide_bounds);
+    collision_off = 1;
+    save_project("wall");
+    ASSERT_EQ(build_wad("game.was", {{"wall", 10}}), 1) << boxes();
+    std::vector<uint8_t> wad = read_bytes(path("game.WAD"));
+    std::vector<size_t> at = block_offsets(wad);
+    const size_t st = at[11] + 4;
+    const sint16 want[BOX_SIDES] = {-32768, 32767, -32768, 32767, -2, 2};
+    for (int k = 0; k < BOX_SIDES; k++) EXPECT_EQ(le16(wad, st + 18 + 2 * size_t(k)), want[k]) << k;
+    EXPECT_EQ(le16(wad, st + 30), 3);
+    EXPECT_TRUE(reader_says_ok("game.WAD"));
+}
+
 TEST_F(WadExport, RecordLayoutInTheFile) {
     make_project({{}, {}}, {map16});
     object_table[0].faces[0].colour = 1;
@@ -428,4 +444,73 @@ TEST_F(WadFailure, ThePreviewSparesAProjectsTextureSection) {
     EXPECT_EQ(preview_target_named("guard.TGA"), 0);
 }
 
+}  // namespace
+
+namespace {
+// The optimiser on parts written by hand.
+class WadOptimiser : public WadBuildTest {
+protected:
+    WAD_BUILD* parts(const std::vector<PACK_ENTRY>& infos, const std::vector<uint8>& texels) {
+        WAD_BUILD* b = open_wad_parts(path("opt.was").c_str());
+        EXPECT_NE(b, nullptr);
+        for (const PACK_ENTRY& e : infos) {
+            ByteWriter w;
+            w.s32(e.offset); w.u16(e.width_field); w.u16(e.height_field);
+            wad_part_append(b, PART_TFO, w.data(), w.size());
+        }
+        wad_part_append(b, PART_TRU, texels.data(), texels.size());
+        wad_close_parts(b);
+        return b;
+    }
+};
+
+TEST_F(WadOptimiser, OnlyThePlaceholderGivesOneBlackPageAndNoBox) {
+    WAD_BUILD* b = parts({{-1, 0, 0}}, {});
+    clear_box_log();
+    ASSERT_EQ(optimise_texture_page(b), 1);
+    EXPECT_TRUE(box_log().empty()) << boxes();
+    std::vector<uint8_t> info = read_bytes(b->parts[PART_TFO].path);
+    EXPECT_EQ(info, std::vector<uint8_t>(8, 0));
+    std::vector<uint8_t> texels = read_bytes(b->parts[PART_TRU].path);
+    EXPECT_EQ(texels, std::vector<uint8_t>(PAGE_BYTES, 0));
+    std::vector<uint8_t> tga = read_bytes(path("opt.TGA"));
+    ASSERT_EQ(tga.size(), size_t(18 + PAGE_BYTES));
+    EXPECT_EQ(std::count(tga.begin() + 18, tga.end(), 0), PAGE_BYTES);
+    remove_wad_parts(b);
+}
+
+TEST_F(WadOptimiser, NothingExportedIsNothingToPack) {
+    WAD_BUILD* b = parts({}, {});
+    ASSERT_EQ(optimise_texture_page(b), 1);
+    EXPECT_TRUE(read_bytes(b->parts[PART_TFO].path).empty());
+    EXPECT_TRUE(read_bytes(b->parts[PART_TRU].path).empty());
+    remove_wad_parts(b);
+}
+
+TEST_F(WadOptimiser, InfosPastTheTexelsFailTheBuild) {
+    WAD_BUILD* b = parts({{-1, 0, 0}, {0, 0x0FFF, 0x0FFF}}, std::vector<uint8>(16 * 16 * 3 - 3, 7));
+    clear_box_log();
+    EXPECT_EQ(optimise_texture_page(b), 0);
+    EXPECT_TRUE(box_with({"ERROR: Texture 1 lies outside the texels"})) << boxes();
+    remove_wad_parts(b);
+}
+
+TEST_F(WadOptimiser, SavingsShowInThePanel) {
+    std::vector<uint8> texels(32 * 32 * 3, 9);            // map 1: one colour
+    for (int k = 0; k < 16 * 16 * 3; k++) texels.push_back(uint8(k));
+    for (int k = 0; k < 16 * 16 * 3; k++) texels.push_back(uint8(k));  // map 3 repeats map 2
+    WAD_BUILD* b = parts({{-1, 0, 0}, {0, 0x1FFF, 0x1FFF}, {1024, 0x0FFF, 0x0FFF}, {1280, 0x0FFF, 0x0FFF}}, texels);
+    ASSERT_EQ(optimise_texture_page(b), 1);
+    EXPECT_EQ(b->single_colour_saving, 1008);
+    EXPECT_EQ(b->duplicate_saving, 256);
+    std::vector<uint8_t> info = read_bytes(b->parts[PART_TFO].path);
+    EXPECT_EQ(le32(info, 8), 0u) << "map 1, picked first by its old size, as 4 by 4";
+    EXPECT_EQ(uint16(le16(info, 12)), 0x300);
+    EXPECT_EQ(le32(info, 16), 4u) << "map 2 beside it";
+    EXPECT_EQ(le32(info, 24), 4u) << "map 3 shares map 2's texels";
+    const std::vector<uint8> panel = screen_pixels(32, 631, 199, 100);
+    EXPECT_GT(std::count(panel.begin(), panel.end(), 1), 50) << "the panel's texts in pen 1";
+    EXPECT_GT(std::count(panel.begin(), panel.end(), 3), 10000) << "pen 3 behind them";
+    remove_wad_parts(b);
+}
 }  // namespace
