@@ -122,11 +122,7 @@ int build_wad_from_script() {
     char path[PATH_CAPACITY];
     std::memcpy(path, ws.script_path, sizeof path);
     path[sizeof path - 1] = 0;
-    // The sprite builder reads each slot's value, the text after its name.
-    std::unique_ptr<SLOT_ENTRY[]> values(new SLOT_ENTRY[SLOT_CAPACITY]);
-    for (int k = 0; k < ws.slot_count; k++)
-        std::snprintf(values[k], SLOT_TEXT_SIZE, "%s", slot_value(ws.slots[k]));
-    if (!make_sprite_wad(path, values.get(), ws.slot_count)) {
+    if (!make_sprite_wad(path, ws.slots, ws.slot_count)) {
         show_message("ERROR: Whilst Making Sprite WAD");
         return 0;
     }

@@ -7,6 +7,7 @@
 #include "files/point_exports.h"
 #include "files/game_exports.h"
 #include "files/mesh_import.h"
+#include "wad/wad_script.h"
 
 namespace {
 
@@ -88,6 +89,7 @@ TEST_F(Layout, MenusHoldTheirItemsAndShortcuts) {
     const HANDLER run_anim_editor = ::run_anim_editor;
     const HANDLER load_prk = load_prk_set, save_prk = save_prk_set, overlay_prk = overlay_prk_set;
     const HANDLER import_anims = import_prk_anims, raw_page = save_raw_tpage, inf = save_texture_info;
+    const HANDLER edit_wad = make_wad, merge_wad = merge_default_wad;
     const uint8 A = 8, C = 4;
     expect_menu(l.main_menu, "MAIN", 0, 84, 136, 1, 0,
                 {{"HELP ME !!", C, 0x30, about}, {"LO-RES VIEW", A, 0x2F, lores},
@@ -110,8 +112,8 @@ TEST_F(Layout, MenusHoldTheirItemsAndShortcuts) {
                  {"SAVE VESK", 0, 0, save_interpolation}, {"------------", 0, 0, nullptr},
                  {"SAVE RAW TEXTURE", A, 0x05, raw_page}, {"SAVE TEXTURE INFO", A, 0x06, inf},
                  {"SAVE RAW PALETTE", A, 0x07, save_palette_raw}, {dashes, 0, 0, nullptr}, {dashes, 0, 0, nullptr},
-                 {"EDIT WAD SCRIPT", A, 0x08, P}, {dashes, 0, 0, nullptr},
-                 {"MERGE DEFAULT WAD", 0, 0, P}, {dashes, 0, 0, nullptr}, {dashes, 0, 0, nullptr},
+                 {"EDIT WAD SCRIPT", A, 0x08, edit_wad}, {dashes, 0, 0, nullptr},
+                 {"MERGE DEFAULT WAD", 0, 0, merge_wad}, {dashes, 0, 0, nullptr}, {dashes, 0, 0, nullptr},
                  {"SAVE GLOBAL MESH", A, 0x09, save_merged_mesh}, {"SAVE ANIM POINTS", A, 0x0A, save_point_anim},
                  {"SAVE LIT ANIM PT", A, 0x0B, save_lit_point_anim}});
     expect_menu(l.lores_menu, "MENU", 0, 64, 64, 0, 1,
