@@ -162,6 +162,3 @@ void setup_hiresstuff(SCREEN* screen);
 void setup_loresstuff(SCREEN* screen);
 
 // --- Placeholders of features not built yet --------------------------------------
-// Shows "Not available yet" on the status line.
-int not_available_yet(void* arg);
-void not_available_yet();

@@ -2,10 +2,9 @@
 // menu item, panel entry, key row, click-table row and gadget of the main
 // screen, the lo-res view and the animation editor screen. Questions, lists
 // and file requests are answered Cancel and modal loops get their way out.
-// A command on the placeholder, one that says "Not available yet", one that
+// A command that says "Not available yet", one that
 // hangs (its script runs out) or one that crashes fails the test.
 #include <cstring>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -15,16 +14,6 @@
 #include "support/demo_model.h"
 
 namespace {
-
-// Rows whose commands belong to work still open elsewhere: they may still be
-// on the placeholder, and are run like the rest once they are not. Emptied
-// when that work is merged.
-const std::set<std::string> OWNED_BY_OPEN_WORK = {
-    "3DS *.ASC", "SG *.OBJ",                                             // the importers
-    "SAVE ANIMS", "SAVE MESHES", "SAVE BONES", "LOAD VESK", "SAVE VESK",  // the exports
-    "key S",                                                              // the animation text
-    "EDIT WAD SCRIPT", "MERGE DEFAULT WAD",                               // the WAD build
-};
 
 const uint8 SC_ESCAPE = 0x01, SC_F3 = 0x3D, SC_F4 = 0x3E;
 
@@ -62,10 +51,6 @@ protected:
         right_corner = TEXTURE_CORNER{32, 32};
         lend_texture_page();
         print_objects();
-    }
-    static bool placeholder(const COMMAND& c) {
-        return c.handler == static_cast<HANDLER>(not_available_yet) ||
-               c.action == static_cast<void (*)()>(not_available_yet);
     }
     std::vector<COMMAND> menu_commands(const MENU* menu, SCREEN_KIND screen) {
         std::vector<COMMAND> out;
@@ -196,19 +181,11 @@ TEST_F(EveryCommand, EveryCommandOfEveryScreenRunsOnce) {
     int ran = 0;
     for (const COMMAND& c : commands) {
         SCOPED_TRACE(c.name);
-        if (placeholder(c)) {
-            EXPECT_TRUE(OWNED_BY_OPEN_WORK.count(c.name)) << c.name << " is on the placeholder";
-            continue;
-        }
         const std::string fault = run(c);
         EXPECT_EQ(fault, "") << c.name;
         ran++;
     }
     EXPECT_GT(ran, 200);
-    // Every entry of the list still names a row somewhere.
-    std::set<std::string> names;
-    for (const COMMAND& c : commands) names.insert(c.name);
-    for (const std::string& owned : OWNED_BY_OPEN_WORK) EXPECT_TRUE(names.count(owned)) << owned;
 }
 
 }  // namespace

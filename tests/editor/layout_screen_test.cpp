@@ -11,7 +11,9 @@
 
 namespace {
 
-const HANDLER PLACEHOLDER = not_available_yet;
+// Separators and the gadgets that act through their own loops have no
+// handler; every other row has its routine.
+const HANDLER NONE = nullptr;
 
 // Which item or entry ran: every handler of the layout is swapped for one of
 // these, the one under test for the right one.
@@ -54,7 +56,7 @@ protected:
 struct ITEM_ROW {
     const char* text;
     uint8 mask, scan;
-    HANDLER handler;  // PLACEHOLDER, null or the routine
+    HANDLER handler;  // null or the routine
 };
 
 void expect_menu(const MENU& menu, const char* title, int x, int width, int height, uint8 pen,
@@ -81,7 +83,6 @@ void expect_menu(const MENU& menu, const char* title, int x, int width, int heig
 }
 
 TEST_F(Layout, MenusHoldTheirItemsAndShortcuts) {
-    const HANDLER P = PLACEHOLDER;
     const HANDLER about = show_about, lores = view_lo_res, quit = quit_program;
     const HANDLER edit = end_view_lo_res;
     const HANDLER load_pdm = ::load_pdm, overlay_pdm = ::overlay_pdm;
@@ -203,11 +204,16 @@ TEST_F(Layout, PanelHoldsItsNineTitlesAndEveryEntry) {
             EXPECT_STREQ(entry.text, pages[t][e]);
             EXPECT_EQ(entry.flags, 0u);
             bool separator = pages[t][e][0] == '-';
-            HANDLER want = separator ? nullptr : PLACEHOLDER;
+            HANDLER want = NONE;
             if (std::string(pages[t][e]) == "DEL NODE") want = delete_unselected;
             if (std::string(pages[t][e]) == "RESET CAM") want = reset_camera;
             if (built_entry_handler(t, int(e))) want = built_entry_handler(t, int(e));
-            EXPECT_EQ(entry.handler, want) << pages[t][e];
+            if (separator)
+                EXPECT_EQ(entry.handler, nullptr) << pages[t][e];
+            else if (want)
+                EXPECT_EQ(entry.handler, want) << pages[t][e];
+            else
+                EXPECT_NE(entry.handler, nullptr) << pages[t][e];
         }
     }
 }
@@ -258,7 +264,7 @@ TEST_F(Layout, ScreenRegionsViewportAndTitles) {
     EXPECT_EQ(glyph_ink(140), 0);
 }
 
-// The gadget handlers that are built; the rest are on the placeholder.
+// The gadget handlers; the rest have none.
 HANDLER built_gadget_handler(int gadget) {
     switch (gadget) {
     case G_LIGHT_SLIDER_A: return on_light_slider_a;
@@ -284,7 +290,7 @@ HANDLER built_gadget_handler(int gadget) {
     case G_PAGE_UP: return scroll_texture_page_up;
     case G_PAGE_DOWN: return scroll_texture_page_down;
     case G_ZOOM_SLIDER: return redraw_texture_zoom;
-    default: return PLACEHOLDER;
+    default: return NONE;
     }
 }
 

@@ -156,17 +156,6 @@ TEST_F(MainLoop, KeysRunTheirRows) {
     EXPECT_EQ(view_colour, 3);
 }
 
-TEST_F(MainLoop, PlaceholderCommandsSayNotAvailableYet) {
-    headless_script_key(0x24);  // J: joining picked faces is not built yet
-    headless_script_idle(2);
-    run_script();
-    EXPECT_STREQ(status_line.text, "Not available yet");
-    // Drawn on the status line in pen 4 over pen 2.
-    EXPECT_EQ(px(0, 756), 2);
-    EXPECT_EQ(px(1021, 765), 2);
-    EXPECT_EQ(text_pen, 1);
-}
-
 TEST_F(MainLoop, PassWithoutAnEventRestsAndReportsIt) {
     headless_script_idle(1);
     EXPECT_FALSE(main_loop_pass());
