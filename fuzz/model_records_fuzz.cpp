@@ -13,74 +13,13 @@
 #include "editor/model_check.h"
 #include "editor/model_records.h"
 #include "files/artist_file.h"
+#include "fuzz/model_state.h"
 #include "fuzz/render_setup.h"
 #include "winsys/winsys.h"
 
-namespace {
-
-// Everything a load may change, as bytes.
-std::vector<uint8_t> model_bytes() {
-    ByteWriter w;
-    w.s32(object_count);
-    w.s32(anim_count);
-    w.s32(current_anim);
-    w.s32(current_frame);
-    for (const EDIT_OBJECT& obj : object_table) {
-        write_edit_object(w, obj);
-        write_object_arrays(w, obj);
-        w.u32(uint32_t(obj.mesh.size()));
-        for (size_t i = 0; i < obj.mesh.size(); i++) w.s16(obj.mesh[i]);
-    }
-    for (const EDIT_ANIM& anim : anim_table) {
-        write_edit_anim(w, anim);
-        w.u32(uint32_t(anim.frames.size()));
-        write_anim_frames(w, anim);
-    }
-    return w.buf;
-}
-
-// The model already loaded: one triangle and a two-frame animation.
-void load_base_model() {
-    reset_object_model();
-    EDIT_OBJECT& obj = object_table[0];
-    obj.used = 1;
-    obj.kind = KIND_LIGHT_SOURCED;
-    obj.parent = -1;
-    std::snprintf(obj.name, sizeof obj.name, "base");
-    set_vertex_count(obj, 3);
-    obj.vertices[1].x = 10;
-    obj.vertices[2].y = 10;
-    set_face_count(obj, 1);
-    obj.faces[0] = EDIT_FACE{3, {0, 1, 2, 0}, 10, 255, 0, 0};
-    object_count = 1;
-    EDIT_ANIM& anim = anim_table[0];
-    anim.used = 1;
-    anim.frame_count = 2;
-    std::snprintf(anim.name, sizeof anim.name, "walk");
-    anim.frames.assign(size_t(2 * anim_frame_triples(1)), EDIT_VECTOR{1, 2, 3});
-    anim_count = 1;
-}
-
-}  // namespace
-
-// The editor started once (its log goes to a private folder).
-static FuzzFolder& started_editor() {
-    static FuzzFolder folder("model");
-    static bool started = [] {
-        folder.enter();
-        headless_start();
-        headless_set_unattended(true);  // boxes answered at once
-        bool ok = start_editor();
-        folder.leave();
-        return ok;
-    }();
-    if (!started) std::abort();
-    return folder;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static FuzzRender render;
-    const FuzzFolder& folder = started_editor();
+    const FuzzFolder& folder = started_editor("model");
     folder.enter();
     load_base_model();
     const std::vector<uint8_t> before = model_bytes();
@@ -96,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     commit_artist(*staged, PAM_FULL);
-    FUZZ_CHECK(check_model(object_table, object_count, anim_table, anim_count, problem) == 1);
+    check_live_model();
 
     reset_build_settings();
     build_settings.wad_mode = flags & 1;
