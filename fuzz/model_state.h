@@ -10,6 +10,7 @@
 #include "editor/editor.h"
 #include "editor/model_check.h"
 #include "editor/model_records.h"
+#include "files/node_frames.h"
 #include "fuzz/fuzz_support.h"
 #include "winsys/winsys.h"
 
