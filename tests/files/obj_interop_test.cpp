@@ -14,20 +14,9 @@
 
 namespace {
 
-std::string obj_folder() {
-    const char* shared = std::getenv("KINETOR_SHARED_DATA");
-    std::string root = shared && *shared ? shared : std::string(KINETOR_SOURCE_DIR) + "/../shared";
-    return root + "/testdata/obj";
-}
-
 std::string read_text(const std::string& file) {
     std::vector<uint8_t> b = read_bytes(file);
     return std::string(b.begin(), b.end());
-}
-
-bool require_shared() {
-    const char* r = std::getenv("KINETOR_REQUIRE_SHARED_DATA");
-    return r && std::string(r) == "1";
 }
 
 std::vector<std::string> obj_files(const std::string& folder) {
@@ -141,12 +130,8 @@ protected:
 };
 
 TEST_F(ObjInterop, EveryFileAndItsCrLfCopyAgreesWithTheReference) {
-    const std::string folder = obj_folder();
+    SHARED_TEST_DATA(folder, "obj");
     const std::vector<std::string> files = obj_files(folder);
-    if (files.empty()) {
-        if (require_shared()) FAIL() << "missing OBJ test files: " << folder;
-        GTEST_SKIP() << "no shared OBJ test files at " << folder << " (KINETOR_REQUIRE_SHARED_DATA=1 makes this fail)";
-    }
     ASSERT_GE(files.size(), 20u);
     for (const std::string& name : files) {
         const std::string bytes = read_text(folder + "/" + name);
