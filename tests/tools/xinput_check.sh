@@ -2,22 +2,25 @@
 # Drives the real editor (xinput_demo) with raw xdotool key and button moves
 # under a private Xvfb and reads its state report back:
 #   - a file name typed into the file selector with fast rollover and Shift let
-#     go before its key loads that file;
+#     go before its key loads that file (trunc_twoB.pdm, the two-node figure;
+#     beside it trunc_twob.pdm, the same figure with other names, which a lost
+#     Shift would load);
 #   - Alt+O and Ctrl+P, each qualifier let go before its key, run ORIGIN and
 #     PIVOT POINTS and nothing of plain O or P; xdotool's own chords then turn
 #     both off again;
 #   - a 150 ms click on FOV up steps the FOV once (35 to 40).
-# Usage: xinput_check.sh XINPUT_DEMO PDM_FILE
+# Usage: xinput_check.sh XINPUT_DEMO DATA_DIR
 # Exits 77 (skipped) naming what is missing when Xvfb or xdotool is not there.
 # KINETOR_XINPUT_SHOTS=DIR keeps screenshots of the key moments in DIR.
 set -uo pipefail
 
-demo="${1:?usage: xinput_check.sh XINPUT_DEMO PDM_FILE}"
-model="${2:?usage: xinput_check.sh XINPUT_DEMO PDM_FILE}"
+demo="${1:?usage: xinput_check.sh XINPUT_DEMO DATA_DIR}"
+data="${2:?usage: xinput_check.sh XINPUT_DEMO DATA_DIR}"
 
 skip() { echo "SKIPPED: $*"; exit 77; }
 command -v Xvfb >/dev/null 2>&1 || skip "Xvfb is not installed (Debian package xvfb): the real-input check needs a private X server"
 command -v xdotool >/dev/null 2>&1 || skip "xdotool is not installed (Debian package xdotool): the real-input check needs it to type and click"
+demo="$(realpath "$demo")"
 
 work="$(mktemp -d)"
 state="$work/state"
@@ -97,12 +100,18 @@ export DISPLAY=":$(tr -dc 0-9 <"$work/display")"
 unset WAYLAND_DISPLAY
 export SDL_VIDEODRIVER=x11
 
-cp "$model" "$work/trunc_twoB.pdm"
+cp "$data/pdm_two_nodes.pdm" "$work/trunc_twoB.pdm" || fail "no $data/pdm_two_nodes.pdm"
+sed 's/Body/Lost/g; s/Head/Case/g' "$data/pdm_two_nodes.pdm" >"$work/trunc_twob.pdm"
 (cd "$work" && exec "$demo" "$state") >"$work/editor.log" 2>&1 &
 editor_pid=$!
 
-window="$(timeout 20 xdotool search --sync --onlyvisible --name '^Kinetor$' 2>/dev/null | head -n 1)"
-[ -n "$window" ] || fail "no Kinetor window on $DISPLAY within 20 s"
+window=""
+deadline=$((SECONDS + 20))
+while [ -z "$window" ]; do
+  kill -0 "$editor_pid" 2>/dev/null || fail "the editor ended before its window showed"
+  [ "$SECONDS" -ge "$deadline" ] && fail "no Kinetor window on $DISPLAY within 20 s"
+  window="$(timeout 2 xdotool search --sync --onlyvisible --name '^Kinetor$' 2>/dev/null | head -n 1)"
+done
 wait_for 20 "selector=" "objects=0"
 xdotool mousemove --window "$window" 700 300
 xdotool windowfocus "$window" 2>/dev/null || true
@@ -130,7 +139,14 @@ xdotool "${typing[@]}"
 sleep 0.3
 shot name_typed
 xdotool key Return
-wait_for 10 "selector=" "object=Body" "object=Head" "objects=2"
+wait_for 10 "selector="
+deadline=$((SECONDS + 10))
+while has "objects=0"; do
+  [ "$SECONDS" -ge "$deadline" ] && fail "nothing loaded: the typed name named no file"
+  sleep 0.05
+done
+has "object=Lost" && fail "trunc_twob.pdm was loaded: the typed name lost its capital"
+wait_for 1 "object=Body" "object=Head" "objects=2"
 shot loaded
 
 # --- Two fast chords, qualifier let go first ------------------------------------------
@@ -154,9 +170,13 @@ read -r left top width height <<<"$(value fov_up)"
 wait_for 1 "fov=35"
 xdotool mousemove --window "$window" $((left + width / 2)) $((top + height / 2)) \
   sleep 0.1 mousedown 1 sleep 0.15 mouseup 1
-wait_for 5 "fov=40"
-sleep 0.8  # past the first-repeat delay: a second step would show now
-has "fov=40" || fail "the 150 ms click stepped the FOV more than once (fov=$(value fov))"
+deadline=$((SECONDS + 5))
+while has "fov=35"; do
+  [ "$SECONDS" -ge "$deadline" ] && fail "the click on FOV up did not step the FOV"
+  sleep 0.05
+done
+sleep 0.8  # past the first-repeat delay: a second step would show by now
+has "fov=40" || fail "the 150 ms click on FOV up moved the FOV from 35 to $(value fov), not to 40"
 shot fov_clicked
 
-echo "PASSED: typed name loaded $(value base_name), ORIGIN and PIVOT POINTS on and off by chords, FOV 35 to 40 by one click"
+echo "PASSED: the typed trunc_twoB.pdm loaded, ORIGIN and PIVOT POINTS on and off by chords, FOV 35 to 40 by one click"
