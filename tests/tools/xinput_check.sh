@@ -41,6 +41,7 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
+trap 'exit 1' INT TERM
 
 shot() {
   [ -n "$shots" ] && command -v import >/dev/null 2>&1 || return 0
