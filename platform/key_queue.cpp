@@ -16,12 +16,20 @@ static uint8 held_qualifiers() {
     return bits;
 }
 
+static bool is_qualifier_key(int code) {
+    return code == SC_LSHIFT || code == SC_RSHIFT || code == SC_LCTRL || code == SC_RCTRL || code == SC_LALT ||
+           code == SC_RALT;
+}
+
 // The snapshot rebuilds key_state from the keys held per key message, so a
 // mirrored left-hand modifier never outlives its right-hand key. Each code
 // queued keeps the qualifiers of this moment, so a chord let go before the
 // editor polls still reads as the chord; pressed (or -1) marks the key whose
-// press took the snapshot.
-static void take_snapshot(int pressed) {
+// press took the snapshot. A Shift, Ctrl or Alt message queues no copies of
+// the other held keys: letting Alt go before O (as a fast chord often does)
+// would queue O again without Alt, and its plain command would run after the
+// chord's.
+static void take_snapshot(int message_key, int pressed) {
     for (int i = 0; i < 256; i++) shell.key_state[i].store(shell.device_state[i], relaxed);
 
     std::lock_guard<std::mutex> hold(shell.key_lock);
@@ -37,6 +45,7 @@ static void take_snapshot(int pressed) {
     for (int code = 0; code < 256; code++) {
         if (code == SC_LCTRL || code == SC_LSHIFT || code == SC_LALT) continue;
         if (!shell.key_state[code].load(relaxed)) continue;
+        if (is_qualifier_key(message_key) && code != pressed) continue;
         if (shell.key_count < KEY_QUEUE_SIZE) {
             shell.key_flags[shell.key_count] = uint8(qualifiers | (code == pressed ? KEY_PRESSED : 0));
             shell.key_queue[shell.key_count++] = uint8(code);
@@ -44,11 +53,11 @@ static void take_snapshot(int pressed) {
     }
 }
 
-void read_keyboard() { take_snapshot(-1); }
+void read_keyboard() { take_snapshot(-1, -1); }
 
 void key_message(uint8 scan, bool down) {
     shell.device_state[scan] = down ? 0x80 : 0;
-    take_snapshot(down ? scan : -1);
+    take_snapshot(scan, down ? scan : -1);
 }
 
 // Removes the oldest entry (key_lock held).

@@ -15,22 +15,39 @@ namespace {
 
 enum : uint8 { K_LALT = 0x38, K_LCTRL = 0x1D, K_O = 0x18, K_P = 0x19 };
 
-class Chords : public StartedEditorTest {};
+struct ChordOrder {
+    const char* name;
+    bool qualifier_first;  // how a fast chord (and xdotool's key) lets go
+};
+void PrintTo(const ChordOrder& order, std::ostream* os) { *os << order.name; }
 
-TEST_F(Chords, ChordPressedAndLetGoInsideOnePollRunsTheChordsCommand) {
+class Chords : public StartedEditorTest, public ::testing::WithParamInterface<ChordOrder> {
+protected:
+    static void chord(uint8 modifier, uint8 key, bool qualifier_first) {
+        key_message(modifier, true);
+        key_message(key, true);
+        key_message(qualifier_first ? modifier : key, false);
+        key_message(qualifier_first ? key : modifier, false);
+    }
+};
+
+TEST_P(Chords, ChordPressedAndLetGoInsideOnePollRunsTheChordsCommandOnly) {
     const uint8 view_colour_before = uint8(view_colour);
     // Alt+O then Ctrl+P, each let go before the editor looks.
-    for (uint8 m : {K_LALT, K_O}) key_message(m, true);
-    for (uint8 m : {K_O, K_LALT}) key_message(m, false);
-    for (uint8 m : {K_LCTRL, K_P}) key_message(m, true);
-    for (uint8 m : {K_P, K_LCTRL}) key_message(m, false);
+    chord(K_LALT, K_O, GetParam().qualifier_first);
+    chord(K_LCTRL, K_P, GetParam().qualifier_first);
     headless_script_throw_when_empty(false);
     EXPECT_EQ(passes(6), -1);
-    EXPECT_EQ(view3d.origin_on, 1);          // ORIGIN
-    EXPECT_EQ(view3d.pivot_points_on, 1);    // PIVOT POINTS
+    EXPECT_EQ(view3d.origin_on, 1);          // ORIGIN, once
+    EXPECT_EQ(view3d.pivot_points_on, 1);    // PIVOT POINTS, once
     EXPECT_EQ(uint8(view_colour), view_colour_before);  // not O's view colour
     EXPECT_STRNE(status_line.text, " Pick A Color !!");  // not P's colour pick
 }
+
+INSTANTIATE_TEST_SUITE_P(ReleaseOrders, Chords,
+                         ::testing::Values(ChordOrder{"key_let_go_first", false},
+                                           ChordOrder{"qualifier_let_go_first", true}),
+                         [](const ::testing::TestParamInfo<ChordOrder>& info) { return std::string(info.param.name); });
 
 class ObjectListPanel : public StartedEditorTest {
 protected:

@@ -63,6 +63,32 @@ TEST_F(KeyQueue, LeftModifiersAreNeverQueuedRightOnesAreQueuedAndMirrored) {
     }
 }
 
+TEST_F(KeyQueue, QualifierMessagesQueueNoCopiesOfHeldKeys) {
+    // A held key is queued again at other keys' messages, but not when Shift,
+    // Ctrl or Alt goes down or up: a chord whose qualifier is let go first
+    // must not leave the plain key behind it.
+    for (uint8 modifier : {SC_LSHIFT, SC_RSHIFT, SC_LCTRL, SC_RCTRL, SC_LALT, SC_RALT}) {
+        SCOPED_TRACE(int(modifier));
+        headless_start();
+        const bool right_hand = modifier == SC_RSHIFT || modifier == SC_RCTRL || modifier == SC_RALT;
+        key_message(modifier, true);
+        key_message(SC_A, true);
+        key_message(modifier, false);  // let go first
+        key_message(SC_A, false);
+        std::vector<int> want;
+        if (right_hand) want = {modifier, SC_A, modifier};  // its press, then A's in code order
+        else want = {SC_A};
+        EXPECT_EQ(drain(), want);
+
+        key_message(SC_A, true);
+        key_message(modifier, true);   // pressed while A is held
+        key_message(modifier, false);
+        key_message(SC_A, false);
+        want = right_hand ? std::vector<int>{SC_A, modifier} : std::vector<int>{SC_A};
+        EXPECT_EQ(drain(), want);
+    }
+}
+
 TEST_F(KeyQueue, MirroredModifierDoesNotOutliveItsRightHandKey) {
     key_message(SC_RCTRL, true);
     key_message(SC_A, true);

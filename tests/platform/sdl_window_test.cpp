@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -85,6 +86,25 @@ TEST_F(SdlWindow, PushedKeyEventsReachTheQueueThroughTheScanCodeTable) {
     pump();
     EXPECT_EQ(drain(), std::vector<int>{0x36});
     EXPECT_EQ(read_qualifiers(), 0x80);
+}
+
+TEST_F(SdlWindow, ChordsLetGoQualifierFirstQueueOnlyTheChord) {
+    // The order X gives for xdotool's "key alt+o ctrl+p".
+    pump();
+    drain();
+    for (auto [modifier, letter] : {std::pair{SDL_SCANCODE_LALT, SDL_SCANCODE_O}, {SDL_SCANCODE_LCTRL, SDL_SCANCODE_P}}) {
+        key(modifier, true);
+        key(letter, true);
+        key(modifier, false);
+        key(letter, false);
+    }
+    pump();
+    uint8 flags = 0;
+    EXPECT_EQ(pop_key_entry(&flags), 0x18);
+    EXPECT_EQ(flags, KEY_PRESSED | 0x08);
+    EXPECT_EQ(pop_key_entry(&flags), 0x19);
+    EXPECT_EQ(flags, KEY_PRESSED | 0x04);
+    EXPECT_EQ(pop_key_entry(&flags), 0);  // no plain O or P behind them
 }
 
 TEST_F(SdlWindow, BoundedPumpWaitsNoLongerThanAskedAndStillHandlesEvents) {

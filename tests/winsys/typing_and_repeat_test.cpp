@@ -96,20 +96,22 @@ TEST_F(InputMends, CommandQueueStillQueuesHeldKeysAtOtherKeysMessages) {
     EXPECT_EQ(codes, "cdcd");
 }
 
-TEST_F(InputMends, ChordLetGoBeforeThePollKeepsItsQualifier) {
-    for (uint8 modifier : {uint8(0x38), uint8(0x1D), uint8(K_SHIFT)}) {
-        SCOPED_TRACE(int(modifier));
-        key_message(modifier, true);
-        key_message(K_C, true);
-        key_message(K_C, false);
-        key_message(modifier, false);
-        EVENT* e = get_event();
-        ASSERT_EQ(e->event_class, uint32(EVENT_KEY));
-        EXPECT_EQ(e->scan_code, K_C);
-        const int want = modifier == 0x38 ? QUAL_ALT : modifier == 0x1D ? QUAL_CTRL : QUAL_LSHIFT;
-        EXPECT_EQ(e->qualifiers & 0x0F, want);
-        EXPECT_EQ(get_event()->event_class, 0u);
-    }
+TEST_F(InputMends, ChordLetGoBeforeThePollKeepsItsQualifierInEitherReleaseOrder) {
+    for (bool qualifier_first : {false, true})
+        for (uint8 modifier : {uint8(0x38), uint8(0x1D), uint8(K_SHIFT)}) {
+            SCOPED_TRACE(std::to_string(modifier) + (qualifier_first ? " let go first" : " let go last"));
+            key_message(modifier, true);
+            key_message(K_C, true);
+            if (qualifier_first) key_message(modifier, false);
+            key_message(K_C, false);
+            if (!qualifier_first) key_message(modifier, false);
+            EVENT* e = get_event();
+            ASSERT_EQ(e->event_class, uint32(EVENT_KEY));
+            EXPECT_EQ(e->scan_code, K_C);
+            const int want = modifier == 0x38 ? QUAL_ALT : modifier == 0x1D ? QUAL_CTRL : QUAL_LSHIFT;
+            EXPECT_EQ(e->qualifiers & 0x0F, want);
+            EXPECT_EQ(get_event()->event_class, 0u);  // no plain C left behind
+        }
 }
 
 // A repeating image button: one step for a click of up to 0.3 s, repeats
