@@ -8,6 +8,7 @@
 #include <random>
 
 #include "support/child_process.h"
+#include "wad/case_names.h"
 #include "wad_fixture.h"
 
 namespace {
@@ -508,10 +509,10 @@ TEST_F(WadIndexLimit, The8191stTextureFitsAndThe8192ndFailsTheBuild) {
 }
 
 struct MESH_LIMIT_CASE {
-    const char* name;
+    const char* what;
     int last_slot;  // the export past the limit: a normal of one node, or a static
 };
-const MESH_LIMIT_CASE mesh_limit_cases[] = {{"normal_object", 1}, {"static_object", 12}};
+const MESH_LIMIT_CASE mesh_limit_cases[] = {{"normal object", 1}, {"static object", 12}};
 
 class WadMeshLimit : public WadIndexLimit, public ::testing::WithParamInterface<MESH_LIMIT_CASE> {};
 
@@ -538,8 +539,7 @@ TEST_P(WadMeshLimit, The32767thMeshFitsAndTheNextFailsTheBuild) {
     end_failed_build(b);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, WadMeshLimit, ::testing::ValuesIn(mesh_limit_cases),
-                         [](const ::testing::TestParamInfo<MESH_LIMIT_CASE>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, WadMeshLimit, ::testing::ValuesIn(mesh_limit_cases), NameFromWhat());
 
 }  // namespace
 
