@@ -91,6 +91,17 @@ int count_texture_uses(int index) {
     return count;
 }
 
+void texture_use_counts(sint32* counts) {
+    for (int i = 0; i < TEXTURE_INFO_COUNT; i++) counts[i] = 0;
+    for (const EDIT_OBJECT& obj : object_table) {
+        if (!obj.used) continue;
+        for (const EDIT_FACE& face : obj.faces)
+            for_each_named_map(face, [&](sint32 named) {
+                if (named > 0 && named < TEXTURE_INFO_COUNT) counts[named]++;
+            });
+    }
+}
+
 int find_or_add_texture() {
     purge_texture_maps();
     if (texture_page.texels.empty()) return 0;

@@ -55,6 +55,9 @@ const char* no_map_reason();
 void purge_texture_maps();
 // Texture words (first and saved) naming the map.
 int count_texture_uses(int index);
+// count_texture_uses of every map at once, into TEXTURE_INFO_COUNT counts
+// (one walk of the faces; map 0 counts 0).
+void texture_use_counts(sint32* counts);
 
 int is_textured_tri(const EDIT_FACE& face);
 int is_textured_quad(const EDIT_FACE& face);

@@ -4,13 +4,29 @@
 
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <new>
+#include <utility>
 
 #include "winsys/files.h"
+
+namespace {
+// The last set given back, cleared: a build after a build takes its pages
+// again instead of fresh ones, which the system would have to fault in.
+PAGE_SET spare_set;
+}  // namespace
 
 int open_page_set(PAGE_SET& set, int page_count) {
     set = PAGE_SET();
     if (page_count < 1) return 0;
+    if (spare_set.page_count == page_count) {
+        set = std::move(spare_set);
+        spare_set = PAGE_SET();
+        set.page_used.assign(size_t(page_count), 0);
+        set.row_free.assign(size_t(page_count) * PAGE_SIDE, PAGE_SIDE);
+        set.free_texels.assign(size_t(page_count), PAGE_TEXELS);
+        return 1;
+    }
     try {
         if (!set.texels.allocate(size_t(page_count) * PAGE_BYTES) ||
             !set.taken.allocate(size_t(page_count) * PAGE_TEXELS) ||
@@ -25,6 +41,18 @@ int open_page_set(PAGE_SET& set, int page_count) {
     }
     set.page_count = page_count;
     return 1;
+}
+
+void recycle_page_set(PAGE_SET& set) {
+    // Blocks are filled only into started pages; the free runs are set up
+    // again when a page starts.
+    for (int p = 0; p < set.page_count; p++)
+        if (set.page_used[size_t(p)]) {
+            std::memset(set.texels.data() + size_t(p) * PAGE_BYTES, 0, PAGE_BYTES);
+            std::memset(set.taken.data() + size_t(p) * PAGE_TEXELS, 0, PAGE_TEXELS);
+        }
+    if (set.page_count > 0) spare_set = std::move(set);
+    set = PAGE_SET();
 }
 
 // A page's free runs before its first block: every column free to the bottom.
@@ -225,12 +253,14 @@ int pages_used(const PACK_JOB& job) {
 }
 
 namespace {
+enum { PREVIEW_ROWS = 64 };  // rows a piece: a few large writes, not one a row
+
 struct PREVIEW_STREAM {
     const PAGE_SET* set;
     int rows;       // rows still to give, counted from the bottom
     bool header_given;
     uint8 header[PREVIEW_HEADER_SIZE];
-    uint8 row[PAGE_SIDE * 3];
+    uint8 piece[PREVIEW_ROWS * PAGE_SIDE * 3];
 };
 
 sint64 next_preview_piece(void* context, const uint8** piece) {
@@ -240,23 +270,29 @@ sint64 next_preview_piece(void* context, const uint8** piece) {
         *piece = s.header;
         return PREVIEW_HEADER_SIZE;
     }
-    if (s.rows == 0) return 0;
-    s.rows--;
-    const uint8* in = s.set->texels.data() + size_t(s.rows) * PAGE_SIDE * 3;
-    for (int x = 0; x < PAGE_SIDE; x++) {
-        s.row[3 * x] = in[3 * x + 2];
-        s.row[3 * x + 1] = in[3 * x + 1];
-        s.row[3 * x + 2] = in[3 * x];
+    int n = 0;
+    for (; n < PREVIEW_ROWS && s.rows > 0; n++) {
+        s.rows--;
+        const uint8* in = s.set->texels.data() + size_t(s.rows) * PAGE_SIDE * 3;
+        uint8* out = s.piece + size_t(n) * PAGE_SIDE * 3;
+        for (int x = 0; x < PAGE_SIDE; x++) {
+            out[3 * x] = in[3 * x + 2];
+            out[3 * x + 1] = in[3 * x + 1];
+            out[3 * x + 2] = in[3 * x];
+        }
     }
-    *piece = s.row;
-    return PAGE_SIDE * 3;
+    *piece = s.piece;
+    return sint64(n) * PAGE_SIDE * 3;
 }
 }  // namespace
 
 int write_page_preview(const char* path, const PAGE_SET& set, int pages) {
     if (pages < 1 || pages > set.page_count) { errno = EINVAL; show_file_error(path); return 0; }
-    PREVIEW_STREAM s{};
+    // Left uncleared: every byte of a piece is written before it is given.
+    std::unique_ptr<PREVIEW_STREAM> stream(new PREVIEW_STREAM);
+    PREVIEW_STREAM& s = *stream;
     s.set = &set;
+    s.header_given = false;
     s.rows = pages * PAGE_SIDE;
     ByteWriter h;
     h.u8(0); h.u8(0); h.u8(2);                      // no id, no colour map, true colour

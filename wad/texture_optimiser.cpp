@@ -133,6 +133,7 @@ int optimise_texture_page(WAD_BUILD* build) {
         sint32 memory_used = 0;
         for (size_t i = 1; i < n; i++) memory_used += entry_area(job.working[i]);
         show_texture_optimisation(build, memory_used);
+        recycle_page_set(set);
     } catch (const std::bad_alloc&) {
         show_message("Bad Memory Error!!");
         return 0;

@@ -1,7 +1,10 @@
 // The texture and sprite page optimiser: one packer and preview writer.
 #pragma once
 
+#include <sys/mman.h>
+
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <vector>
 
@@ -43,8 +46,10 @@ inline sint32 entry_area(const PACK_ENTRY& e) { return entry_width(e) * entry_he
 // run free for h rows from y, so each row is one pass over its columns, and
 // a row with fewer than w free texels is passed over at once: the search
 // finds the very position the plain scan of every position finds.
-// Zero-filled memory from calloc: fresh pages of the system cost nothing
-// until they are touched, so an unused page of the set is never written.
+// Zero-filled memory mapped fresh from the system: its pages cost nothing
+// until they are touched, so an unused page of the set is never written,
+// however often a set is opened (calloc may hand back heap memory it must
+// clear first).
 template <typename T>
 struct ZEROED {
     T* items = nullptr;
@@ -54,19 +59,29 @@ struct ZEROED {
     ZEROED& operator=(const ZEROED&) = delete;
     ZEROED(ZEROED&& o) noexcept : items(o.items), count(o.count) { o.items = nullptr; o.count = 0; }
     ZEROED& operator=(ZEROED&& o) noexcept {
-        if (this != &o) { std::free(items); items = o.items; count = o.count; o.items = nullptr; o.count = 0; }
+        if (this != &o) { release(); items = o.items; count = o.count; o.items = nullptr; o.count = 0; }
         return *this;
     }
-    ~ZEROED() { std::free(items); }
+    ~ZEROED() { release(); }
     bool allocate(size_t n) {
-        std::free(items);
-        items = static_cast<T*>(std::calloc(n ? n : 1, sizeof(T)));
-        count = items ? n : 0;
-        return items != nullptr;
+        release();
+        if (n > SIZE_MAX / sizeof(T)) return false;
+        void* p = mmap(nullptr, (n ? n : 1) * sizeof(T), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p == MAP_FAILED) return false;
+        items = static_cast<T*>(p);
+        count = n;
+        return true;
     }
     T* data() { return items; }
     const T* data() const { return items; }
     size_t size() const { return count; }
+
+private:
+    void release() {
+        if (items) munmap(items, (count ? count : 1) * sizeof(T));
+        items = nullptr;
+        count = 0;
+    }
 };
 
 struct PAGE_SET {
@@ -80,6 +95,9 @@ struct PAGE_SET {
 };
 // 1, or 0 when the memory cannot be had.
 int open_page_set(PAGE_SET& set, int page_count);
+// Gives a set's memory back, cleared, for the next open_page_set of as many
+// pages; set is left empty.
+void recycle_page_set(PAGE_SET& set);
 // The first free w by h block, page by page, row by row, column by column:
 // its position (page x 65536 + y x 256 + x), or -1 when none is free.
 sint32 find_free_block(const PAGE_SET& set, int w, int h);

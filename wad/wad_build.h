@@ -65,6 +65,7 @@ struct WAD_STATE {
     char build_folder[WAD_PATH_CAPACITY] = {};  // "" when no build folder is open
     // Files the script names (projects by their PRK path, sprite sheets), as
     // opened: a preview never replaces one of them or a section of one.
+    // Cleared when the build folder closes.
     std::vector<std::string> named_files;
 };
 extern WAD_STATE wad_state;

@@ -123,8 +123,10 @@ int write_textures(WAD_BUILD* build) {
     } else {
         build->next_texture = sint32(build->parts[PART_TFO].length / 8);
     }
+    sint32 uses[TEXTURE_INFO_COUNT];
+    texture_use_counts(uses);
     for (int index = 1; index < WAD_REMAP_SIZE && index < TEXTURE_INFO_COUNT; index++) {
-        if (!count_texture_uses(index)) continue;
+        if (!uses[index]) continue;
         const TEXTURE_INFO& map = texture_info[index];
         const int w = (map.u_max >> 8) + 1, h = (map.v_max >> 8) + 1;
         const sint64 first = map.offset == TEXTURE_FREE ? -1 : page_to_rgb_address(map.offset);

@@ -17,6 +17,8 @@
 #include "files/section_paths.h"
 
 namespace {
+enum { PART_BUFFER_BYTES = 1 << 16 };
+
 const char* const part_names[WAD_PART_COUNT] = {
     "stower.tfo", "stower.mfo", "stower.mpg", "stower.ani", "stower.cha", "stower.ran",
     "stower.com", "stower.fra", "stower.bon", "stower.obs", "stower.stt", "stower.tru"};
@@ -56,6 +58,8 @@ void close_build_folder() {
     }
     rmdir(wad_state.build_folder);
     wad_state.build_folder[0] = 0;
+    // The names belong to this build's script: the next build names its own.
+    wad_state.named_files.clear();
 }
 
 int build_part_path(const char* name, char* out, size_t capacity) {
@@ -108,6 +112,9 @@ WAD_BUILD* open_wad_parts(const char* script_path) {
         if (!part.file) {
             show_part_fault("ERROR: Cannot create part file", part.path, errno);
             ok = false;
+        } else {
+            // Texel rows and meshes come in small pieces: gather them into few writes.
+            std::setvbuf(part.file, nullptr, _IOFBF, PART_BUFFER_BYTES);
         }
     }
     if (!ok) {

@@ -2,6 +2,7 @@
 // one argument and no display, its exit status, its messages on stderr and
 // nothing left behind.
 #include "wad/wad_script_fixture.h"
+#include "wad/case_names.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -73,6 +74,6 @@ TEST_P(BatchFailTest, ExitsOneWithTheMessageAndLeavesNothing) {
     EXPECT_FALSE(std::ifstream(path("none.WAS")).good()) << c.what;
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, BatchFailTest, ::testing::ValuesIn(fail_cases));
+INSTANTIATE_TEST_SUITE_P(Table, BatchFailTest, ::testing::ValuesIn(fail_cases), NameFromWhat());
 
 }  // namespace

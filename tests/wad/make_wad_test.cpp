@@ -1,6 +1,7 @@
 // make_wad up to the build: the questions, the editing of the slot list with
 // its button labels, the save question, and the batch start's differences.
 #include "wad/wad_script_fixture.h"
+#include "wad/case_names.h"
 
 #include <cstring>
 #include <fstream>
@@ -117,7 +118,7 @@ TEST_P(CloseBoxTest, AsksOnlyAfterAChange) {
     EXPECT_FALSE(asked("Wad file created")) << c.what;
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, CloseBoxTest, ::testing::ValuesIn(close_cases));
+INSTANTIATE_TEST_SUITE_P(Table, CloseBoxTest, ::testing::ValuesIn(close_cases), NameFromWhat());
 
 TEST_F(MakeWadTest, CancelAtSelectObjectProjectUndefinesWithoutAChange) {
     write_text("x.was", "CRATE:crate.prk\nROBOT:robot.prk\n");
@@ -337,7 +338,7 @@ TEST_P(BuildFailTest, ResultZeroModesRestoredNoFolderOldWadKept) {
     EXPECT_FALSE(wad_state.interp_present) << c.what;
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, BuildFailTest, ::testing::ValuesIn(build_fails));
+INSTANTIATE_TEST_SUITE_P(Table, BuildFailTest, ::testing::ValuesIn(build_fails), NameFromWhat());
 
 TEST_F(MakeWadTest, EmptyBuildWritesTheWadAndSaysSo) {
     write_text("x.was", "");

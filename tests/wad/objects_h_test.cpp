@@ -1,5 +1,6 @@
 // objects.h: the slot table, the counts, objects.txt and the refused files.
 #include "wad/wad_script_fixture.h"
+#include "wad/case_names.h"
 
 #include <cstring>
 #include <fstream>
@@ -64,7 +65,7 @@ TEST_P(ObjectsHTest, Slots) {
     EXPECT_TRUE(box_log().empty()) << c.what;
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, ObjectsHTest, ::testing::ValuesIn(slot_cases));
+INSTANTIATE_TEST_SUITE_P(Table, ObjectsHTest, ::testing::ValuesIn(slot_cases), NameFromWhat());
 
 TEST_F(WadScriptTest, ObjectsTxtByteForByte) {
     std::vector<std::string> objects;
@@ -140,7 +141,7 @@ TEST_P(BadObjectsHTest, RefusedNamingTheFault) {
     EXPECT_FALSE(std::ifstream("objects.txt").good()) << c.what;
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, BadObjectsHTest, ::testing::ValuesIn(bad_cases));
+INSTANTIATE_TEST_SUITE_P(Table, BadObjectsHTest, ::testing::ValuesIn(bad_cases), NameFromWhat());
 
 TEST_F(WadScriptTest, ExactlyTheCapacityFits) {
     write_text("objects.h", many_names(1024));

@@ -8,6 +8,7 @@
 #include <random>
 
 #include "support/child_process.h"
+#include "wad/case_names.h"
 #include "wad_fixture.h"
 
 namespace {
@@ -443,6 +444,102 @@ TEST_F(WadFailure, ThePreviewSparesAProjectsTextureSection) {
     EXPECT_EQ(preview_target_named("fx/SHEET.tga"), 1);
     EXPECT_EQ(preview_target_named("guard.TGA"), 0);
 }
+
+TEST_F(WadFailure, NamesOfOneBuildDoNotSpareFilesInTheNext) {
+    char slots[1][256] = {"GUARD:robot.prk"};
+    name_script_files(slots, 1);
+    EXPECT_EQ(preview_target_named("robot.TGA"), 1);
+    ASSERT_EQ(build_wad("game.was", {{"good", 0}}), 1) << boxes();
+    EXPECT_EQ(preview_target_named("robot.TGA"), 0);
+}
+
+// --- Indexes past their fields: the counters driven by real exports ----------------
+
+class WadIndexLimit : public WadFailure {
+protected:
+    // One node whose faces name maps 1 to count, each one texel.
+    void save_mapped(const std::string& name, int count) {
+        std::vector<TEXTURE_INFO> maps;
+        for (int i = 0; i < count; i++) maps.push_back(TEXTURE_INFO{sint32(i), 255, 255});
+        NodeShape n;
+        n.word = 1;
+        make_project({n}, maps);
+        EDIT_OBJECT& obj = object_table[0];
+        const EDIT_FACE first = obj.faces[0];
+        set_face_count(obj, count);
+        for (int i = 0; i < count; i++) {
+            obj.faces[size_t(i)] = first;
+            obj.faces[size_t(i)].colour = sint16(i + 1);
+        }
+        save_project(name);
+    }
+    // A normal object of count nodes without faces: a NULL mesh each.
+    void save_nulls(const std::string& name, int count) {
+        NodeShape none;
+        none.vertices = 0;
+        make_project(std::vector<NodeShape>(size_t(count), none));
+        save_project(name);
+    }
+    // The failed build's end as make_wad does it; the old WAD must be kept.
+    void end_failed_build(WAD_BUILD* b) {
+        EXPECT_EQ(assemble_wad(b), 0);
+        remove_wad_parts(b);
+        expect_kept();
+    }
+};
+
+TEST_F(WadIndexLimit, The8191stTextureFitsAndThe8192ndFailsTheBuild) {
+    save_mapped("maps511", 511);
+    save_mapped("maps15", 15);
+    save_mapped("maps1", 1);
+    WAD_BUILD* b = open_wad_parts(path("game.was").c_str());
+    ASSERT_NE(b, nullptr);
+    folder_during_build = wad_state.build_folder;
+    clear_box_log();
+    // Entry 0, then 16 x 511 + 15 = 8191 maps: the last index the word holds.
+    for (int k = 0; k < 16; k++) ASSERT_EQ(export_project(path("maps511.prk").c_str(), b, k % 10), 1) << boxes();
+    ASSERT_EQ(export_project(path("maps15.prk").c_str(), b, 0), 1) << boxes();
+    EXPECT_EQ(b->next_texture, 8192);
+    EXPECT_EQ(wad_state.remap[15], 8191);
+    EXPECT_TRUE(box_log().empty()) << boxes();
+    EXPECT_EQ(export_project(path("maps1.prk").c_str(), b, 1), 0);
+    EXPECT_TRUE(box_with({"ERROR: More than 8191 textures in the WAD", "maps1.prk"})) << boxes();
+    EXPECT_TRUE(b->failed);
+    end_failed_build(b);
+}
+
+struct MESH_LIMIT_CASE {
+    const char* what;
+    int last_slot;  // the export past the limit: a normal of one node, or a static
+};
+const MESH_LIMIT_CASE mesh_limit_cases[] = {{"normal object", 1}, {"static object", 12}};
+
+class WadMeshLimit : public WadIndexLimit, public ::testing::WithParamInterface<MESH_LIMIT_CASE> {};
+
+TEST_P(WadMeshLimit, The32767thMeshFitsAndTheNextFailsTheBuild) {
+    save_nulls("nulls60", 60);
+    save_nulls("nulls7", 7);
+    save_nulls("nulls1", 1);
+    WAD_BUILD* b = open_wad_parts(path("game.was").c_str());
+    ASSERT_NE(b, nullptr);
+    folder_during_build = wad_state.build_folder;
+    clear_box_log();
+    // 546 x 60 + 7 = 32767 meshes: the project is loaded once and exported again
+    // as it stands, as a script naming it in many slots would.
+    const std::string nulls60 = path("nulls60.prk");
+    ASSERT_EQ(export_project(nulls60.c_str(), b, 0), 1) << boxes();
+    for (int k = 1; k < 546; k++) ASSERT_EQ(export_loaded_project(nulls60.c_str(), b, k % 10), 1) << k << boxes();
+    ASSERT_EQ(export_project(path("nulls7.prk").c_str(), b, 0), 1) << boxes();
+    EXPECT_EQ(b->mesh_index, 32767);
+    EXPECT_EQ(b->parts[PART_MFO].length, 32767u * 4u);
+    EXPECT_TRUE(box_log().empty()) << boxes();
+    EXPECT_EQ(export_project(path("nulls1.prk").c_str(), b, GetParam().last_slot), 0);
+    EXPECT_TRUE(box_with({"ERROR: More than 32767 meshes in the WAD", "nulls1.prk"})) << boxes();
+    EXPECT_EQ(b->mesh_index, 32767);
+    end_failed_build(b);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, WadMeshLimit, ::testing::ValuesIn(mesh_limit_cases), NameFromWhat());
 
 }  // namespace
 

@@ -1,6 +1,7 @@
 // WAS scripts: which line a slot takes, the line ends, the refused lines,
 // the write, and the interpolation file beside a script.
 #include "wad/wad_script_fixture.h"
+#include "wad/case_names.h"
 
 #include <cstring>
 #include <fstream>
@@ -54,7 +55,7 @@ TEST_P(ScriptReadTest, Lines) {
     for (int k = 0; k < count; k++) EXPECT_EQ(slot(k), c.want[size_t(k)]) << c.what;
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, ScriptReadTest, ::testing::ValuesIn(read_cases));
+INSTANTIATE_TEST_SUITE_P(Table, ScriptReadTest, ::testing::ValuesIn(read_cases), NameFromWhat());
 
 TEST_F(WadScriptTest, WindowsGameFoldersMapToTheCurrentDirectory) {
     for (const char* value : {"z:\\vornk\\graphics\\robot.prk", "Z:\\VORNK\\robot.prk"}) {
@@ -97,7 +98,7 @@ TEST_P(BadScriptTest, RefusedNamingFileAndLineTableUnchanged) {
     EXPECT_EQ(slot(1), "B:<Undefined>") << c.what;
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, BadScriptTest, ::testing::ValuesIn(bad_scripts));
+INSTANTIATE_TEST_SUITE_P(Table, BadScriptTest, ::testing::ValuesIn(bad_scripts), NameFromWhat());
 
 TEST_F(WadScriptTest, MissingScript) {
     int count = load_slots({"A"});
