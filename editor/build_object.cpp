@@ -89,11 +89,6 @@ int mesh_record_vertices(int type) {
     }
 }
 
-sint32 round_to_int(double x) {
-    if (x != x) return 0;
-    return x < 0 ? clamp_to_int32(x - 0.5) : clamp_to_int32(x + 0.5);
-}
-
 int get_subdivide_flag() { return build_settings.subdivide & 1; }
 
 sint16* write_mesh_header(sint16* out, int slot) {
@@ -152,7 +147,10 @@ sint16 remap_back_quad_texture(sint16 word, const sint16* remap) {
 
 // Outside WAD mode a marked quad is hidden or drawn in the cycling colour;
 // true when the mark decided the records.
-static bool quad_rule(RecordWriter& rec, sint32 attribute, bool double_sided,
+// Inlined into the face loop so the writer stays in registers.
+#define COMPILE_STEP inline __attribute__((always_inline))
+
+static COMPILE_STEP bool quad_rule(RecordWriter& rec, sint32 attribute, bool double_sided,
                       sint16 v0, sint16 v1, sint16 v2, sint16 v3) {
     if (build_settings.wad_mode) return false;
     if (attribute & 0x200) return true;
@@ -164,7 +162,7 @@ static bool quad_rule(RecordWriter& rec, sint32 attribute, bool double_sided,
     return false;
 }
 
-static void textured_records(RecordWriter& rec, sint32 attribute, sint16 type, sint16 v0, sint16 v1, sint16 v2,
+static COMPILE_STEP void textured_records(RecordWriter& rec, sint32 attribute, sint16 type, sint16 v0, sint16 v1, sint16 v2,
                              sint16 v3, sint16 texture, const sint16* remap) {
     const bool wad = build_settings.wad_mode != 0;
     const sint16 a = sint16(attribute & 0xFF & 0xFB);
@@ -223,7 +221,7 @@ sint16* compile_textured_face(sint16* out, sint32 attribute, sint16 type,
 }
 
 // Records of one face; what its type, the object's mode and the settings ask for.
-static void compile_face(RecordWriter& rec, const EDIT_FACE& f, int mode, const sint16* remap,
+static COMPILE_STEP void compile_face(RecordWriter& rec, const EDIT_FACE& f, int mode, const sint16* remap,
                          sint32& lines) {
     const sint16 v0 = f.vertex[0], v1 = f.vertex[1], v2 = f.vertex[2], v3 = f.vertex[3];
     const bool wad = build_settings.wad_mode != 0;

@@ -35,7 +35,7 @@ inline bool reciprocal_serves(sint64 n) { return n > -RECIPROCAL_NUMERATOR && n 
 struct EFFECT_EDGE {
     sint64 x, u, v, c;
     sint64 dx, du, dv, dc;
-    void start(const sint64* from, const sint64* to, sint32 rows) {
+    __attribute__((always_inline)) void start(const sint64* from, const sint64* to, sint32 rows) {
         x = from[0];
         u = from[1];
         v = from[2];
