@@ -306,12 +306,41 @@ struct ARTIST_PIECES {
     bool out_of_memory;
 };
 
+// The frames of a unit as they lie in memory, when those are its very file
+// bytes (a little-endian host, every frame the record counts present); else
+// null.
+const uint8* frames_in_place(sint32 unit, size_t& bytes) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    const sint32 n = object_count;
+    if (unit < n + 2 || unit >= artist_units()) return nullptr;
+    const EDIT_ANIM& anim = anim_table[unit - n - 2];
+    const uint64_t want = anim_triples(anim, n);
+    if (want == 0 || anim.frames.size() < want) return nullptr;
+    bytes = size_t(want) * ANIM_TRIPLE_DISK_SIZE;
+    return reinterpret_cast<const uint8*>(anim.frames.data());
+#else
+    (void)unit;
+    (void)bytes;
+    return nullptr;
+#endif
+}
+
 sint64 next_artist_piece(void* context, const uint8** piece) {
     ARTIST_PIECES& pieces = *static_cast<ARTIST_PIECES*>(context);
     pieces.out.buf.clear();
+    // Frames go out straight from the model, not copied through the block.
+    size_t bytes = 0;
+    if (const uint8* frames = frames_in_place(pieces.unit, bytes)) {
+        pieces.unit++;
+        *piece = frames;
+        return sint64(bytes);
+    }
     try {
-        while (pieces.unit < artist_units() && pieces.out.size() < ARTIST_PIECE_SIZE)
+        while (pieces.unit < artist_units() && pieces.out.size() < ARTIST_PIECE_SIZE) {
+            size_t ignored = 0;
+            if (pieces.out.size() > 0 && frames_in_place(pieces.unit, ignored)) break;
             write_artist_unit(pieces.out, pieces.unit++);
+        }
     } catch (const std::bad_alloc&) {
         pieces.out_of_memory = true;
         errno = ENOMEM;
