@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <exception>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "editor/editor_settings.h"
 #include "winsys/requesters.h"
@@ -67,6 +70,42 @@ sint32 remap_entry(const sint16* remap, sint32 index) {
 
 sint16 snapshot() { return lo16(mesh_compiler.colour_snapshot); }
 
+// lo16(round_to_int(x)) of n values, two at a time where the host allows:
+// NaN becomes 0, then half away from zero and the int32 bounds held, as
+// round_to_int does.
+void round_words(const double* in, size_t n, sint16* out) {
+    size_t i = 0;
+#if defined(__SSE2__)
+    const __m128d zero = _mm_setzero_pd(), plus = _mm_set1_pd(0.5), minus = _mm_set1_pd(-0.5);
+    const __m128d top = _mm_set1_pd(2147483647.0), bottom = _mm_set1_pd(-2147483648.0);
+    for (; i + 2 <= n; i += 2) {
+        __m128d x = _mm_loadu_pd(in + i);
+        x = _mm_and_pd(x, _mm_cmpord_pd(x, x));
+        const __m128d below = _mm_cmplt_pd(x, zero);
+        const __m128d half = _mm_or_pd(_mm_and_pd(below, minus), _mm_andnot_pd(below, plus));
+        const __m128d t = _mm_max_pd(_mm_min_pd(_mm_add_pd(x, half), top), bottom);
+        const __m128i r = _mm_cvttpd_epi32(t);
+        out[i] = lo16(_mm_cvtsi128_si32(r));
+        out[i + 1] = lo16(_mm_cvtsi128_si32(_mm_shuffle_epi32(r, 1)));
+    }
+#endif
+    for (; i < n; i++) out[i] = lo16(round_to_int(in[i]));
+}
+
+// The three words of each of n vertices' coordinates (or normals) times scale.
+template <typename GET>
+sint16* scaled_vertex_words(sint16* out, const EDIT_VERTEX* v, sint32 n, double scale, GET get) {
+    constexpr sint32 CHUNK = 64;
+    double values[3 * CHUNK];
+    for (sint32 first = 0; first < n; first += CHUNK) {
+        const sint32 count = std::min(CHUNK, n - first);
+        for (sint32 k = 0; k < count; k++) get(v[first + k], scale, values + 3 * k);
+        round_words(values, size_t(3 * count), out);
+        out += 3 * count;
+    }
+    return out;
+}
+
 }  // namespace
 
 int mesh_record_words(int type) {
@@ -87,11 +126,6 @@ int mesh_record_vertices(int type) {
     case MESH_CYCLE4: case MESH_GTMAP4: case MESH_WGTMAP4: return 4;
     default: return -1;
     }
-}
-
-sint32 round_to_int(double x) {
-    if (x != x) return 0;
-    return x < 0 ? clamp_to_int32(x - 0.5) : clamp_to_int32(x + 0.5);
 }
 
 int get_subdivide_flag() { return build_settings.subdivide & 1; }
@@ -152,7 +186,10 @@ sint16 remap_back_quad_texture(sint16 word, const sint16* remap) {
 
 // Outside WAD mode a marked quad is hidden or drawn in the cycling colour;
 // true when the mark decided the records.
-static bool quad_rule(RecordWriter& rec, sint32 attribute, bool double_sided,
+// Inlined into the face loop so the writer stays in registers.
+#define COMPILE_STEP inline __attribute__((always_inline))
+
+static COMPILE_STEP bool quad_rule(RecordWriter& rec, sint32 attribute, bool double_sided,
                       sint16 v0, sint16 v1, sint16 v2, sint16 v3) {
     if (build_settings.wad_mode) return false;
     if (attribute & 0x200) return true;
@@ -164,7 +201,7 @@ static bool quad_rule(RecordWriter& rec, sint32 attribute, bool double_sided,
     return false;
 }
 
-static void textured_records(RecordWriter& rec, sint32 attribute, sint16 type, sint16 v0, sint16 v1, sint16 v2,
+static COMPILE_STEP void textured_records(RecordWriter& rec, sint32 attribute, sint16 type, sint16 v0, sint16 v1, sint16 v2,
                              sint16 v3, sint16 texture, const sint16* remap) {
     const bool wad = build_settings.wad_mode != 0;
     const sint16 a = sint16(attribute & 0xFF & 0xFB);
@@ -223,7 +260,7 @@ sint16* compile_textured_face(sint16* out, sint32 attribute, sint16 type,
 }
 
 // Records of one face; what its type, the object's mode and the settings ask for.
-static void compile_face(RecordWriter& rec, const EDIT_FACE& f, int mode, const sint16* remap,
+static COMPILE_STEP void compile_face(RecordWriter& rec, const EDIT_FACE& f, int mode, const sint16* remap,
                          sint32& lines) {
     const sint16 v0 = f.vertex[0], v1 = f.vertex[1], v2 = f.vertex[2], v3 = f.vertex[3];
     const bool wad = build_settings.wad_mode != 0;
@@ -319,22 +356,17 @@ sint16* build_object(int slot, const sint16* remap) {
     *out++ = sint16(get_subdivide_flag());
     *out++ = lo16(nv);
     const double sf = model.scale_factor;
-    for (sint32 i = 0; i < nv; i++) {
-        const EDIT_VERTEX& v = obj.vertices[size_t(i)];
-        *out++ = lo16(round_to_int(v.x * sf));
-        *out++ = lo16(round_to_int(v.y * sf));
-        *out++ = lo16(round_to_int(v.z * sf));
-    }
+    out = scaled_vertex_words(out, obj.vertices.data(), nv, sf, [](const EDIT_VERTEX& v, double k, double* to) {
+        to[0] = v.x * k, to[1] = v.y * k, to[2] = v.z * k;
+    });
 
     if (mode == MODE_NORMAL) {
         calc_vertex_normals(slot);
         *out++ = lo16(nv);
-        for (sint32 i = 0; i < nv; i++) {
-            const EDIT_VERTEX& v = obj.vertices[size_t(i)];
-            *out++ = lo16(round_to_int(v.nx * double(MESH_NORMAL_ONE)));
-            *out++ = lo16(round_to_int(v.ny * double(MESH_NORMAL_ONE)));
-            *out++ = lo16(round_to_int(v.nz * double(MESH_NORMAL_ONE)));
-        }
+        out = scaled_vertex_words(out, obj.vertices.data(), nv, double(MESH_NORMAL_ONE),
+                                  [](const EDIT_VERTEX& v, double k, double* to) {
+                                      to[0] = v.nx * k, to[1] = v.ny * k, to[2] = v.nz * k;
+                                  });
     } else if (mode == MODE_SHADE) {
         *out++ = lo16(-nv);
         const double f = build_settings.shade_intensity * 0.01;

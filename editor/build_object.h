@@ -27,7 +27,10 @@ sint16* build_object(int slot, const sint16* remap);
 sint16* write_mesh_header(sint16* out, int slot);
 int get_subdivide_flag();
 // Half away from zero; saturates to int32, NaN gives 0.
-sint32 round_to_int(double x);
+inline sint32 round_to_int(double x) {
+    if (x != x) return 0;
+    return x < 0 ? clamp_to_int32(x - 0.5) : clamp_to_int32(x + 0.5);
+}
 
 int is_single_tri_type(int type);
 int is_single_quad_type(int type);

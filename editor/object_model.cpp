@@ -1,6 +1,9 @@
 #include "editor/object_model.h"
 
 #include <cmath>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <cstdio>
 #include <cstring>
 
@@ -124,26 +127,30 @@ static bool normal_indices_ok(const EDIT_FACE& f, sint32 count) {
     return face_corners(f) != 4 || in_range(f.vertex[3], count);
 }
 
-bool face_unit_normal(const EDIT_OBJECT& obj, const EDIT_FACE& face, double n[3]) {
-    sint32 count = usable_vertices(obj);
-    if (!in_range(face.vertex[0], count) || !in_range(face.vertex[1], count) ||
-        !in_range(face.vertex[2], count))
-        return false;
-    const EDIT_VERTEX& p0 = obj.vertices[size_t(face.vertex[0])];
-    const EDIT_VERTEX& p1 = obj.vertices[size_t(face.vertex[1])];
-    const EDIT_VERTEX& p2 = obj.vertices[size_t(face.vertex[2])];
+// The unit normal of a face's first three corners; false when the face is
+// degenerate (or has non-finite corners) and so has no direction.
+static inline bool corners_unit_normal(const EDIT_VERTEX& p0, const EDIT_VERTEX& p1, const EDIT_VERTEX& p2,
+                                       double n[3]) {
     double ax = p0.x - p1.x, ay = p0.y - p1.y, az = p0.z - p1.z;
     double bx = p2.x - p1.x, by = p2.y - p1.y, bz = p2.z - p1.z;
     double cx = ay * bz - az * by;
     double cy = az * bx - ax * bz;
     double cz = ax * by - ay * bx;
     double len = std::sqrt(cx * cx + cy * cy + cz * cz);
-    // A degenerate face (or one with non-finite corners) has no direction.
     if (!(len > 0.0) || std::isinf(len)) return false;
     n[0] = cx / len;
     n[1] = cy / len;
     n[2] = cz / len;
     return true;
+}
+
+bool face_unit_normal(const EDIT_OBJECT& obj, const EDIT_FACE& face, double n[3]) {
+    sint32 count = usable_vertices(obj);
+    if (!in_range(face.vertex[0], count) || !in_range(face.vertex[1], count) ||
+        !in_range(face.vertex[2], count))
+        return false;
+    return corners_unit_normal(obj.vertices[size_t(face.vertex[0])], obj.vertices[size_t(face.vertex[1])],
+                               obj.vertices[size_t(face.vertex[2])], n);
 }
 
 void add_face_normal(int face, int slot, double sum[3]) {
@@ -163,6 +170,45 @@ static void add_to_vertex(EDIT_VERTEX& v, const double n[3]) {
     v.nz += n[2];
 }
 
+#if defined(__SSE2__)
+// Two lanes of doubles; every step is the scalar one in each lane (no
+// contraction), so the results are the scalar results.
+struct PAIR {
+    __m128d x, y, z;
+};
+
+static inline __m128d lanes(double a, double b) { return _mm_set_pd(b, a); }
+
+// The unit normals of faces a and b, and in ok which lanes have one.
+static inline PAIR pair_unit_normals(const EDIT_VERTEX* v, const EDIT_FACE& a, const EDIT_FACE& b, int& ok) {
+    const EDIT_VERTEX &a0 = v[a.vertex[0]], &a1 = v[a.vertex[1]], &a2 = v[a.vertex[2]];
+    const EDIT_VERTEX &b0 = v[b.vertex[0]], &b1 = v[b.vertex[1]], &b2 = v[b.vertex[2]];
+    const __m128d ax = _mm_sub_pd(lanes(a0.x, b0.x), lanes(a1.x, b1.x));
+    const __m128d ay = _mm_sub_pd(lanes(a0.y, b0.y), lanes(a1.y, b1.y));
+    const __m128d az = _mm_sub_pd(lanes(a0.z, b0.z), lanes(a1.z, b1.z));
+    const __m128d bx = _mm_sub_pd(lanes(a2.x, b2.x), lanes(a1.x, b1.x));
+    const __m128d by = _mm_sub_pd(lanes(a2.y, b2.y), lanes(a1.y, b1.y));
+    const __m128d bz = _mm_sub_pd(lanes(a2.z, b2.z), lanes(a1.z, b1.z));
+    const __m128d cx = _mm_sub_pd(_mm_mul_pd(ay, bz), _mm_mul_pd(az, by));
+    const __m128d cy = _mm_sub_pd(_mm_mul_pd(az, bx), _mm_mul_pd(ax, bz));
+    const __m128d cz = _mm_sub_pd(_mm_mul_pd(ax, by), _mm_mul_pd(ay, bx));
+    const __m128d len =
+        _mm_sqrt_pd(_mm_add_pd(_mm_add_pd(_mm_mul_pd(cx, cx), _mm_mul_pd(cy, cy)), _mm_mul_pd(cz, cz)));
+    // Above 0 and finite (NaN fails both).
+    ok = _mm_movemask_pd(_mm_and_pd(_mm_cmpgt_pd(len, _mm_setzero_pd()),
+                                    _mm_cmplt_pd(len, _mm_set1_pd(HUGE_VAL))));
+    return PAIR{_mm_div_pd(cx, len), _mm_div_pd(cy, len), _mm_div_pd(cz, len)};
+}
+#endif
+
+static inline void add_face_to_vertices(EDIT_VERTEX* v, const EDIT_FACE& face, const double n[3]) {
+    sint16 a = face.vertex[0], b = face.vertex[1], c = face.vertex[2];
+    add_to_vertex(v[a], n);
+    if (b != a) add_to_vertex(v[b], n);
+    if (c != a && c != b) add_to_vertex(v[c], n);
+    if (face_corners(face) == 4) add_to_vertex(v[face.vertex[3]], n);
+}
+
 int calc_vertex_normals(int slot) {
     if (slot < 0 || slot >= MAX_OBJECTS) return 0;
     EDIT_OBJECT& obj = model.object_table[slot];
@@ -170,36 +216,69 @@ int calc_vertex_normals(int slot) {
     sint32 nf = usable_faces(obj);
     if (!obj.used || !obj.shown || nv <= 0 || nf <= 0) return 0;
 
-    for (sint32 i = 0; i < nv; i++) obj.vertices[size_t(i)].nx = obj.vertices[size_t(i)].ny = obj.vertices[size_t(i)].nz = 0.0;
+    EDIT_VERTEX* v = obj.vertices.data();
+    const EDIT_FACE* faces = obj.faces.data();
+    for (sint32 i = 0; i < nv; i++) v[i].nx = v[i].ny = v[i].nz = 0.0;
 
     // Face-major: every vertex receives its faces' normals in face order,
-    // exactly as a vertex-major walk over all faces would add them.
+    // exactly as a vertex-major walk over all faces would add them. Two
+    // faces' normals are worked out at once where both can have one.
     int bad = 0;
-    for (sint32 f = 0; f < nf; f++) {
-        const EDIT_FACE& face = obj.faces[size_t(f)];
+    sint32 f = 0;
+#if defined(__SSE2__)
+    for (; f + 1 < nf; f += 2) {
+        const EDIT_FACE &a = faces[f], &b = faces[f + 1];
+        if (!normal_indices_ok(a, nv) || !normal_indices_ok(b, nv)) break;
+        int ok;
+        const PAIR n = pair_unit_normals(v, a, b, ok);
+        double x[2], y[2], z[2];
+        _mm_storeu_pd(x, n.x);
+        _mm_storeu_pd(y, n.y);
+        _mm_storeu_pd(z, n.z);
+        const double na[3] = {x[0], y[0], z[0]}, nb[3] = {x[1], y[1], z[1]};
+        if (ok & 1) add_face_to_vertices(v, a, na);
+        if (ok & 2) add_face_to_vertices(v, b, nb);
+    }
+#endif
+    for (; f < nf; f++) {
+        const EDIT_FACE& face = faces[f];
         if (!normal_indices_ok(face, nv)) {
             bad++;
             continue;
         }
         double n[3];
-        if (!face_unit_normal(obj, face, n)) continue;
-        sint16 a = face.vertex[0], b = face.vertex[1], c = face.vertex[2];
-        add_to_vertex(obj.vertices[size_t(a)], n);
-        if (b != a) add_to_vertex(obj.vertices[size_t(b)], n);
-        if (c != a && c != b) add_to_vertex(obj.vertices[size_t(c)], n);
-        if (face_corners(face) == 4) add_to_vertex(obj.vertices[size_t(face.vertex[3])], n);
+        if (corners_unit_normal(v[face.vertex[0]], v[face.vertex[1]], v[face.vertex[2]], n))
+            add_face_to_vertices(v, face, n);
     }
 
-    for (sint32 i = 0; i < nv; i++) {
-        EDIT_VERTEX& v = obj.vertices[size_t(i)];
-        double len = std::sqrt(v.nx * v.nx + v.ny * v.ny + v.nz * v.nz);
+    sint32 i = 0;
+#if defined(__SSE2__)
+    for (; i + 1 < nv; i += 2) {
+        EDIT_VERTEX &p = v[i], &q = v[i + 1];
+        const __m128d x = lanes(p.nx, q.nx), y = lanes(p.ny, q.ny), z = lanes(p.nz, q.nz);
+        const __m128d len = _mm_sqrt_pd(_mm_add_pd(_mm_add_pd(_mm_mul_pd(x, x), _mm_mul_pd(y, y)), _mm_mul_pd(z, z)));
+        // A lane whose length is not above 0 (or is NaN) becomes 0, 0, 0.
+        const __m128d keep = _mm_cmpgt_pd(len, _mm_setzero_pd());
+        const __m128d safe = _mm_or_pd(_mm_and_pd(keep, len), _mm_andnot_pd(keep, _mm_set1_pd(1.0)));
+        double ox[2], oy[2], oz[2];
+        _mm_storeu_pd(ox, _mm_and_pd(keep, _mm_div_pd(x, safe)));
+        _mm_storeu_pd(oy, _mm_and_pd(keep, _mm_div_pd(y, safe)));
+        _mm_storeu_pd(oz, _mm_and_pd(keep, _mm_div_pd(z, safe)));
+        p.nx = ox[0], p.ny = oy[0], p.nz = oz[0];
+        q.nx = ox[1], q.ny = oy[1], q.nz = oz[1];
+    }
+#endif
+    for (; i < nv; i++) {
+        EDIT_VERTEX& p = v[i];
+        double len = std::sqrt(p.nx * p.nx + p.ny * p.ny + p.nz * p.nz);
         if (!(len > 0.0)) {
-            v.nx = v.ny = v.nz = 0.0;
+            p.nx = p.ny = p.nz = 0.0;
             continue;
         }
-        if (v.nx != 0.0) v.nx /= len;
-        if (v.ny != 0.0) v.ny /= len;
-        if (v.nz != 0.0) v.nz /= len;
+        // A zero component stays as it is (0 / len keeps its sign).
+        p.nx /= len;
+        p.ny /= len;
+        p.nz /= len;
     }
     return bad;
 }

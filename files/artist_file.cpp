@@ -18,6 +18,7 @@
 #include "editor/view3d.h"
 #include "files/project_set.h"
 #include "files/node_frames.h"
+#include "platform/unset_allocator.h"
 #include "winsys/files.h"
 
 namespace {
@@ -32,7 +33,7 @@ struct ARTIST_SOURCE {
     ByteReader r;           // the bytes taken in so far
     uint64_t size;          // of the whole file
     int fd = -1;            // -1: all of it is in r
-    std::vector<uint8> held;  // from the file: its bytes 0 to r.size
+    std::vector<uint8, UNSET_ALLOCATOR<uint8>> held;  // from the file: its bytes 0 to r.size, read over
     uint64_t direct = 0;    // frame bytes read straight after held
 
     ARTIST_SOURCE(const uint8* data, size_t n) : r(data, n), size(n) {}
@@ -306,12 +307,41 @@ struct ARTIST_PIECES {
     bool out_of_memory;
 };
 
+// The frames of a unit as they lie in memory, when those are its very file
+// bytes (a little-endian host, every frame the record counts present); else
+// null.
+const uint8* frames_in_place(sint32 unit, size_t& bytes) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    const sint32 n = object_count;
+    if (unit < n + 2 || unit >= artist_units()) return nullptr;
+    const EDIT_ANIM& anim = anim_table[unit - n - 2];
+    const uint64_t want = anim_triples(anim, n);
+    if (want == 0 || anim.frames.size() < want) return nullptr;
+    bytes = size_t(want) * ANIM_TRIPLE_DISK_SIZE;
+    return reinterpret_cast<const uint8*>(anim.frames.data());
+#else
+    (void)unit;
+    (void)bytes;
+    return nullptr;
+#endif
+}
+
 sint64 next_artist_piece(void* context, const uint8** piece) {
     ARTIST_PIECES& pieces = *static_cast<ARTIST_PIECES*>(context);
     pieces.out.buf.clear();
+    // Frames go out straight from the model, not copied through the block.
+    size_t bytes = 0;
+    if (const uint8* frames = frames_in_place(pieces.unit, bytes)) {
+        pieces.unit++;
+        *piece = frames;
+        return sint64(bytes);
+    }
     try {
-        while (pieces.unit < artist_units() && pieces.out.size() < ARTIST_PIECE_SIZE)
+        while (pieces.unit < artist_units() && pieces.out.size() < ARTIST_PIECE_SIZE) {
+            size_t ignored = 0;
+            if (pieces.out.size() > 0 && frames_in_place(pieces.unit, ignored)) break;
             write_artist_unit(pieces.out, pieces.unit++);
+        }
     } catch (const std::bad_alloc&) {
         pieces.out_of_memory = true;
         errno = ENOMEM;
@@ -360,6 +390,17 @@ int parse_source(ARTIST_SOURCE& src, int what, STAGED_ARTIST& staged, std::strin
     if (!src.fetch(uint64_t(n) * EDIT_OBJECT_DISK_SIZE))
         return refuse_problem(problem, "%d object records run past the end of the file", n);
     for (int i = 0; i < n; i++) read_edit_object(r, staged.objects[i]);
+    // All the arrays in one read when the counts are sound (else each
+    // object's read names its own fault).
+    uint64_t arrays = 0;
+    bool counts_sound = true;
+    const uint64_t face_size = staged.old_layout ? uint64_t(PDAM_FACE_DISK_SIZE) : uint64_t(EDIT_FACE_DISK_SIZE);
+    for (int i = 0; i < n; i++) {
+        const EDIT_OBJECT& obj = staged.objects[i];
+        counts_sound = counts_sound && obj.vertex_count >= 0 && obj.face_count >= 0;
+        if (counts_sound) arrays += uint64_t(obj.vertex_count) * EDIT_VERTEX_DISK_SIZE + uint64_t(obj.face_count) * face_size;
+    }
+    if (counts_sound && arrays <= src.remaining()) src.fetch(arrays);
     for (int i = 0; i < n; i++) {
         if (!read_arrays(src, staged.objects[i], i, staged.old_layout, objects, problem)) return 0;
     }

@@ -9,6 +9,9 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 struct PRESENTATION {
     std::mutex lock;
@@ -76,6 +79,22 @@ static void wake_window_thread() {
     if (wake && !present.wake_pending.exchange(true)) wake();
 }
 
+// One row through the colour table. Whole aligned groups of four go to the
+// image past the caches: the window thread reads them much later, and the
+// surface and textures the next redraw works on stay cached.
+static void convert_row(uint32* dst, const uint8* src, int n, const uint32* colours) {
+    int i = 0;
+#if defined(__SSE2__)
+    for (; i < n && (reinterpret_cast<uintptr_t>(dst + i) & 15) != 0; i++) dst[i] = colours[src[i]];
+    for (; i + 4 <= n; i += 4) {
+        const __m128i four = _mm_set_epi32(int(colours[src[i + 3]]), int(colours[src[i + 2]]),
+                                           int(colours[src[i + 1]]), int(colours[src[i]]));
+        _mm_stream_si128(reinterpret_cast<__m128i*>(dst + i), four);
+    }
+#endif
+    for (; i < n; i++) dst[i] = colours[src[i]];
+}
+
 // Converts the clipped rectangle under the lock; false when nothing is left of it.
 static bool present_rect(int x, int y, int width, int height, const uint8* palette, bool erase) {
     if (!present.pixels) return false;
@@ -90,8 +109,11 @@ static bool present_rect(int x, int y, int width, int height, const uint8* palet
         for (int row = top; row < bottom; row++) {
             const uint8* src = present.pixels.get() + size_t(row) * present.width + left;
             uint32* dst = present.image.get() + size_t(row) * CLIENT_WIDTH + left;
-            for (int i = 0, n = right - left; i < n; i++) dst[i] = present.colours[src[i]];
+            convert_row(dst, src, right - left, present.colours);
         }
+#if defined(__SSE2__)
+        _mm_sfence();  // the streamed rows are in the image before the lock is let go
+#endif
         if (erase) add_dirty(0, 0, CLIENT_WIDTH, CLIENT_HEIGHT);
         else add_dirty(left, top, right, bottom);
     }

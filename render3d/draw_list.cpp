@@ -73,6 +73,51 @@ bool farther(const SORT_ENTRY& a, const SORT_ENTRY& b) { return a.key > b.key; }
 // keys are where another sort would show. Random orders pass depth
 // 2 log2(n) in small ranges but cost far less than that in all.
 // Returns what is left of the budget.
+// The partition's scans stop where an entry is not farther than the pivot
+// (from the left) and not nearer (from the right), and the k-th stop on the
+// left is swapped with the k-th on the right. Far from where the two meet
+// the stops can be found a block at a time without a branch on each key,
+// then paired: the very swaps of the scan, which goes on from (i, j).
+constexpr sint32 PARTITION_BLOCK = 32;
+
+void partition_blocks(SORT_ENTRY* e, sint32 low, sint32 high, sint64 pivot, sint32& i, sint32& j) {
+    uint8 left_stop[PARTITION_BLOCK], right_stop[PARTITION_BLOCK];
+    sint32 left_count = 0, left_first = 0, right_count = 0, right_first = 0;
+    sint32 left_base = low, right_base = high;  // of the blocks the stops lie in
+    sint32 next_left = low, next_right = high;  // first entries not scanned
+    for (;;) {
+        const sint32 blocks = (left_count == 0) + (right_count == 0);
+        if (next_right - next_left + 1 < blocks * PARTITION_BLOCK) break;
+        if (left_count == 0) {
+            left_first = 0;
+            left_base = next_left;
+            for (sint32 k = 0; k < PARTITION_BLOCK; k++) {
+                left_stop[left_count] = uint8(k);
+                left_count += !(e[next_left + k].key > pivot);
+            }
+            next_left += PARTITION_BLOCK;
+        }
+        if (right_count == 0) {
+            right_first = 0;
+            right_base = next_right;
+            for (sint32 k = 0; k < PARTITION_BLOCK; k++) {
+                right_stop[right_count] = uint8(k);
+                right_count += !(pivot > e[next_right - k].key);
+            }
+            next_right -= PARTITION_BLOCK;
+        }
+        const sint32 pairs = std::min(left_count, right_count);
+        for (sint32 k = 0; k < pairs; k++)
+            std::swap(e[left_base + left_stop[left_first + k]], e[right_base - right_stop[right_first + k]]);
+        left_first += pairs;
+        left_count -= pairs;
+        right_first += pairs;
+        right_count -= pairs;
+    }
+    i = left_count ? left_base + left_stop[left_first] : next_left;
+    j = right_count ? right_base - right_stop[right_first] : next_right;
+}
+
 sint64 sort_range(SORT_ENTRY* e, sint32 low, sint32 high, sint64 budget) {
     while (low < high) {
         const sint64 size = sint64(high) - low + 1;
@@ -82,9 +127,10 @@ sint64 sort_range(SORT_ENTRY* e, sint32 low, sint32 high, sint64 budget) {
             return budget;
         }
         budget -= size;
-        sint32 i = low, j = high;
-        sint64 pivot = e[(low + high) / 2].key;
-        do {
+        const sint64 pivot = e[(low + high) / 2].key;
+        sint32 i, j;
+        partition_blocks(e, low, high, pivot, i, j);
+        while (i <= j) {
             while (e[i].key > pivot && i < high) i++;
             while (pivot > e[j].key && j > low) j--;
             if (i <= j) {
@@ -92,7 +138,7 @@ sint64 sort_range(SORT_ENTRY* e, sint32 low, sint32 high, sint64 budget) {
                 i++;
                 j--;
             }
-        } while (i <= j);
+        }
         if (j - low < high - i) {
             if (low < j) budget = sort_range(e, low, j, budget);
             low = i;
@@ -163,6 +209,9 @@ void print_draw_list_fx() {
     // tables written without palette_changed() cannot stay on screen.
     palette_changed();
     for (sint32 i = 0; i < d.entry_count; i++) {
+        // Sorted records lie all over the record block: ask for a later one
+        // while this one is drawn.
+        if (i + 4 < d.entry_count) __builtin_prefetch(d.records + d.entries[i + 4].record);
         const sint16* record = d.records + d.entries[i].record;
         sint32 kind = drawable_kind(record, d.entries[i].words);
         if (kind == DRAW_GTMAP || kind == DRAW_WGTMAP)

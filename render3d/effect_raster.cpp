@@ -11,22 +11,40 @@ namespace {
 
 // Edge and gradient values are 16.16 but carried in 64 bits: near-degenerate
 // triangles have gradients and screen spans whose products pass 32 bits.
-// An edge's four steps divide by one row count: one reciprocal and four
-// multiplies (effects.h) when the values allow it.
+// A division by a row count (or by the gradients' denominator) goes through
+// its reciprocal and a multiply (effects.h) when the values allow it; the
+// reciprocals of the counts a view's faces have are kept in a table.
+
+constexpr sint32 SMALL_DIVISORS = 1024;
+
+struct RECIPROCALS {
+    uint64_t of[SMALL_DIVISORS];
+    RECIPROCALS() {
+        of[0] = 0;
+        for (sint32 n = 1; n < SMALL_DIVISORS; n++) of[n] = rows_reciprocal(n);
+    }
+};
+
+inline uint64_t reciprocal_of(sint64 divisor) {
+    static const RECIPROCALS table;
+    return divisor < SMALL_DIVISORS ? table.of[divisor] : rows_reciprocal(sint32(divisor));
+}
+
+inline bool reciprocal_serves(sint64 n) { return n > -RECIPROCAL_NUMERATOR && n < RECIPROCAL_NUMERATOR; }
 
 struct EFFECT_EDGE {
     sint64 x, u, v, c;
     sint64 dx, du, dv, dc;
-    void start(const sint64* from, const sint64* to, sint32 rows) {
+    __attribute__((always_inline)) void start(const sint64* from, const sint64* to, sint32 rows) {
         x = from[0];
         u = from[1];
         v = from[2];
         c = from[3];
         sint64 n[4] = {to[0] - from[0], to[1] - from[1], to[2] - from[2], to[3] - from[3]};
         bool small = rows > 0 && rows < RECIPROCAL_ROWS;
-        for (sint64 k : n) small = small && k > -RECIPROCAL_NUMERATOR && k < RECIPROCAL_NUMERATOR;
+        for (sint64 k : n) small = small && reciprocal_serves(k);
         if (small) {
-            const uint64_t m = rows_reciprocal(rows);
+            const uint64_t m = reciprocal_of(rows);
             dx = divide_by_rows(n[0], m);
             du = divide_by_rows(n[1], m);
             dv = divide_by_rows(n[2], m);
@@ -80,12 +98,34 @@ const uint8* lit_colours() {
     return &rc.lit_colour[0][0];
 }
 
+// What one texel does to the pixel under it (0 leaves it).
+template <bool LIT, sint32 MODE>
+inline void effect_pixel(uint8* at, uint8 t, sint32 light, sint32 level, const uint8* colours) {
+    if (!LIT) {
+        *at = t;
+        return;
+    }
+    if (MODE == BLEND_OPAQUE) {
+        *at = colours[light * PALETTE_COLOURS + t];
+        return;
+    }
+    const uint8* pal = palette_view.rgb;
+    sint32 lit = RGB_LIGHT_TABLE[light][t];
+    sint32 rgb[3];
+    for (sint32 k = 0; k < 3; k++) {
+        sint32 q = component(pal, lit, k);
+        if (MODE == BLEND_AVERAGE) q = (q + component(pal, *at, k)) >> 1;
+        if (MODE == BLEND_ADD) q = ((q * level) >> 6) + component(pal, *at, k);
+        rgb[k] = q;
+    }
+    *at = uint8(RGB_LOOKUP[cell_of(rgb[0], rgb[1], rgb[2])]);
+}
+
 // One span of pixels x0 .. x1-1 of a row, stepping in T: 32 bits whenever
 // no value the span reaches can pass them (see span_fits).
 template <typename T, bool LIT, sint32 MODE>
 void effect_span_in(uint8* row, sint32 x0, sint32 x1, T u, T v, T c, T du, T dv, T dc, sint32 level,
                     const uint8* texels, const uint8* colours) {
-    const uint8* pal = palette_view.rgb;
     for (sint32 x = x0; x < x1; x++) {
         // u is held inside the map's row, v wraps: the read stays within
         // 256 rows of 256 texels.
@@ -94,24 +134,7 @@ void effect_span_in(uint8* row, sint32 x0, sint32 x1, T u, T v, T c, T du, T dv,
         u = std::max<T>(u + du, 0);
         v = std::max<T>(v + dv, 0);
         c += dc;
-        if (!t) continue;
-        if (!LIT) {
-            row[x] = t;
-            continue;
-        }
-        if (MODE == BLEND_OPAQUE) {
-            row[x] = colours[((row_c >> 16) & 63) * PALETTE_COLOURS + t];
-            continue;
-        }
-        sint32 lit = RGB_LIGHT_TABLE[(row_c >> 16) & 63][t];
-        sint32 rgb[3];
-        for (sint32 k = 0; k < 3; k++) {
-            sint32 q = component(pal, lit, k);
-            if (MODE == BLEND_AVERAGE) q = (q + component(pal, row[x], k)) >> 1;
-            if (MODE == BLEND_ADD) q = ((q * level) >> 6) + component(pal, row[x], k);
-            rgb[k] = q;
-        }
-        row[x] = uint8(RGB_LOOKUP[cell_of(rgb[0], rgb[1], rgb[2])]);
+        if (t) effect_pixel<LIT, MODE>(row + x, t, sint32((row_c >> 16) & 63), level, colours);
     }
 }
 
@@ -124,35 +147,53 @@ inline bool span_fits(sint64 start, sint64 step, sint64 steps) {
     return a < limit && s < limit && a + s * steps < limit;
 }
 
-template <bool LIT, sint32 MODE>
-void effect_span(uint8* row, sint32 x0, sint32 x1, sint64 u, sint64 v, sint64 c, const GRADIENTS& g,
-                 sint32 level, const uint8* texels, const uint8* colours) {
-    if (u < 0) u = 0;
-    if (v < 0) v = 0;
-    sint64 steps = x1 > x0 ? x1 - x0 : 0;
-    if (span_fits(u, g.du, steps) && span_fits(v, g.dv, steps) && span_fits(c, g.dc, steps))
-        effect_span_in<sint32, LIT, MODE>(row, x0, x1, sint32(u), sint32(v), sint32(c), sint32(g.du), sint32(g.dv),
-                                          sint32(g.dc), level, texels, colours);
-    else
-        effect_span_in<sint64, LIT, MODE>(row, x0, x1, u, v, c, g.du, g.dv, g.dc, level, texels, colours);
+// True when no hold acts on the texels a span reads: u and v (at least 0
+// at the start) stay at least 0 and u within the map's last column. The
+// steps are linear then, and only bits 0 to 23 of u and 16 to 23 of v and c
+// are read: steps wrapping in 32 bits read the same.
+inline bool span_unheld(sint64 u, sint64 v, const GRADIENTS& g, sint64 last) {
+    const sint64 step_limit = sint64(1) << 40, start_limit = sint64(1) << 60;
+    if (u > 0xFFFFFF || v >= start_limit) return false;
+    if (g.du <= -step_limit || g.du >= step_limit || g.dv <= -step_limit || g.dv >= step_limit) return false;
+    const sint64 u_last = u + g.du * last, v_last = v + g.dv * last;
+    return u_last >= 0 && u_last <= 0xFFFFFF && v_last >= 0;
 }
 
-typedef void (*EFFECT_SPAN)(uint8*, sint32, sint32, sint64, sint64, sint64, const GRADIENTS&, sint32,
-                            const uint8*, const uint8*);
-
-EFFECT_SPAN span_for(bool lit, sint32 mode) {
-    if (!lit) return effect_span<false, BLEND_OPAQUE>;
-    if (mode == BLEND_AVERAGE) return effect_span<true, BLEND_AVERAGE>;
-    if (mode == BLEND_ADD) return effect_span<true, BLEND_ADD>;
-    return effect_span<true, BLEND_OPAQUE>;
+template <bool LIT, sint32 MODE>
+inline void effect_span(uint8* row, sint32 x0, sint32 x1, sint64 u, sint64 v, sint64 c, const GRADIENTS& g,
+                        sint32 level, const uint8* texels, const uint8* colours) {
+    if (x1 <= x0) return;
+    if (u < 0) u = 0;
+    if (v < 0) v = 0;
+    const sint64 steps = x1 - x0;
+    if (span_unheld(u, v, g, steps - 1)) {
+        uint32 uu = uint32(u), vv = uint32(v), cc = uint32(c);
+        const uint32 du = uint32(g.du), dv = uint32(g.dv), dc = uint32(g.dc);
+        for (sint32 x = x0; x < x1; x++) {
+            const uint8 t = texels[(uu >> 16) + ((vv >> 8) & 0xFF00)];
+            const sint32 light = sint32((cc >> 16) & 63);
+            uu += du;
+            vv += dv;
+            cc += dc;
+            if (t) effect_pixel<LIT, MODE>(row + x, t, light, level, colours);
+        }
+    } else if (span_fits(u, g.du, steps) && span_fits(v, g.dv, steps) && span_fits(c, g.dc, steps)) {
+        effect_span_in<sint32, LIT, MODE>(row, x0, x1, sint32(u), sint32(v), sint32(c), sint32(g.du), sint32(g.dv),
+                                          sint32(g.dc), level, texels, colours);
+    } else {
+        effect_span_in<sint64, LIT, MODE>(row, x0, x1, u, v, c, g.du, g.dv, g.dc, level, texels, colours);
+    }
 }
 
 // Rows y_from .. y_to-1 between the long edge and one short edge. Rows above
 // the viewport are skipped in one step, rows below it not visited; either
 // way both edges end up stepped once per row.
-void effect_rows(EFFECT_EDGE& a, EFFECT_EDGE& b, sint32 y_from, sint32 y_to, const GRADIENTS& g,
-                 EFFECT_SPAN span, sint32 level, const uint8* texels, const uint8* colours) {
+template <bool LIT, sint32 MODE>
+void effect_rows(EFFECT_EDGE& a, EFFECT_EDGE& b, sint32 y_from, sint32 y_to, const GRADIENTS& g, sint32 level,
+                 const uint8* texels, const uint8* colours) {
     const sint32 w = viewport.width, h = viewport.height;
+    uint8* const origin = viewport.origin;
+    const sint64 pitch = viewport.pitch;
     sint32 y = y_from;
     if (y < 0) {
         sint32 skip = std::min(y_to, 0) - y;
@@ -173,8 +214,8 @@ void effect_rows(EFFECT_EDGE& a, EFFECT_EDGE& b, sint32 y_from, sint32 y_to, con
                 c += -xl * g.dc;
                 xl = 0;
             }
-            span(viewport.origin + sint64(y) * viewport.pitch, sint32(xl), sint32(std::min<sint64>(xr, w)), u, v, c,
-                 g, level, texels, colours);
+            effect_span<LIT, MODE>(origin + sint64(y) * pitch, sint32(xl), sint32(std::min<sint64>(xr, w)), u, v, c,
+                                   g, level, texels, colours);
         }
         a.advance(1);
         b.advance(1);
@@ -183,6 +224,16 @@ void effect_rows(EFFECT_EDGE& a, EFFECT_EDGE& b, sint32 y_from, sint32 y_to, con
         a.advance(y_to - y);
         b.advance(y_to - y);
     }
+}
+
+typedef void (*EFFECT_ROWS)(EFFECT_EDGE&, EFFECT_EDGE&, sint32, sint32, const GRADIENTS&, sint32, const uint8*,
+                            const uint8*);
+
+EFFECT_ROWS rows_for(bool lit, sint32 mode) {
+    if (!lit) return effect_rows<false, BLEND_OPAQUE>;
+    if (mode == BLEND_AVERAGE) return effect_rows<true, BLEND_AVERAGE>;
+    if (mode == BLEND_ADD) return effect_rows<true, BLEND_ADD>;
+    return effect_rows<true, BLEND_OPAQUE>;
 }
 
 }  // namespace
@@ -233,25 +284,34 @@ void effect_fill_triangle(const EFFECT_VERTEX* vertex, sint32 mode, sint32 level
     sint64 x[3] = {q[0][0] >> 16, q[1][0] >> 16, q[2][0] >> 16};
     sint64 d = (x[0] - x[1]) * (y[2] - y[1]) - (x[2] - x[1]) * (y[0] - y[1]);
     if (d != 0) {
-        auto gradient = [&](int k) {
-            return ((q[0][k] - q[1][k]) * (y[2] - y[1]) - (q[2][k] - q[1][k]) * (y[0] - y[1])) / d;
-        };
-        g.du = gradient(1);
-        g.dv = gradient(2);
-        g.dc = gradient(3);
+        sint64 n[3];
+        for (int k = 1; k <= 3; k++)
+            n[k - 1] = (q[0][k] - q[1][k]) * (y[2] - y[1]) - (q[2][k] - q[1][k]) * (y[0] - y[1]);
+        // n / d truncates as (-n) / (-d): the reciprocal serves |d|.
+        const sint64 ad = d < 0 ? -d : d;
+        if (ad < RECIPROCAL_ROWS && reciprocal_serves(n[0]) && reciprocal_serves(n[1]) && reciprocal_serves(n[2])) {
+            const uint64_t m = reciprocal_of(ad);
+            g.du = divide_by_rows(d < 0 ? -n[0] : n[0], m);
+            g.dv = divide_by_rows(d < 0 ? -n[1] : n[1], m);
+            g.dc = divide_by_rows(d < 0 ? -n[2] : n[2], m);
+        } else {
+            g.du = n[0] / d;
+            g.dv = n[1] / d;
+            g.dc = n[2] / d;
+        }
     }
 
-    EFFECT_SPAN span = span_for(lit, mode);
+    EFFECT_ROWS rows = rows_for(lit, mode);
     const uint8* colours = lit && mode == BLEND_OPAQUE ? lit_colours() : nullptr;
     EFFECT_EDGE long_edge, short_edge;
     long_edge.start(q[0], q[1], y[1] - y[0]);
     if (y[2] > y[0]) {
         short_edge.start(q[0], q[2], y[2] - y[0]);
-        effect_rows(long_edge, short_edge, y[0], y[2], g, span, level, texels, colours);
+        rows(long_edge, short_edge, y[0], y[2], g, level, texels, colours);
     }
     if (y[1] > y[2]) {
         short_edge.start(q[2], q[1], y[1] - y[2]);
-        effect_rows(long_edge, short_edge, y[2], y[1], g, span, level, texels, colours);
+        rows(long_edge, short_edge, y[2], y[1], g, level, texels, colours);
     }
 }
 

@@ -181,6 +181,29 @@ TEST_F(BuildTest, HeaderVerticesAndNormals) {
     for (int i = 0; i < 12; i++) EXPECT_EQ(m[size_t(19 + i)], expect_normals[i]) << i;
 }
 
+TEST_F(BuildTest, EveryVertexWordIsTheRoundedScaledCoordinate) {
+    // Odd and even counts (the last coordinates go one at a time), halves on
+    // both sides, -0, values past the word and past int32, infinities and
+    // NaN: each word is lo16 of round_to_int of the scaled coordinate.
+    const double odd[] = {0.5, -0.5, 1.5, -1.5, 2.4999, -2.5001, -0.0, 32767.5, -32768.5, 65535.5, 1e10, -1e10,
+                          2147483647.5, -2147483648.5, 1e300, HUGE_VAL, -HUGE_VAL, std::nan("")};
+    const int n_odd = int(sizeof odd / sizeof odd[0]);
+    for (int nv : {1, 2, 7, 64, 65, 130}) {
+        std::vector<V3> verts;
+        for (int i = 0; i < nv; i++)
+            verts.push_back(V3{odd[i % n_odd], odd[(i * 7 + 3) % n_odd], 0.37 * i - 11.0});
+        EDIT_OBJECT& obj = make_object(0, KIND_LIGHT_SOURCED, verts, {make_face(3, 10, 0, 0, 0, 0)});
+        build_object(0, nullptr);
+        ASSERT_GE(obj.mesh.size(), size_t(6 + 3 * nv));
+        for (int i = 0; i < nv; i++) {
+            const double c[3] = {obj.vertices[size_t(i)].x, obj.vertices[size_t(i)].y, obj.vertices[size_t(i)].z};
+            for (int a = 0; a < 3; a++)
+                ASSERT_EQ(obj.mesh[size_t(6 + 3 * i + a)], lo16(round_to_int(c[a] * scale_factor)))
+                    << nv << " vertices, vertex " << i << " axis " << a << " value " << c[a];
+        }
+    }
+}
+
 TEST_F(BuildTest, RadiusWord) {
     EDIT_OBJECT& obj = make_object(0, KIND_NULL, {{-10, 0, 0}, {10, 0, 0}}, {});
     build_object(0, nullptr);

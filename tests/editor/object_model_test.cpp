@@ -178,17 +178,26 @@ TEST_F(ModelTest, NormalsNeedAUsedShownSlotWithVerticesAndFaces) {
 TEST_F(ModelTest, FaceMajorNormalsMatchTheLiteralLoopBitForBit) {
     std::mt19937 rng(1234);
     std::uniform_real_distribution<double> coord(-50, 50);
-    for (int round = 0; round < 20; round++) {
+    // Odd rounds have no bad vertex numbers, and from round 10 on some
+    // coordinates are huge, infinite or NaN, and some faces cancel out.
+    const double odd[] = {1e200, -1e200, HUGE_VAL, -HUGE_VAL, std::nan(""), 0.0, -0.0};
+    for (int round = 0; round < 40; round++) {
         const int nv = 5 + int(rng() % 60), nf = 1 + int(rng() % 120);
         std::vector<V3> verts;
         for (int i = 0; i < nv; i++) {
             // Some coordinates repeat so that degenerate faces occur.
             verts.push_back(rng() % 8 == 0 ? V3{1, 1, 1} : V3{coord(rng), coord(rng), coord(rng)});
+            if (round >= 10 && rng() % 10 == 0) verts.back().y = odd[rng() % 7];
         }
         std::vector<EDIT_FACE> faces;
         for (int i = 0; i < nf; i++) {
-            auto vi = [&] { return sint16(rng() % 40 == 0 ? nv + 3 : rng() % uint32(nv)); };
+            auto vi = [&] { return sint16(round % 2 == 0 && rng() % 40 == 0 ? nv + 3 : rng() % uint32(nv)); };
             faces.push_back(make_face(2 + rng() % 3, 10, 0, vi(), vi(), vi(), vi()));
+            if (round >= 10 && rng() % 6 == 0) {  // its reverse: their normals cancel
+                EDIT_FACE back = faces.back();
+                std::swap(back.vertex[1], back.vertex[2]);
+                faces.push_back(back);
+            }
         }
         make_object(0, KIND_LIGHT_SOURCED, verts, faces);
         calc_vertex_normals(0);

@@ -478,6 +478,8 @@ TEST_F(ArtistFileTest, AModelOfManyPiecesSavesTheWrittenBytesAndReadsBack) {
     }
     const size_t full = anim_table[5].frames.size();
     anim_table[5].frames.resize(full / 2);  // short: zeros fill the rest
+    const size_t counted = anim_table[7].frames.size();
+    anim_table[7].frames.resize(counted + 33, EDIT_VECTOR{9, 9, 9});  // long: only the counted go out
     anim_count = 24;
     ByteWriter whole;
     write_artist(whole);
@@ -487,6 +489,7 @@ TEST_F(ArtistFileTest, AModelOfManyPiecesSavesTheWrittenBytesAndReadsBack) {
     ASSERT_EQ(read_bytes(path_buffer), whole.buf);
 
     anim_table[5].frames.resize(full, EDIT_VECTOR{0, 0, 0});  // as the file has it
+    anim_table[7].frames.resize(counted);
     const std::vector<uint8> before = model_snapshot();
     reset_object_model();
     ASSERT_EQ(load_artist(), 1);

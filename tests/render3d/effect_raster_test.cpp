@@ -7,6 +7,7 @@
 #include <random>
 
 #include "render3d/draw_fixture.h"
+#include "render3d/effect_reference.h"
 #include "support/test_support.h"
 
 using namespace draw_test;
@@ -355,4 +356,51 @@ TEST_F(EffectTest, LitColoursFollowEveryTableChangeThePaletteChangeAnnounces) {
     ASSERT_TRUE(append(0, r));
     print_draw_list_fx();
     EXPECT_EQ(s.at(10, 8), 78);
+}
+
+TEST_F(EffectTest, EveryTriangleGivesThePixelsOfThePlainProcedure) {
+    // Random triangles in every mode, lit and unlit, over a full 256-row map
+    // holding transparent texels: view-sized faces, large ones reaching past
+    // every side, slivers, and texel corners outside the map (held and
+    // wrapped). Each is drawn by the rasteriser and by the plain procedure
+    // on a copy of the same screen.
+    std::mt19937 rng(4242);
+    std::vector<uint8> texels(size_t(256) * 256 + TEXTURE_PAGE_TAIL);
+    for (auto& t : texels) t = rng() % 5 == 0 ? 0 : uint8(rng());
+    for (int round = 0; round < 4; round++) {
+        for (auto& b : palette_view.rgb) b = uint8(round == 3 ? rng() % 256 : rng() % 64);
+        std::fill(std::begin(RGB_LOOKUP), std::end(RGB_LOOKUP), sint16(-1));
+        build_rgb_light_tables(0, 0);
+        Surface ours(160 + 40 * round, 120 + 20 * round), plain(ours.w, ours.h);
+        for (size_t i = 0; i < ours.pixels.size(); i++) ours.pixels[i] = plain.pixels[i] = uint8(rng());
+        auto corner = [&](int kind, int cx, int cy) {
+            auto near = [&](int c, int spread) { return c + int(rng() % (2 * spread + 1)) - spread; };
+            EFFECT_VERTEX v{};
+            switch (kind) {
+            case 0: v.x = near(cx, 8), v.y = near(cy, 8); break;                    // a view's face
+            case 1: v.x = near(cx, 400), v.y = near(cy, 400); break;                // large, clipped
+            case 2: v.x = near(cx, 1), v.y = near(cy, 3000); break;                 // sliver
+            default: v.x = int(rng() % 65521) - 32760, v.y = int(rng() % 65521) - 32760; break;
+            }
+            const bool outside = rng() % 4 == 0;
+            v.u = outside ? int(rng() % 300) - 22 : int(rng() % 256);
+            v.v = outside ? int(rng() % 300) - 22 : int(rng() % 256);
+            v.shade = rng() % 8 == 0 ? SHADE_UNLIT : int(rng() % 9000) - 400;
+            return v;
+        };
+        for (int k = 0; k < 4000; k++) {
+            const int kind = int(rng() % 8) < 5 ? 0 : int(rng() % 4);
+            const int cx = int(rng() % uint32(ours.w)), cy = int(rng() % uint32(ours.h));
+            EFFECT_VERTEX tri[3] = {corner(kind, cx, cy), corner(kind, cx, cy), corner(kind, cx, cy)};
+            if (rng() % 6 == 0) tri[0].shade = tri[1].shade = tri[2].shade = SHADE_UNLIT;
+            const sint32 mode = sint32(rng() % 3), level = sint32(rng() % 63);
+            ours.use();
+            effect_fill_triangle(tri, mode, level, texels.data());
+            plain.use();
+            effect_reference::fill_triangle(tri, mode, level, texels.data());
+            ASSERT_EQ(ours.pixels, plain.pixels) << "round " << round << ", triangle " << k << " (" << tri[0].x << ","
+                                                 << tri[0].y << ") (" << tri[1].x << "," << tri[1].y << ") ("
+                                                 << tri[2].x << "," << tri[2].y << ") mode " << mode;
+        }
+    }
 }
