@@ -69,7 +69,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     tile_width = in.s16();
     tile_height = in.s16();
     write_fuzz_file(sheet_path, data + in.pos, in.remaining());
-    const Snapshot before = snapshot();
+    // Every input starts from the same state.
+    static const Snapshot before = snapshot();
     // The load's log and any file it makes stay in the scratch folder.
     scratch().enter();
     std::snprintf(path_buffer, PATH_CAPACITY, "%s", sheet_path.c_str());

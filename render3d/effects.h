@@ -27,6 +27,9 @@ void build_rgb_light_tables(sint32, sint32);
 // Fills every RGB_LOOKUP cell that holds -1 with the nearest game_palette
 // entry (6-bit distance, first entry wins a tie).
 void build_rgb_lookup();
+// The entry of the 768-byte palette nearest to the 5-bit colour, by the
+// same distance and tie rule, found by trying every entry.
+sint32 nearest_palette_entry(const uint8* pal, sint32 r5, sint32 g5, sint32 b5);
 // One RGB_LIGHT_TABLE row: every palette colour scaled by level / 256
 // (darken) or moved from its double toward itself by level / 256 (brighten).
 void build_rgb_darken_row(sint32, sint32 level, sint32 row);

@@ -392,16 +392,18 @@ int quantise_image(const uint8 *rgb, uint8 *indices, uint8 *palette, sint32 texe
     const uint8 key[3] = {uint8(key_word), uint8(key_word >> 8), uint8(key_word >> 16)};
     auto is_key = [&](const uint8 *p) { return p[0] == key[0] && p[1] == key[1] && p[2] == key[2]; };
 
-    // The working copy: the texels that take part in learning.
-    uint8 *work = static_cast<uint8 *>(request_memory(size_t(texel_count) * 3 + 1));
+    // The working copy: the texels that take part in learning. It is sized
+    // to them: a sheet padded with rows of key colour would otherwise take a
+    // block the size of the whole sheet for a few rows.
+    sint64 key_texels = 0;
+    if (key_on)
+        for (sint32 i = 0; i < texel_count; i++) key_texels += is_key(rgb + 3 * sint64(i));
+    uint8 *work = static_cast<uint8 *>(request_memory(size_t(texel_count - key_texels) * 3 + 1));
     if (!work) return 0;
-    sint64 work_bytes = 0, key_texels = 0;
+    sint64 work_bytes = 0;
     for (sint32 i = 0; i < texel_count; i++) {
         const uint8 *p = rgb + 3 * sint64(i);
-        if (key_on && is_key(p)) {
-            key_texels++;
-            continue;
-        }
+        if (key_on && is_key(p)) continue;
         std::memcpy(work + work_bytes, p, 3);
         work_bytes += 3;
     }

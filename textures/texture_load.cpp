@@ -55,8 +55,7 @@ bool fit_sheet_width(std::vector<uint8>& texels, sint32& width, sint32 height, i
     for (sint32 y = 0; y < height; y++) {
         uint8* to = wide.data() + y * wide_row;
         std::memcpy(to, texels.data() + y * row, row);
-        if (bytes_per_texel == 3)
-            for (size_t t = row; t < wide_row; t += 3) to[t] = KEY_RED, to[t + 1] = KEY_GREEN, to[t + 2] = KEY_BLUE;
+        if (bytes_per_texel == 3) fill_key_colour(to + row, (wide_row - row) / 3);
     }
     texels.swap(wide);
     width = TEXTURE_PAGE_WIDTH;

@@ -2,6 +2,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <new>
 
 #include "editor/shell.h"
@@ -47,5 +48,16 @@ bool alloc_pixels(std::vector<uint8>& block, size_t size, uint8 fill) {
         std::snprintf(text, sizeof text, "Alloc() Failed %llu bytes", static_cast<unsigned long long>(size));
         system_request(text, 0, 0, 7);
         return false;
+    }
+}
+
+void fill_key_colour(uint8* rgb, size_t texels) {
+    if (texels == 0) return;
+    rgb[0] = KEY_RED, rgb[1] = KEY_GREEN, rgb[2] = KEY_BLUE;
+    const size_t bytes = texels * 3;
+    for (size_t done = 3; done < bytes;) {
+        const size_t n = done < bytes - done ? done : bytes - done;
+        std::memcpy(rgb + done, rgb, n);
+        done += n;
     }
 }

@@ -46,6 +46,8 @@ void report_refusal(const char* kind, const IMAGE_REFUSAL& why, const char* file
 
 // Sizes a pixel block: false after the "Alloc() Failed" box when memory is refused.
 bool alloc_pixels(std::vector<uint8>& block, size_t size, uint8 fill);
+// texels RGB texels of the key colour from rgb on, in a few block copies.
+void fill_key_colour(uint8* rgb, size_t texels);
 // Test hook: with n > 0, the n-th pixel block from now on is refused as if
 // memory had run out (0: none refused).
 extern sint32 pixel_alloc_failure;

@@ -77,7 +77,8 @@ int read_tga(const uint8* bytes, size_t size, TGA_IMAGE& image, IMAGE_REFUSAL& w
         refuse(why, "no memory for a %d x %d TGA", width, height);
         return 0;
     }
-    for (size_t t = 0; t < rgb.size(); t += 3) rgb[t] = KEY_RED, rgb[t + 1] = KEY_GREEN, rgb[t + 2] = KEY_BLUE;
+    // Every file row is written below; the padding rows take the key colour.
+    fill_key_colour(rgb.data() + size_t(height) * size_t(width) * 3, size_t(rows - height) * size_t(width));
 
     const uint8* source = bytes + start;
     const bool top_first = descriptor & TGA_TOP_FIRST;

@@ -10,7 +10,9 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <strings.h>
+#include <pthread.h>
 #include <sys/file.h>
+#include <sys/wait.h>
 #include <sys/stat.h>
 #include <ctime>
 #include <unistd.h>
@@ -278,7 +280,8 @@ void remove_stale_save_temporaries(const char* folder) {
 }
 
 // Six characters for the end of a temporary's name, as mkostemp would put.
-static void fill_random_suffix(std::string& name) {
+// System calls only (clock_gettime, getpid), so a commit's helper may call it.
+static void fill_random_suffix(char* name, size_t length) {
     static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     static uint64_t state = 0;
     if (state == 0) {
@@ -286,7 +289,7 @@ static void fill_random_suffix(std::string& name) {
         clock_gettime(CLOCK_REALTIME, &now);
         state = uint64_t(now.tv_nsec) ^ (uint64_t(now.tv_sec) << 20) ^ (uint64_t(getpid()) << 40) ^ 0x9E3779B97F4A7C15ull;
     }
-    for (size_t i = name.size() - 6; i < name.size(); i++) {
+    for (size_t i = length - 6; i < length; i++) {
         state ^= state << 13;
         state ^= state >> 7;
         state ^= state << 17;
@@ -310,29 +313,6 @@ static int make_unnamed_temporary(const std::string& folder) {
     errno = EOPNOTSUPP;
     return -1;
 #endif
-}
-
-// The unnamed temporary linked under a fresh name of the pattern: 1, or 0
-// with errno. Linking needs no privilege through /proc; with it, the
-// descriptor itself will do.
-static int name_unnamed_temporary(SAVE_STAGE& stage) {
-    char proc[64];
-    std::snprintf(proc, sizeof proc, "/proc/self/fd/%d", stage.fd);
-    for (int attempt = 0; attempt < 16; attempt++) {
-        std::string name = stage.pattern;
-        fill_random_suffix(name);
-        int rc = linkat(AT_FDCWD, proc, AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW);
-#ifdef AT_EMPTY_PATH
-        if (rc != 0 && errno == ENOENT) rc = linkat(stage.fd, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH);
-#endif
-        if (rc == 0) {
-            stage.temporary = name;
-            return 1;
-        }
-        if (errno != EEXIST) return 0;
-    }
-    errno = EEXIST;
-    return 0;
 }
 
 // A new locked temporary named in name; -1 with errno on failure.
@@ -462,38 +442,167 @@ int stage_save(const char* path, const void* data, size_t size, SAVE_STAGE& stag
     return stage_save_pieces(path, size, next_one_piece, &one, stage);
 }
 
-static int commit_one(SAVE_STAGE& stage, bool sync) {
-    if (stage.fd < 0) { errno = EINVAL; return 0; }
-    // The descriptor, and so the lock, stays open until the name is gone.
-    bool ok = !stage.unnamed || name_unnamed_temporary(stage);
-    ok = ok && rename(stage.temporary.c_str(), stage.target.c_str()) == 0;
-    int saved_errno = errno;
-    if (!ok && !stage.temporary.empty()) unlink(stage.temporary.c_str());
-    if (ok && sync && !sync_folder(stage.folder)) { ok = false; saved_errno = errno; }
-    if (close(stage.fd) != 0 && ok) { ok = false; saved_errno = errno; }
-    stage.fd = -1;
-    stage.unnamed = false;
-    stage.temporary.clear();
-    errno = saved_errno;
-    if (ok) last_io_size = sint32(stage.size);
-    return ok ? 1 : 0;
+namespace {
+// What placing one stage needs, made before any helper is forked: the
+// helper reads it and allocates nothing.
+struct COMMIT_STEP {
+    int fd;
+    bool unnamed;
+    const char* target;
+    const char* temporary;  // a named temporary; empty when unnamed
+    const char* pattern;
+    size_t pattern_length;
+    char proc[32];  // /proc/self/fd/N
+};
+
+// The unnamed temporary under name: 0, or -1 with errno (EEXIST when the
+// name is taken). Linking needs no privilege through /proc; with it, the
+// descriptor itself will do.
+int link_written_file(const COMMIT_STEP& step, const char* name) {
+    int rc = linkat(AT_FDCWD, step.proc, AT_FDCWD, name, AT_SYMLINK_FOLLOW);
+#ifdef AT_EMPTY_PATH
+    if (rc != 0 && errno == ENOENT) rc = linkat(step.fd, "", AT_FDCWD, name, AT_EMPTY_PATH);
+#endif
+    return rc;
 }
 
-int commit_save(SAVE_STAGE& stage) { return commit_one(stage, true); }
+// The written file in place of the target: 0, or an errno with no
+// temporary name left. System calls only, so the helper can run it.
+// Where no target exists the file takes its name in one step; over one it
+// needs a name first, as no call links a file over another.
+int place_step(const COMMIT_STEP& step, char* scratch) {
+    if (!step.unnamed) return rename(step.temporary, step.target) == 0 ? 0 : errno;
+    if (link_written_file(step, step.target) == 0) return 0;
+    if (errno != EEXIST) return errno;
+    if (step.pattern_length + 1 > size_t(PATH_MAX)) return ENAMETOOLONG;
+    for (int attempt = 0; attempt < 16; attempt++) {
+        std::memcpy(scratch, step.pattern, step.pattern_length + 1);
+        fill_random_suffix(scratch, step.pattern_length);
+        if (link_written_file(step, scratch) == 0) {
+            // Nothing stands between the two calls.
+            if (rename(scratch, step.target) == 0) return 0;
+            const int error = errno;
+            unlink(scratch);
+            return error;
+        }
+        if (errno != EEXIST) return errno;
+    }
+    return EEXIST;
+}
+
+// Places steps in order until one fails: how many were placed, *error the
+// failure's errno (0 when all were).
+int place_steps(const COMMIT_STEP* steps, int count, int* error) {
+    char scratch[PATH_MAX];
+    *error = 0;
+    for (int i = 0; i < count; i++)
+        if ((*error = place_step(steps[i], scratch)) != 0) return i;
+    return count;
+}
+
+// place_steps in a child that does nothing else, so that a kill of this
+// program between naming a written file and renaming it over the old one
+// cannot leave the name: the child finishes the calls and ends. It starts
+// with every signal blocked (the program's handlers never run in it) and
+// reports through a pipe. False when no child could be made.
+bool place_steps_in_helper(const COMMIT_STEP* steps, int count, int* placed, int* error) {
+    int report[2];
+    if (pipe2(report, O_CLOEXEC) != 0) return false;
+    sigset_t all, before;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &before);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(report[0]);
+        int result[2];
+        result[0] = place_steps(steps, count, &result[1]);
+        if (write(report[1], result, sizeof result) != ssize_t(sizeof result)) _exit(1);
+        _exit(0);
+    }
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    close(report[1]);
+    if (pid < 0) {
+        close(report[0]);
+        return false;
+    }
+    int result[2];
+    ssize_t got;
+    do got = read(report[0], result, sizeof result);
+    while (got < 0 && errno == EINTR);
+    close(report[0]);
+    int status;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
+    if (got != ssize_t(sizeof result) || result[0] < 0 || result[0] > count) {
+        // A helper ended from outside: how far it came is unknown.
+        *placed = 0;
+        *error = EIO;
+    } else {
+        *placed = result[0];
+        *error = result[1];
+    }
+    return true;
+}
+
+bool names_a_file(const std::string& path) {
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0;
+}
+}  // namespace
+
+int commit_save(SAVE_STAGE& stage) { return commit_saves(&stage, 1, nullptr); }
 
 int commit_saves(SAVE_STAGE* stages, int count, int* failed) {
+    std::vector<COMMIT_STEP> steps;
+    std::vector<int> which;
+    bool replaces = false;
     for (int i = 0; i < count; i++) {
-        if (stages[i].fd < 0) continue;
-        const std::string folder = stages[i].folder;
-        if (!commit_one(stages[i], false)) {
-            if (failed) *failed = i;
-            return 0;
+        SAVE_STAGE& stage = stages[i];
+        if (stage.fd < 0) continue;
+        COMMIT_STEP step{};
+        step.fd = stage.fd;
+        step.unnamed = stage.unnamed;
+        step.target = stage.target.c_str();
+        step.temporary = stage.temporary.c_str();
+        step.pattern = stage.pattern.c_str();
+        step.pattern_length = stage.pattern.size();
+        std::snprintf(step.proc, sizeof step.proc, "/proc/self/fd/%d", stage.fd);
+        replaces = replaces || (stage.unnamed && names_a_file(stage.target));
+        steps.push_back(step);
+        which.push_back(i);
+    }
+    if (steps.empty() && count == 1) {
+        errno = EINVAL;
+        if (failed) *failed = 0;
+        return 0;
+    }
+    const int n = int(steps.size());
+    int placed = 0, error = 0;
+    if (!replaces || !place_steps_in_helper(steps.data(), n, &placed, &error)) placed = place_steps(steps.data(), n, &error);
+    // The descriptors, and so the locks, stay open until the names are gone.
+    for (int k = 0; k < n; k++) {
+        SAVE_STAGE& stage = stages[which[k]];
+        if (k < placed) {
+            close(stage.fd);
+            stage.fd = -1;
+            stage.unnamed = false;
+            stage.temporary.clear();
+            last_io_size = sint32(stage.size);
+        } else if (k == placed) {
+            // A named temporary that was not renamed goes; an unnamed one with its descriptor.
+            discard_save(stage);
         }
-        // Each folder reaches the disk once, after its last rename.
+    }
+    if (placed < n) {
+        if (failed) *failed = which[placed];
+        errno = error;
+        return 0;
+    }
+    // Each folder reaches the disk once, after its last rename.
+    for (int k = 0; k < n; k++) {
         bool last = true;
-        for (int j = i + 1; j < count; j++) last = last && !(stages[j].fd >= 0 && stages[j].folder == folder);
-        if (last && !sync_folder(folder)) {
-            if (failed) *failed = i;
+        for (int j = k + 1; j < n; j++) last = last && stages[which[j]].folder != stages[which[k]].folder;
+        if (last && !sync_folder(stages[which[k]].folder)) {
+            if (failed) *failed = which[k];
             return 0;
         }
     }

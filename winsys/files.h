@@ -74,9 +74,12 @@ sint32 save_file_pieces(const char* path, size_t size, SAVE_PIECE_HANDLER next, 
 // is discarded.
 //
 // Where the file system offers it the temporary has no name (O_TMPFILE)
-// until the commit links it under a fresh temporary name and renames that
-// over the target, so a save killed while writing leaves nothing behind;
-// elsewhere it is a named temporary from the start.
+// until the commit, so a save killed while writing leaves nothing behind;
+// elsewhere it is a named temporary from the start. The commit links it
+// straight under a target that does not exist; over one that does it links
+// it under a fresh temporary name and renames that over the target, both in
+// a forked helper that does only that, so a kill of the program between the
+// two calls leaves no name behind (here, where no helper can be made).
 struct SAVE_STAGE {
     std::string target, temporary, folder;
     std::string pattern;   // the name the commit links an unnamed temporary under, "XXXXXX" last
@@ -93,7 +96,8 @@ int stage_save(const char* path, const void* data, size_t size, SAVE_STAGE& stag
 int stage_save_pieces(const char* path, size_t size, SAVE_PIECE_HANDLER next, void* context, SAVE_STAGE& stage);
 int commit_save(SAVE_STAGE& stage);
 // commit_save of every stage in use (fd >= 0) in order, each folder synced
-// once after its last rename: 1, or 0 with errno and *failed the stage.
+// once after its last rename: 1, or 0 with errno and *failed the stage (the
+// stages before it are in place, the ones after it still staged).
 int commit_saves(SAVE_STAGE* stages, int count, int* failed);
 void discard_save(SAVE_STAGE& stage);
 // True for the names save_file gives its temporaries.

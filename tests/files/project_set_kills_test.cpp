@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "files/project_set_fixture.h"
+#include "support/child_process.h"
 
 namespace {
 std::vector<std::string> names_in(const std::string& folder) {
@@ -59,7 +60,10 @@ TEST_F(ProjectSetTest, KilledSetSavesLeaveEverySectionWholeAndNothingBeside) {
     ASSERT_EQ(write_project_set(target.c_str(), *versions[1], problem), 1) << problem;
     const long save_us = std::max<long>(
         200, long(std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started).count()));
-    int inside = 0, left_beside = 0, mixed = 0;
+    int inside = 0, in_flight = 0, left_after_kill = 0, left_after_start = 0, mixed = 0;
+    // A save killed while it replaces files has a helper finishing the
+    // renames; it is waited for, as the files are looked at once it ends.
+    adopt_orphans(true);
     for (int round = 0; round < kills; round++) {
         int ready[2];
         ASSERT_EQ(pipe(ready), 0);
@@ -82,6 +86,8 @@ TEST_F(ProjectSetTest, KilledSetSavesLeaveEverySectionWholeAndNothingBeside) {
         kill(pid, SIGKILL);
         int status = 0;
         waitpid(pid, &status, 0);
+        in_flight += names_in(folder) != six;
+        ASSERT_TRUE(wait_for_every_child(5000)) << "round " << round << ": a save's helper did not end";
         char last = 'r';
         while (read(ready[0], &c, 1) == 1) last = c;
         close(ready[0]);
@@ -98,22 +104,25 @@ TEST_F(ProjectSetTest, KilledSetSavesLeaveEverySectionWholeAndNothingBeside) {
         mixed += news != 0 && news != SECTIONS;
         const std::vector<std::string> names = names_in(folder);
         if (names != six) {
-            left_beside++;
-            // Only the instant between naming the written file and renaming
-            // it can leave one; the next start-up or save removes it.
+            left_after_kill++;
             for (const std::string& n : names) {
                 if (std::find(six.begin(), six.end(), n) == six.end()) {
                     EXPECT_TRUE(is_save_temporary(n.c_str())) << n;
                 }
             }
-            remove_stale_save_temporaries(folder.c_str());
-            ASSERT_EQ(names_in(folder), six) << "round " << round;
         }
+        // What the program's start-up does in the folders it writes.
+        remove_stale_save_temporaries(folder.c_str());
+        left_after_start += names_in(folder) != six;
+        ASSERT_EQ(names_in(folder), six) << "round " << round;
     }
+    adopt_orphans(false);
     EXPECT_GT(inside, 0) << "no kill landed inside a save";
-    EXPECT_LE(left_beside, full ? 5 : 2) << "temporaries left by kills";
+    EXPECT_EQ(left_after_kill, 0) << "kills that left a temporary beside the six";
+    EXPECT_EQ(left_after_start, 0) << "temporaries the start-up clean-up kept";
     if (full)
-        std::printf("set kill loop: %d kills, %d inside a save, %d left a mix of old and new sections, "
-                    "%d left a file beside the six\n",
-                    kills, inside, mixed, left_beside);
+        std::printf("set kill loop: %d kills, %d inside a save, %d while a helper was renaming, "
+                    "%d left a mix of old and new sections, %d left a file beside the six once the "
+                    "killed save ended, %d after the next start-up\n",
+                    kills, inside, in_flight, mixed, left_after_kill, left_after_start);
 }

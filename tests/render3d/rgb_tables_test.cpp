@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <random>
@@ -106,5 +107,50 @@ TEST_F(RgbTablesTest, RandomPalettesMatchAnIndependentSearch) {
         std::copy(before.begin(), before.end(), RGB_LOOKUP);
         build_rgb_light_tables(0, 0);
         EXPECT_TRUE(matches_reference(before)) << "top " << top;
+    }
+}
+
+// The lookup's block search against trying every entry, on palettes built to
+// make pruning go wrong: all one colour (every cell a tie), two colours
+// repeated, entries on the block edges, raw bytes up to 255, few entries
+// spread thin, and a block with only one cell left to fill.
+TEST_F(RgbTablesTest, BlockSearchGivesWhatTryingEveryEntryGives) {
+    std::mt19937 rng(2718);
+    struct Case {
+        const char* what;
+        void (*fill)(std::mt19937&);
+        int preset;  // cells set beforehand
+    } cases[] = {
+        {"one colour", [](std::mt19937&) { for (int i = 0; i < 256; i++) set_palette_entry(i, 21, 21, 21); }, 0},
+        {"two colours repeated",
+         [](std::mt19937&) { for (int i = 0; i < 256; i++) set_palette_entry(i, i & 1 ? 8 : 40, 30, i & 1 ? 40 : 8); }, 0},
+        {"block edges",
+         [](std::mt19937& r) { for (int i = 0; i < 256; i++) set_palette_entry(i, 8 * (r() % 8) + 6 * (r() % 2), 8 * (r() % 8), 8 * (r() % 8) + 6); }, 0},
+        {"raw bytes", [](std::mt19937& r) { for (auto& b : palette_view.rgb) b = uint8(r()); }, 0},
+        {"a few spread entries",
+         [](std::mt19937& r) {
+             for (int i = 0; i < 256; i++) set_palette_entry(i, 255, 255, 255);
+             for (int i = 250; i < 256; i++) set_palette_entry(i, r() % 64, r() % 64, r() % 64);
+         }, 0},
+        {"nearly all preset", [](std::mt19937& r) { for (auto& b : palette_view.rgb) b = uint8(r() % 64); }, 32767},
+    };
+    for (const Case& c : cases) {
+        c.fill(rng);
+        std::fill(std::begin(RGB_LOOKUP), std::end(RGB_LOOKUP), sint16(-1));
+        std::vector<int> preset(32768);
+        for (int i = 0; i < 32768; i++) preset[i] = i;
+        std::shuffle(preset.begin(), preset.end(), rng);
+        for (int i = 0; i < c.preset; i++) RGB_LOOKUP[preset[i]] = sint16(300 + i % 7);
+        std::vector<sint16> before(std::begin(RGB_LOOKUP), std::end(RGB_LOOKUP));
+        build_rgb_lookup();
+        int wrong = 0;
+        for (int cell = 0; cell < 32768 && wrong < 5; cell++) {
+            const int want = before[cell] != -1 ? before[cell]
+                                                : nearest_palette_entry(palette_view.rgb, cell >> 10, (cell >> 5) & 31, cell & 31);
+            if (RGB_LOOKUP[cell] != want) {
+                ADD_FAILURE() << c.what << ": cell " << cell << " holds " << RGB_LOOKUP[cell] << ", want " << want;
+                wrong++;
+            }
+        }
     }
 }

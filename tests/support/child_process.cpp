@@ -4,6 +4,7 @@
 #include <chrono>
 #include <csignal>
 #include <poll.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -66,4 +67,18 @@ CHILD_RUN run_in_child(const std::function<void(std::vector<std::string>&)>& bod
             start = i + 1;
         }
     return run;
+}
+
+void adopt_orphans(bool on) { prctl(PR_SET_CHILD_SUBREAPER, on ? 1 : 0); }
+
+bool wait_for_every_child(int limit_ms) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(limit_ms);
+    for (;;) {
+        int status;
+        const pid_t pid = waitpid(-1, &status, WNOHANG);
+        if (pid < 0 && errno == ECHILD) return true;
+        if (pid > 0) continue;
+        if (std::chrono::steady_clock::now() > end) return false;
+        poll(nullptr, 0, 1);
+    }
 }

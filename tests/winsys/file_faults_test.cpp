@@ -175,11 +175,11 @@ TEST_F(FileFaults, SavesUnderRealFaultsKeepTheOldOrWriteTheNew) {
     }
 }
 
-// Kills at random moments of a loop of saves: after each the target holds
-// one whole version, at most the one temporary the kill cut short lies
-// beside it, and the next save clears it. KINETOR_KILL_LOOP=full runs the
+// Kills at random moments of a loop of saves: after each (and after the
+// helper a killed commit leaves finishing its renames) the target holds one
+// whole version and nothing lies beside it. KINETOR_KILL_LOOP=full runs the
 // long form (5 MiB, 200 kills; scripts/kill_loop.sh) and prints its figures.
-TEST_F(FileFaults, KilledSavesLeaveAWholeFileAndTheNextSaveClearsLeftovers) {
+TEST_F(FileFaults, KilledSavesLeaveAWholeFileAndNothingBeside) {
     const char* form = std::getenv("KINETOR_KILL_LOOP");
     bool full = form && std::strcmp(form, "full") == 0;
     const size_t size = full ? size_t(5) << 20 : size_t(64) << 10;
@@ -202,7 +202,8 @@ TEST_F(FileFaults, KilledSavesLeaveAWholeFileAndTheNextSaveClearsLeftovers) {
         }
         return count;
     };
-    for (int round = 0; round < kills || (round < kills + 50 && temporaries() == 0); round++) {
+    adopt_orphans(true);
+    for (int round = 0; round < kills; round++) {
         int ready[2];
         ASSERT_EQ(pipe(ready), 0);
         pid_t pid = fork();
@@ -223,6 +224,7 @@ TEST_F(FileFaults, KilledSavesLeaveAWholeFileAndTheNextSaveClearsLeftovers) {
         kill(pid, SIGKILL);
         int status = 0;
         waitpid(pid, &status, 0);
+        ASSERT_TRUE(wait_for_every_child(5000)) << "round " << round << ": a save's helper did not end";
         char last = 'r';
         while (read(ready[0], &c, 1) == 1) {
             saves_done += c == 's';
@@ -234,18 +236,54 @@ TEST_F(FileFaults, KilledSavesLeaveAWholeFileAndTheNextSaveClearsLeftovers) {
         std::vector<uint8> now = read_bytes(target);
         ASSERT_TRUE(now == versions[0] || now == versions[1]) << "round " << round << ": " << now.size() << " bytes";
         int left = temporaries();
-        ASSERT_LE(left, 1) << "round " << round;
-        cut_short += left;
+        EXPECT_EQ(left, 0) << "round " << round;
+        cut_short += left > 0;
         most_left = std::max(most_left, left);
+        remove_stale_save_temporaries(dir.c_str());
     }
+    adopt_orphans(false);
     EXPECT_GT(inside, 0) << "no kill landed inside a save";
     EXPECT_EQ(save_file(target.c_str(), versions[1].data(), size), sint32(size));
     EXPECT_EQ(names_in(dir), std::vector<std::string>{"loop.prk"});
     EXPECT_EQ(read_bytes(target), versions[1]);
     if (full)
         std::printf("kill loop: %d kills of %zu-byte saves, %d saves completed, %d kills inside a save, "
-                    "%d left a temporary (at most %d), none after the next save\n",
+                    "%d left a temporary (at most %d) once the killed save ended\n",
                     kills, size, saves_done, inside, cut_short, most_left);
+}
+
+// A commit of three stages whose second target became a folder after it was
+// staged: the first is in place (new), the second refused with nothing left
+// under a temporary name, the third still staged; and a target that does
+// not exist yet takes its name directly.
+TEST_F(FileFaults, ACommitThatFailsMidwayKeepsTheOrderAndLeavesNoName) {
+    write_text(path("a.prk"), "old a");
+    write_text(path("b.prk"), "old b");
+    SAVE_STAGE stages[3];
+    ASSERT_EQ(stage_save(path("a.prk").c_str(), "new a", 5, stages[0]), 1);
+    ASSERT_EQ(stage_save(path("b.prk").c_str(), "new b", 5, stages[1]), 1);
+    ASSERT_EQ(stage_save(path("c.prk").c_str(), "new c", 5, stages[2]), 1);
+    ASSERT_EQ(unlink(path("b.prk").c_str()), 0);
+    ASSERT_EQ(mkdir(path("b.prk").c_str(), 0700), 0);
+    int failed = -1;
+    errno = 0;
+    EXPECT_EQ(commit_saves(stages, 3, &failed), 0);
+    EXPECT_EQ(errno, EISDIR);
+    EXPECT_EQ(failed, 1);
+    EXPECT_EQ(read_bytes(path("a.prk")), std::vector<uint8>({'n', 'e', 'w', ' ', 'a'}));
+    EXPECT_LT(stages[0].fd, 0);
+    EXPECT_LT(stages[1].fd, 0);
+    EXPECT_GE(stages[2].fd, 0) << "the stage after the failure is kept";
+    auto sorted_names = [&] {
+        std::vector<std::string> names = names_in(dir);
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    EXPECT_EQ(sorted_names(), (std::vector<std::string>{"a.prk", "b.prk"}));
+    // Committed on its own, the third needs no temporary name.
+    EXPECT_EQ(commit_saves(stages + 2, 1, &failed), 1);
+    EXPECT_EQ(read_bytes(path("c.prk")), std::vector<uint8>({'n', 'e', 'w', ' ', 'c'}));
+    EXPECT_EQ(sorted_names(), (std::vector<std::string>{"a.prk", "b.prk", "c.prk"}));
 }
 
 TEST_F(FileFaults, LeftoverClearingTakesOnlyDeadTemporariesOfThisUser) {
