@@ -302,15 +302,23 @@ static SDL_Rect fit_client_area(int w, int h) {
     return SDL_Rect{(w - shown_w) / 2, 0, shown_w, h};
 }
 
-// Scaling takes the nearest client pixel to each window pixel's centre:
-// window pixel d of `shown` shows client pixel (2d + 1) * client / (2 * shown).
-static int client_of(int d, int shown, int client) { return int((2 * sint64(d) + 1) * client / (2 * sint64(shown))); }
+// Scaling takes the client pixel under each window pixel's centre,
+// (2d + 1) * client / (2 * shown) for window pixel d of `shown`. A centre
+// exactly on the edge between two client pixels takes the one Mesa's GL
+// renderer mostly takes: across, the one farther from the middle; down, the
+// lower one.
+static int client_of(int d, int shown, int client, bool across) {
+    const sint64 n = (2 * sint64(d) + 1) * client, m = 2 * sint64(shown);
+    sint64 c = n / m;
+    if (across && n % m == 0 && 2 * c < client) c--;
+    return int(c);
+}
 
-// The first window pixel whose client pixel is at or past `c`.
-static int first_showing(int c, int shown, int client) {
-    sint64 n = 2 * sint64(c) * shown - client;
-    if (n <= 0) return 0;
-    return int(std::min<sint64>((n + 2 * sint64(client) - 1) / (2 * sint64(client)), shown));
+// The first window pixel whose client pixel is at or past `c` (`shown` when none is).
+static int first_showing(int c, int shown, int client, bool across) {
+    int d = std::max(0, int(sint64(c) * shown / client) - 2);
+    while (d < shown && client_of(d, shown, client, across) < c) d++;
+    return d;
 }
 
 // Copies client rectangle r of the window image into the surface (scaled
@@ -328,14 +336,15 @@ static SDL_Rect copy_to_surface(SDL_Surface* s, const RECT32& r) {
                           CLIENT_WIDTH * 4, format, pixels + size_t(out.y) * s->pitch + size_t(out.x) * bytes, s->pitch);
         return out;
     }
-    const int x0 = first_showing(r.left, v.w, CLIENT_WIDTH), x1 = first_showing(r.right, v.w, CLIENT_WIDTH);
-    const int y0 = first_showing(r.top, v.h, CLIENT_HEIGHT), y1 = first_showing(r.bottom, v.h, CLIENT_HEIGHT);
+    const int x0 = first_showing(r.left, v.w, CLIENT_WIDTH, true), x1 = first_showing(r.right, v.w, CLIENT_WIDTH, true);
+    const int y0 = first_showing(r.top, v.h, CLIENT_HEIGHT, false);
+    const int y1 = first_showing(r.bottom, v.h, CLIENT_HEIGHT, false);
     if (x1 <= x0 || y1 <= y0) return SDL_Rect{0, 0, 0, 0};
     sdl.source_x.resize(size_t(x1 - x0));
     sdl.scaled_row.resize(size_t(x1 - x0));
-    for (int x = x0; x < x1; x++) sdl.source_x[size_t(x - x0)] = client_of(x, v.w, CLIENT_WIDTH);
+    for (int x = x0; x < x1; x++) sdl.source_x[size_t(x - x0)] = client_of(x, v.w, CLIENT_WIDTH, true);
     for (int y = y0; y < y1; y++) {
-        const uint32* src = image + size_t(client_of(y, v.h, CLIENT_HEIGHT)) * CLIENT_WIDTH;
+        const uint32* src = image + size_t(client_of(y, v.h, CLIENT_HEIGHT, false)) * CLIENT_WIDTH;
         for (size_t i = 0; i < sdl.source_x.size(); i++) sdl.scaled_row[i] = src[sdl.source_x[i]];
         uint8* dst = pixels + size_t(v.y + y) * s->pitch + size_t(v.x + x0) * bytes;
         SDL_ConvertPixels(x1 - x0, 1, SDL_PIXELFORMAT_RGB888, sdl.scaled_row.data(), CLIENT_WIDTH * 4, format, dst,

@@ -358,7 +358,12 @@ TEST_F(SdlWindow, SurfaceScalesTheClientAreaIntoAResizedWindow) {
                     wrong += shown != 0;
                     continue;
                 }
-                const int cx = int((x - a.x + 0.5) * 1024 / a.w), cy = int((y - a.y + 0.5) * 768 / a.h);
+                // The client pixel under the window pixel's centre; a centre on
+                // an edge across takes the pixel farther from the middle.
+                const double across = (x - a.x + 0.5) * 1024 / a.w;
+                int cx = int(across);
+                if (across == cx && cx < 512) cx--;
+                const int cy = int((y - a.y + 0.5) * 768 / a.h);
                 wrong += shown == 0 || index_of(shown) != ((cx + 3 * cy) & 255);
             }
         EXPECT_EQ(wrong, 0);
