@@ -6,6 +6,9 @@
 #include <condition_variable>
 #include <mutex>
 #include <thread>
+#ifdef __linux__
+#include <pthread.h>
+#endif
 
 typedef std::chrono::steady_clock steady;
 
@@ -48,6 +51,14 @@ void wait_frame() {
     while (frames_elapsed() == 0) {}
 }
 
+void name_this_thread(const char* name) {
+#ifdef __linux__
+    pthread_setname_np(pthread_self(), name);  // at most 15 characters
+#else
+    (void)name;
+#endif
+}
+
 uint64_t elapsed_ms() { return uint64_t(clock_now_ns() / 1000000); }
 
 namespace {
@@ -66,6 +77,7 @@ struct IDLE_WAIT {
 IDLE_WAIT idle_wait;
 
 void run_colour_ticker() {
+    name_this_thread("colour tick");
     const auto tick = std::chrono::milliseconds(5);
     std::unique_lock<std::mutex> hold(idle_wait.lock);
     auto next = steady::now() + tick;

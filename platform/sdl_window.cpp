@@ -3,12 +3,18 @@
 #include "platform/sdl_window.h"
 #include "platform/shell_internal.h"
 
+#include <SDL_opengl.h>
+
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <thread>
+#include <vector>
 
 std::atomic<bool> unattended_run{false};
 
@@ -18,6 +24,15 @@ struct SDL_SHELL {
     SDL_Window* window = nullptr;
     SDL_Renderer* renderer = nullptr;
     SDL_Texture* texture = nullptr;
+    PRESENT_PATH path = PRESENT_RENDERER;
+    // Surface path: the window surface last drawn into, and where the client
+    // area sits in it (scaled to fit, centred, black around it).
+    SDL_Surface* surface = nullptr;
+    int surface_w = 0, surface_h = 0;
+    SDL_Rect viewport = {0, 0, CLIENT_WIDTH, CLIENT_HEIGHT};
+    std::vector<int> source_x;          // scaled: the client column of each window column
+    std::vector<uint32> scaled_row;
+    SDL_Rect last_update = {0, 0, 0, 0};
     Uint32 wake_event = 0, close_event = 0;
     std::thread::id window_thread;
     CLOSE_KIND closing = CLOSE_NONE;    // window thread
@@ -68,6 +83,8 @@ void platform_message_box(const char* text) {
 
 SDL_Window* sdl_window() { return sdl.window; }
 SDL_Renderer* sdl_renderer() { return sdl.renderer; }
+PRESENT_PATH sdl_present_path() { return sdl.path; }
+SDL_Rect sdl_last_update() { return sdl.last_update; }
 bool sdl_closed_from_frame() { return sdl.closing == CLOSE_FRAME; }
 
 // Editor thread (or any thread): one wake-up per batch of presentations.
@@ -124,7 +141,61 @@ static bool driver_is(const char* name) {
     return d && std::strcmp(d, name) == 0;
 }
 
-bool sdl_open_window(bool batch) {
+// A renderer that draws on the CPU: SDL's own software one, or a GL driver
+// that rasterises in software (Mesa's llvmpipe under Xvfb or in a virtual
+// machine), whose worker threads would wake for every presentation.
+static bool renderer_is_software(SDL_Renderer* renderer) {
+    SDL_RendererInfo info;
+    if (SDL_GetRendererInfo(renderer, &info) != 0) return true;
+    if ((info.flags & SDL_RENDERER_SOFTWARE) || !(info.flags & SDL_RENDERER_ACCELERATED)) return true;
+    if (!info.name || std::strncmp(info.name, "opengl", 6) != 0) return false;
+    typedef const GLubyte*(APIENTRY * GET_STRING)(GLenum);
+    GET_STRING get_string = reinterpret_cast<GET_STRING>(SDL_GL_GetProcAddress("glGetString"));
+    if (!get_string || !SDL_GL_GetCurrentContext()) return false;
+    const GLubyte* text = get_string(GL_RENDERER);
+    if (!text) return false;
+    std::string name(reinterpret_cast<const char*>(text));
+    for (char& c : name) c = char(std::tolower(static_cast<unsigned char>(c)));
+    static const char* const software[] = {"llvmpipe", "softpipe", "software", "swrast", "gdi generic"};
+    for (const char* word : software)
+        if (name.find(word) != std::string::npos) return true;
+    return false;
+}
+
+static SDL_Window* create_window(Uint32 flags) {
+    return SDL_CreateWindow("Kinetor", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, CLIENT_WIDTH, CLIENT_HEIGHT,
+                            flags);
+}
+
+// Makes the window and the way of presenting into it; false on failure.
+static bool open_present_path(PRESENT_PATH path) {
+    if (path != PRESENT_SURFACE) {
+        // Hidden until the way is known: a window made for a software GL
+        // renderer is thrown away and a plain one takes its place.
+        sdl.window = create_window(SDL_WINDOW_HIDDEN);
+        if (!sdl.window) return false;
+        sdl.renderer = SDL_CreateRenderer(sdl.window, -1, 0);
+        if (!sdl.renderer && path == PRESENT_RENDERER)
+            sdl.renderer = SDL_CreateRenderer(sdl.window, -1, SDL_RENDERER_SOFTWARE);
+        if (sdl.renderer && (path == PRESENT_RENDERER || !renderer_is_software(sdl.renderer))) {
+            sdl.path = PRESENT_RENDERER;
+            SDL_RenderSetLogicalSize(sdl.renderer, CLIENT_WIDTH, CLIENT_HEIGHT);
+            sdl.texture = SDL_CreateTexture(sdl.renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
+                                            CLIENT_WIDTH, CLIENT_HEIGHT);
+            SDL_ShowWindow(sdl.window);
+            return sdl.texture != nullptr;
+        }
+        if (sdl.renderer) SDL_DestroyRenderer(sdl.renderer);
+        sdl.renderer = nullptr;
+        SDL_DestroyWindow(sdl.window);
+    }
+    sdl.path = PRESENT_SURFACE;
+    sdl.surface = nullptr;
+    sdl.window = create_window(SDL_WINDOW_SHOWN);
+    return sdl.window && SDL_GetWindowSurface(sdl.window);
+}
+
+bool sdl_open_window(bool batch, PRESENT_PATH path) {
     headless_stop();
     unattended_run.store(false);
     sdl.closing = CLOSE_NONE;
@@ -140,6 +211,9 @@ bool sdl_open_window(bool batch) {
     SDL_setenv("SDL_VIDEO_X11_WMCLASS", "StagewrightClass", 1);
     SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
     SDL_SetHint(SDL_HINT_MOUSE_AUTO_CAPTURE, "1");
+    // The window surface is plain memory shown by the windowing system, never
+    // a texture of a GL renderer made behind our back.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_Init(SDL_INIT_EVENTS) != 0) {
         start_up_failure("Unable To Register Window Class");
         return false;
@@ -170,19 +244,9 @@ bool sdl_open_window(bool batch) {
     }
     if (batch && !fell_back && (driver_is("dummy") || driver_is("offscreen"))) unattended_run.store(true);
 
-    sdl.window = SDL_CreateWindow("Kinetor", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, CLIENT_WIDTH,
-                                  CLIENT_HEIGHT, SDL_WINDOW_SHOWN);
-    if (sdl.window) {
-        sdl.renderer = SDL_CreateRenderer(sdl.window, -1, 0);
-        if (!sdl.renderer) sdl.renderer = SDL_CreateRenderer(sdl.window, -1, SDL_RENDERER_SOFTWARE);
-    }
-    if (sdl.renderer) {
-        SDL_RenderSetLogicalSize(sdl.renderer, CLIENT_WIDTH, CLIENT_HEIGHT);
-        sdl.texture = SDL_CreateTexture(sdl.renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
-                                        CLIENT_WIDTH, CLIENT_HEIGHT);
-    }
+    bool opened = open_present_path(path);
     Uint32 events = SDL_RegisterEvents(2);
-    if (!sdl.texture || events == Uint32(-1)) {
+    if (!opened || events == Uint32(-1)) {
         start_up_failure("Unable To Create Window");
         return false;
     }
@@ -203,10 +267,10 @@ bool sdl_open_window(bool batch) {
     return true;
 }
 
-// Uploads the dirty part of the window image (or all of it) and shows it.
-static void present_window(bool everything) {
+// Renderer path: uploads the dirty part of the window image (or all of it)
+// and shows the whole texture, scaled to the window.
+static void present_texture(bool everything) {
     if (!sdl.texture) return;
-    present_wakeup_done();
     {
         std::lock_guard<std::mutex> hold(presentation_lock());
         RECT32 r;
@@ -221,6 +285,127 @@ static void present_window(bool everything) {
     SDL_RenderClear(sdl.renderer);
     SDL_RenderCopy(sdl.renderer, sdl.texture, nullptr, nullptr);
     SDL_RenderPresent(sdl.renderer);
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(sdl.renderer, &w, &h);
+    sdl.last_update = SDL_Rect{0, 0, w, h};
+}
+
+// Where the client area sits in a window of w x h: as large as fits with its
+// shape kept, centred (the renderer's logical size places it the same way).
+static SDL_Rect fit_client_area(int w, int h) {
+    if (sint64(w) * CLIENT_HEIGHT == sint64(h) * CLIENT_WIDTH) return SDL_Rect{0, 0, w, h};
+    if (sint64(w) * CLIENT_HEIGHT < sint64(h) * CLIENT_WIDTH) {
+        int shown_h = int(sint64(w) * CLIENT_HEIGHT / CLIENT_WIDTH);
+        return SDL_Rect{0, (h - shown_h) / 2, w, shown_h};
+    }
+    int shown_w = int(sint64(h) * CLIENT_WIDTH / CLIENT_HEIGHT);
+    return SDL_Rect{(w - shown_w) / 2, 0, shown_w, h};
+}
+
+// Scaling takes the client pixel under each window pixel's centre,
+// (2d + 1) * client / (2 * shown) for window pixel d of `shown`. A centre
+// exactly on the edge between two client pixels takes the one Mesa's GL
+// renderer mostly takes: across, the one farther from the middle; down, the
+// lower one.
+static int client_of(int d, int shown, int client, bool across) {
+    const sint64 n = (2 * sint64(d) + 1) * client, m = 2 * sint64(shown);
+    sint64 c = n / m;
+    if (across && n % m == 0 && 2 * c < client) c--;
+    return int(c);
+}
+
+// The first window pixel whose client pixel is at or past `c` (`shown` when none is).
+static int first_showing(int c, int shown, int client, bool across) {
+    int d = std::max(0, int(sint64(c) * shown / client) - 2);
+    while (d < shown && client_of(d, shown, client, across) < c) d++;
+    return d;
+}
+
+// Copies client rectangle r of the window image into the surface (scaled
+// when the window is not 1024x768); gives the window part written. The
+// caller holds the presentation lock and the surface lock.
+static SDL_Rect copy_to_surface(SDL_Surface* s, const RECT32& r) {
+    const SDL_Rect& v = sdl.viewport;
+    const uint32* image = window_image();
+    uint8* pixels = static_cast<uint8*>(s->pixels);
+    const int bytes = s->format->BytesPerPixel;
+    const Uint32 format = s->format->format;
+    if (v.w == CLIENT_WIDTH && v.h == CLIENT_HEIGHT) {
+        SDL_Rect out = {v.x + r.left, v.y + r.top, r.right - r.left, r.bottom - r.top};
+        SDL_ConvertPixels(out.w, out.h, SDL_PIXELFORMAT_RGB888, image + size_t(r.top) * CLIENT_WIDTH + r.left,
+                          CLIENT_WIDTH * 4, format, pixels + size_t(out.y) * s->pitch + size_t(out.x) * bytes, s->pitch);
+        return out;
+    }
+    const int x0 = first_showing(r.left, v.w, CLIENT_WIDTH, true), x1 = first_showing(r.right, v.w, CLIENT_WIDTH, true);
+    const int y0 = first_showing(r.top, v.h, CLIENT_HEIGHT, false);
+    const int y1 = first_showing(r.bottom, v.h, CLIENT_HEIGHT, false);
+    if (x1 <= x0 || y1 <= y0) return SDL_Rect{0, 0, 0, 0};
+    sdl.source_x.resize(size_t(x1 - x0));
+    sdl.scaled_row.resize(size_t(x1 - x0));
+    for (int x = x0; x < x1; x++) sdl.source_x[size_t(x - x0)] = client_of(x, v.w, CLIENT_WIDTH, true);
+    for (int y = y0; y < y1; y++) {
+        const uint32* src = image + size_t(client_of(y, v.h, CLIENT_HEIGHT, false)) * CLIENT_WIDTH;
+        for (size_t i = 0; i < sdl.source_x.size(); i++) sdl.scaled_row[i] = src[sdl.source_x[i]];
+        uint8* dst = pixels + size_t(v.y + y) * s->pitch + size_t(v.x + x0) * bytes;
+        SDL_ConvertPixels(x1 - x0, 1, SDL_PIXELFORMAT_RGB888, sdl.scaled_row.data(), CLIENT_WIDTH * 4, format, dst,
+                          s->pitch);
+    }
+    return SDL_Rect{v.x + x0, v.y + y0, x1 - x0, y1 - y0};
+}
+
+// Surface path: draws the dirty part of the window image into the window's
+// own surface and has only that part shown. The surface is got again every
+// time, since a resize or full screen replaces it.
+static void present_surface(bool everything) {
+    SDL_Surface* s = SDL_GetWindowSurface(sdl.window);
+    if (!s) return;
+    if (s != sdl.surface || s->w != sdl.surface_w || s->h != sdl.surface_h) {
+        sdl.surface = s;
+        sdl.surface_w = s->w;
+        sdl.surface_h = s->h;
+        sdl.viewport = fit_client_area(s->w, s->h);
+        everything = true;
+    }
+    SDL_Rect shown;
+    {
+        std::lock_guard<std::mutex> hold(presentation_lock());
+        RECT32 r;
+        bool dirty = take_dirty_rect(r);
+        if (everything) r = RECT32{0, 0, CLIENT_WIDTH, CLIENT_HEIGHT};
+        else if (!dirty) return;
+        if (SDL_MUSTLOCK(s) && SDL_LockSurface(s) != 0) return;
+        if (everything) SDL_FillRect(s, nullptr, SDL_MapRGB(s->format, 0, 0, 0));
+        shown = copy_to_surface(s, r);
+        if (SDL_MUSTLOCK(s)) SDL_UnlockSurface(s);
+    }
+    if (everything) shown = SDL_Rect{0, 0, s->w, s->h};
+    if (shown.w <= 0 || shown.h <= 0) return;
+    SDL_UpdateWindowSurfaceRects(sdl.window, &shown, 1);
+    sdl.last_update = shown;
+}
+
+// Shows the dirty part of the window image (or all of it).
+static void present_window(bool everything) {
+    present_wakeup_done();
+    if (sdl.path == PRESENT_SURFACE) present_surface(everything);
+    else present_texture(everything);
+}
+
+uint32 sdl_shown_pixel(int x, int y) {
+    if (sdl.path == PRESENT_RENDERER) {
+        SDL_Rect spot = {x, y, 1, 1};
+        Uint32 shown = 0;
+        if (!sdl.renderer || SDL_RenderReadPixels(sdl.renderer, &spot, SDL_PIXELFORMAT_RGB888, &shown, 4) != 0) return 0;
+        return shown & 0xFFFFFF;
+    }
+    SDL_Surface* s = sdl.surface;
+    if (!s || x < 0 || y < 0 || x >= s->w || y >= s->h) return 0;
+    uint32 colour = 0;
+    if (SDL_ConvertPixels(1, 1, s->format->format,
+                          static_cast<const uint8*>(s->pixels) + size_t(y) * s->pitch + size_t(x) * s->format->BytesPerPixel,
+                          s->pitch, SDL_PIXELFORMAT_RGB888, &colour, 4) != 0)
+        return 0;
+    return colour & 0xFFFFFF;
 }
 
 int set_display_mode(int width, int height) {
@@ -274,9 +459,22 @@ static void set_pointer(int x, int y) {
     shell.pointer_y.store(y, std::memory_order_relaxed);
 }
 
+static int floor_div(sint64 a, sint64 b) { return int(a >= 0 ? a / b : -((-a + b - 1) / b)); }
+
+// A window position as a client position. The renderer's logical size has
+// SDL map them; the surface path maps them itself.
+static void set_window_pointer(int x, int y) {
+    const SDL_Rect& v = sdl.viewport;
+    if (sdl.path == PRESENT_SURFACE && v.w > 0 && v.h > 0 && (v.w != CLIENT_WIDTH || v.h != CLIENT_HEIGHT || v.x || v.y)) {
+        x = floor_div(sint64(x - v.x) * CLIENT_WIDTH, v.w);
+        y = floor_div(sint64(y - v.y) * CLIENT_HEIGHT, v.h);
+    }
+    set_pointer(x, y);
+}
+
 static void button_event(const SDL_MouseButtonEvent& button) {
     int bit = button.button == SDL_BUTTON_LEFT ? 0x01 : button.button == SDL_BUTTON_RIGHT ? 0x02 : 0;
-    set_pointer(button.x, button.y);
+    set_window_pointer(button.x, button.y);
     if (bit) button_message(bit, button.type == SDL_MOUSEBUTTONDOWN);
     // Held buttons keep the pointer ours outside the window, so the release arrives.
     SDL_CaptureMouse(shell.button_bits.load(std::memory_order_relaxed) ? SDL_TRUE : SDL_FALSE);
@@ -299,7 +497,7 @@ void window_proc(const SDL_Event& e) {
     switch (e.type) {
     case SDL_KEYDOWN:
     case SDL_KEYUP: key_event(e.key); break;
-    case SDL_MOUSEMOTION: set_pointer(e.motion.x, e.motion.y); break;
+    case SDL_MOUSEMOTION: set_window_pointer(e.motion.x, e.motion.y); break;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: button_event(e.button); break;
     case SDL_WINDOWEVENT:
@@ -370,6 +568,10 @@ void sdl_close_window() {
     sdl.texture = nullptr;
     sdl.renderer = nullptr;
     sdl.window = nullptr;
+    sdl.surface = nullptr;
+    sdl.surface_w = sdl.surface_h = 0;
+    sdl.viewport = SDL_Rect{0, 0, CLIENT_WIDTH, CLIENT_HEIGHT};
+    sdl.last_update = SDL_Rect{0, 0, 0, 0};
     shell.full_screen = 0;
     if (sdl.dummy_driver) SDL_DelEventWatch(note_queued, nullptr);
     sdl.dummy_driver = false;
@@ -377,6 +579,7 @@ void sdl_close_window() {
 }
 
 static void run_editor(int argc, char** argv, EDITOR_ENTRY entry) {
+    name_this_thread("editor");
     sdl.editor_status.store(entry(argc, argv));
     // An editor that ends without closing the window still ends the program.
     std::lock_guard<std::mutex> hold(sdl.lock);

@@ -16,6 +16,9 @@ sint64 clock_now_ns();
 // blocked in idle_pause: nothing draws then, and missed ticks are not made up.
 void start_colour_ticker();
 void stop_colour_ticker();
+// Names the calling thread where the system keeps thread names (for tools
+// such as top and the idle measurement).
+void name_this_thread(const char* name);
 
 // Headless hooks used by the input and clock routines.
 extern std::atomic<bool> headless_on;

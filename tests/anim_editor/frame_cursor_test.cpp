@@ -68,44 +68,104 @@ TEST_F(RulerCursor, OneColumnAfterEveryStep) {
     }
 }
 
-// The link-following player: it takes the link, redraws nothing while it
-// plays, stops on the right button and puts everything back.
-TEST_F(RulerCursor, LinkFollowingPlayerTakesTheLinkAndRestores) {
-    make_named_anims({10, 8});
-    ANIM_RANGE& link = anim_ranges[0].rows[0];
-    set_range_target(link, 1);
-    link.start = 2, link.end = 4, link.target_frame = 3;
-    selected_link_row = 0;
-    flip_follow_toggle();
-    current_anim = 0, current_frame = 0;
-    draw_anim_editor_panels();
-    headless_clear_presented();
+struct FollowPlay {
+    const char* name;
+    sint32 start_anim, start_frame;
+    int link_row;                 // the selected link row, -1 for none
+    int idle_polls;               // played before the stop
+    enum { RIGHT, KEY, LEFT_THEN_RIGHT } stop;
+    std::vector<std::pair<sint32, sint32>> first_shown;  // (animation, frame) the play begins with
+};
 
-    static std::vector<sint32> anims_played;
-    static bool ruler_presented;
-    anims_played.clear();
-    ruler_presented = false;
-    anim_playback.frame_shown = [] {
-        anims_played.push_back(current_anim);
-        for (const PRESENTED_RECT& r : headless_presented())
-            if (r.x < RULER_X + RULER_COLUMN * RULER_VISIBLE_FRAMES && r.x + r.width > RULER_X &&
-                r.y < RULER_Y + RULER_HEIGHT && r.y + r.height > RULER_Y)
-                ruler_presented = true;
+// The link-following player: it takes links and end jumps on its way,
+// redraws nothing while it plays, stops on the right button or a key (a left
+// click does not stop it) and puts animation, frame, follow toggle and the
+// ruler's cursor back as they were.
+TEST_F(RulerCursor, LinkFollowingPlayerTakesLinksAndRestores) {
+    // A0 (10 frames) links 2..4 to A1 frame 3 (row 0) and 8..9 to A2 frame 1
+    // (row 1); A1 (20) ends into A2 frame 5; A2 (6) ends into A1 frame 0.
+    const FollowPlay cases[] = {
+        {"link_taken", 0, 0, 0, 3 * 8, FollowPlay::RIGHT, {{0, 1}, {1, 3}, {1, 4}, {1, 5}}},
+        {"link_then_key", 0, 1, 0, 3 * 8, FollowPlay::KEY, {{1, 3}, {1, 4}, {1, 5}}},
+        {"link_not_reached", 0, 5, 1, 3 * 2, FollowPlay::RIGHT, {{0, 6}}},
+        {"second_link", 0, 5, 1, 3 * 6, FollowPlay::RIGHT, {{0, 6}, {0, 7}, {2, 1}, {2, 2}}},
+        {"end_jump", 1, 16, 0, 3 * 8, FollowPlay::RIGHT, {{1, 17}, {1, 18}, {1, 19}, {2, 5}}},
+        {"left_click_plays_on", 1, 2, -1, 3 * 4, FollowPlay::LEFT_THEN_RIGHT, {{1, 3}, {1, 4}, {1, 5}, {1, 6}}},
     };
-    headless_script_pointer(200, 200);
-    headless_script_idle(3 * 8);  // about eight played frames
-    headless_script_hold(EVENT_RIGHT, 2);
-    play_anim();
-    anim_playback.frame_shown = nullptr;
+    for (const FollowPlay& c : cases) {
+        SCOPED_TRACE(c.name);
+        editor_fresh_state();
+        ASSERT_NE(winsys_open_test_screen(), nullptr);
+        anim_editor_active = 1;
+        make_named_anims({10, 20, 6});
+        ANIM_RANGE& to_a1 = anim_ranges[0].rows[0];
+        set_range_target(to_a1, 1);
+        to_a1.start = 2, to_a1.end = 4, to_a1.target_frame = 3;
+        ANIM_RANGE& to_a2 = anim_ranges[0].rows[1];
+        set_range_target(to_a2, 2);
+        to_a2.start = 8, to_a2.end = 9, to_a2.target_frame = 1;
+        anim_commands[1].end_anim = 2, anim_commands[1].end_frame = 5;
+        anim_commands[2].end_anim = 1, anim_commands[2].end_frame = 0;
+        selected_link_row = c.link_row;
+        flip_follow_toggle();
+        ASSERT_TRUE(follow_toggle_on());
+        current_anim = c.start_anim, current_frame = c.start_frame;
+        draw_anim_editor_panels();
+        const int cursor = int(c.start_frame - ruler_first_frame());
+        ASSERT_EQ(inverted_columns(), std::vector<int>{cursor});
+        headless_clear_presented();
 
-    ASSERT_GE(anims_played.size(), 4u);
-    EXPECT_NE(std::find(anims_played.begin(), anims_played.end(), 1), anims_played.end());  // the link was taken
-    EXPECT_FALSE(ruler_presented);  // no panel redraw while playing
-    EXPECT_EQ(playing_flag, 0);
-    EXPECT_EQ(current_anim, 0);
-    EXPECT_EQ(current_frame, 0);
-    EXPECT_TRUE(follow_toggle_on());
-    EXPECT_EQ(inverted_columns(), std::vector<int>{0});
+        static std::vector<std::pair<sint32, sint32>> shown;
+        static bool ruler_presented;
+        shown.clear();
+        ruler_presented = false;
+        anim_playback.frame_shown = [] {
+            shown.emplace_back(current_anim, current_frame);
+            for (const PRESENTED_RECT& r : headless_presented())
+                if (r.x < RULER_X + RULER_COLUMN * RULER_VISIBLE_FRAMES && r.x + r.width > RULER_X &&
+                    r.y < RULER_Y + RULER_HEIGHT && r.y + r.height > RULER_Y)
+                    ruler_presented = true;
+        };
+        headless_script_pointer(200, 200);
+        headless_script_idle(c.idle_polls);
+        // The left click comes after idle_polls: about a frame per three polls.
+        const size_t shown_at_left_click = c.stop == FollowPlay::LEFT_THEN_RIGHT ? size_t(c.idle_polls / 3) : 0;
+        switch (c.stop) {
+        case FollowPlay::RIGHT: headless_script_hold(EVENT_RIGHT, 2); break;
+        case FollowPlay::KEY:
+            headless_script_key(0x1E);
+            headless_script_idle(3);  // the key is read at the frame after it came
+            break;
+        case FollowPlay::LEFT_THEN_RIGHT:
+            headless_script_click(200, 200, EVENT_LEFT);
+            headless_script_idle(3 * 4);
+            headless_script_hold(EVENT_RIGHT, 2);
+            break;
+        }
+        bool stopped = true;
+        try {
+            play_anim();
+        } catch (const ScriptExhausted&) {
+            stopped = false;  // it played on past the stop
+        }
+        anim_playback.frame_shown = nullptr;
+        EXPECT_TRUE(stopped);
+
+        ASSERT_GE(shown.size(), c.first_shown.size());
+        const std::vector<std::pair<sint32, sint32>> begun(shown.begin(), shown.begin() + c.first_shown.size());
+        EXPECT_EQ(begun, c.first_shown);
+        if (c.stop == FollowPlay::LEFT_THEN_RIGHT) {
+            EXPECT_GT(shown.size(), shown_at_left_click + 2);
+        }
+        EXPECT_FALSE(ruler_presented);  // no panel redraw while playing
+        EXPECT_EQ(playing_flag, 0);
+        EXPECT_EQ(current_anim, c.start_anim);
+        EXPECT_EQ(current_frame, c.start_frame);
+        EXPECT_TRUE(follow_toggle_on());
+        EXPECT_EQ(inverted_columns(), std::vector<int>{cursor});
+        headless_buttons(0);
+        winsys_close_test_screen();
+    }
 }
 
 }  // namespace
