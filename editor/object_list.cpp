@@ -37,15 +37,17 @@ void draw_object_list() {
             const EDIT_OBJECT& obj = object_table[slot];
             if (!obj.used) continue;
             int row_y = y + 20 + 9 * (slot - first);
-            // Each column is cut at the next one and the name at the panel's edge.
+            // Each column is cut two pixels short of the next (wider than the
+            // space between letters, so two counts never read as one number)
+            // and the name at the panel's edge.
             char number[16];
             print_cut(obj.name, x + 64, row_y, object_list.width - 65);
             print_cut(obj.shown ? "ON" : "OFF", x + 1, row_y, 16);
             print_cut(object_kind_letter(obj.kind), x + 18, row_y, 9);
             std::snprintf(number, sizeof number, "%d", obj.vertex_count);
-            print_cut(number, x + 28, row_y, 16);
+            print_cut(number, x + 28, row_y, 15);
             std::snprintf(number, sizeof number, "%d", obj.face_count);
-            print_cut(number, x + 45, row_y, 18);
+            print_cut(number, x + 45, row_y, 17);
         }
         refresh_rect(x, y, object_list.width, object_list.height);
         show_pointer();

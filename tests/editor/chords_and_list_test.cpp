@@ -82,16 +82,34 @@ TEST_F(ObjectListPanel, LongListThenShortOneLeavesNothingOutsideThePanel) {
 }
 
 TEST_F(ObjectListPanel, WideCountsAreCutBeforeTheNextColumn) {
-    fill_objects(1, "", 99999999, 99999999);
+    // Counts too wide for their column, and three-digit ones that just fit.
+    const struct { sint32 vertices, faces; } cases[] = {{99999999, 99999999}, {169, 288}, {888, 999}};
+    for (const auto& c : cases) {
+        fill_objects(1, "", c.vertices, c.faces);
+        draw_object_list();
+        const int row_y = object_list.y + 20;
+        // Two clear columns before the face column and before the name column
+        // (letters are one apart), so two counts never read as one number.
+        const uint8 fill = 3;
+        for (int gap_x : {object_list.x + 43, object_list.x + 44, object_list.x + 62, object_list.x + 63})
+            for (int y = row_y; y < row_y + 8; y++)
+                EXPECT_EQ(screen_pixel(gap_x, y), fill) << c.vertices << " " << gap_x << "," << y;
+        // Nothing in the (empty) name column.
+        for (int x = object_list.x + 64; x < object_list.x + object_list.width; x++)
+            for (int y = row_y; y < row_y + 8; y++) ASSERT_EQ(screen_pixel(x, y), fill) << x << "," << y;
+    }
+}
+
+TEST_F(ObjectListPanel, ThreeDigitCountsAreShownWhole) {
+    fill_objects(1, "", 169, 288);
     draw_object_list();
     const int row_y = object_list.y + 20;
-    // The gaps before the face column and before the name column stay clear.
-    const uint8 fill = 3;
-    for (int gap_x : {object_list.x + 44, object_list.x + 63})
-        for (int y = row_y; y < row_y + 8; y++) EXPECT_EQ(screen_pixel(gap_x, y), fill) << gap_x << "," << y;
-    // Nothing in the (empty) name column.
-    for (int x = object_list.x + 64; x < object_list.x + object_list.width; x++)
-        for (int y = row_y; y < row_y + 8; y++) ASSERT_EQ(screen_pixel(x, y), fill) << x << "," << y;
+    const std::vector<uint8> row = screen_pixels(object_list.x + 28, row_y, 35, 8);
+    fill_rect(object_list.x + 28, row_y, 35, 8, 3);
+    text_pen = 1;
+    print_string("169", object_list.x + 28, row_y);
+    print_string("288", object_list.x + 45, row_y);
+    EXPECT_EQ(screen_pixels(object_list.x + 28, row_y, 35, 8), row);
 }
 
 }  // namespace
