@@ -504,14 +504,16 @@ int place_steps(const COMMIT_STEP* steps, int count, int* error) {
 // program between naming a written file and renaming it over the old one
 // cannot leave the name: the child finishes the calls and ends. It starts
 // with every signal blocked (the program's handlers never run in it) and
-// reports through a pipe. False when no child could be made.
+// reports through a pipe. The child shares this program's memory (vfork):
+// a copy of a large model's page tables, and the copy-on-write faults
+// after it, cost more than the save. False when no child could be made.
 bool place_steps_in_helper(const COMMIT_STEP* steps, int count, int* placed, int* error) {
     int report[2];
     if (pipe2(report, O_CLOEXEC) != 0) return false;
     sigset_t all, before;
     sigfillset(&all);
     pthread_sigmask(SIG_SETMASK, &all, &before);
-    const pid_t pid = fork();
+    const pid_t pid = vfork();
     if (pid == 0) {
         close(report[0]);
         int result[2];
