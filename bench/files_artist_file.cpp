@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "files/files.h"
+#include "platform/platform.h"
 #include "support/demo_model.h"
 #include "support/fresh_state.h"
 #include "winsys/winsys.h"
@@ -24,6 +25,7 @@ enum { NODES = 60, VERTICES_EACH = 2000, ANIMS = 500, FRAMES = 100 };
 struct Model {
     std::string path;
     Model() {
+        keep_freed_memory();  // as the program does at start
         editor_fresh_state();
         headless_script_throw_when_empty(false);
         char folder[] = "/tmp/kinetor-pam-bench-XXXXXX";

@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstring>
 #include <new>
+#include <climits>
+#include <sys/uio.h>
 #include <unistd.h>
 #include <vector>
 
@@ -54,31 +56,85 @@ struct ARTIST_SOURCE {
         r.pos = pos;
         return true;
     }
+    // Room for the next n bytes at once, so later fetches add to the block
+    // instead of moving what it holds.
+    void expect(uint64_t n) {
+        if (fd >= 0 && n <= remaining()) held.reserve(size_t(r.pos + n));
+    }
     bool skip(uint64_t n) {
         if (!fetch(n)) return false;
         r.skip(size_t(n));
         return true;
     }
-    // The frames the record counts, after the counts are checked.
-    bool frames(EDIT_ANIM& anim, sint32 object_count) {
-        if (fd < 0) return read_anim_frames(r, anim, object_count);
-        anim.frames.clear();
-        if (anim.frame_count <= 0) return true;
-        const uint64_t triples = uint64_t(anim.frame_count) * uint64_t(anim_frame_triples(object_count));
-        if (triples > remaining() / ANIM_TRIPLE_DISK_SIZE) return false;
-        const size_t bytes = size_t(triples) * ANIM_TRIPLE_DISK_SIZE;
-        anim.frames.resize(size_t(triples));
+    // The frames every record counts, after the counts are checked: into
+    // their arrays in a few large reads (one per frame array cost a system
+    // call each). False names the first animation whose frames the file
+    // does not hold in failed.
+    bool frames(EDIT_ANIM* anims, sint32 count, sint32 object_count, sint32& failed) {
+        failed = 0;
+        if (fd < 0) {
+            for (; failed < count; failed++)
+                if (!read_anim_frames(r, anims[failed], object_count)) return false;
+            return true;
+        }
+        uint64_t left = remaining();
+        for (; failed < count; failed++) {
+            EDIT_ANIM& anim = anims[failed];
+            anim.frames.clear();
+            if (anim.frame_count <= 0) continue;
+            const uint64_t triples = uint64_t(anim.frame_count) * uint64_t(anim_frame_triples(object_count));
+            if (triples > left / ANIM_TRIPLE_DISK_SIZE) return false;
+            anim.frames.resize(size_t(triples));
+            left -= triples * ANIM_TRIPLE_DISK_SIZE;
+        }
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
         // The disk triples are the in-memory ones on this host.
         static_assert(sizeof(EDIT_VECTOR) == ANIM_TRIPLE_DISK_SIZE, "frame triples are three doubles");
-        if (!read_exactly(fd, anim.frames.data(), bytes)) return false;
+        std::vector<iovec> pieces;
+        for (sint32 i = 0; i < count; i++) {
+            if (!anims[i].frames.empty())
+                pieces.push_back(iovec{anims[i].frames.data(), anims[i].frames.size() * sizeof(EDIT_VECTOR)});
+        }
+        const uint64_t want = remaining() - left;
+        if (!read_pieces(pieces)) {
+            failed = 0;
+            return false;
+        }
+        direct += want;
 #else
-        std::vector<uint8> raw(bytes);
-        if (!read_exactly(fd, raw.data(), bytes)) return false;
-        ByteReader in(raw.data(), raw.size());
-        read_vectors(in, anim.frames.data(), anim.frames.size());
+        for (sint32 i = 0; i < count; i++) {
+            EDIT_ANIM& anim = anims[i];
+            const size_t bytes = anim.frames.size() * ANIM_TRIPLE_DISK_SIZE;
+            std::vector<uint8> raw(bytes);
+            if (!read_exactly(fd, raw.data(), bytes)) {
+                failed = i;
+                return false;
+            }
+            ByteReader in(raw.data(), raw.size());
+            read_vectors(in, anim.frames.data(), anim.frames.size());
+            direct += bytes;
+        }
 #endif
-        direct += bytes;
+        return true;
+    }
+    // Every piece filled from the file in order, however the reads split.
+    bool read_pieces(std::vector<iovec>& pieces) {
+        size_t first = 0;
+        while (first < pieces.size()) {
+            const int n = int(std::min<size_t>(pieces.size() - first, IOV_MAX));
+            const ssize_t got = readv(fd, pieces.data() + first, n);
+            if (got < 0 && errno == EINTR) continue;
+            if (got <= 0) return false;
+            for (size_t done = size_t(got); done > 0;) {
+                iovec& piece = pieces[first];
+                const size_t step = std::min(done, piece.iov_len);
+                piece.iov_base = static_cast<uint8*>(piece.iov_base) + step;
+                piece.iov_len -= step;
+                done -= step;
+                if (piece.iov_len == 0) first++;
+            }
+            while (first < pieces.size() && pieces[first].iov_len == 0) first++;
+        }
         return true;
     }
 };
@@ -400,6 +456,7 @@ int parse_source(ARTIST_SOURCE& src, int what, STAGED_ARTIST& staged, std::strin
         counts_sound = counts_sound && obj.vertex_count >= 0 && obj.face_count >= 0;
         if (counts_sound) arrays += uint64_t(obj.vertex_count) * EDIT_VERTEX_DISK_SIZE + uint64_t(obj.face_count) * face_size;
     }
+    if (counts_sound) src.expect(arrays + uint64_t(a) * EDIT_ANIM_DISK_SIZE);
     if (counts_sound && arrays <= src.remaining()) src.fetch(arrays);
     for (int i = 0; i < n; i++) {
         if (!read_arrays(src, staged.objects[i], i, staged.old_layout, objects, problem)) return 0;
@@ -425,11 +482,10 @@ int parse_source(ARTIST_SOURCE& src, int what, STAGED_ARTIST& staged, std::strin
         for (int i = 0; i < a; i++) staged.anims[i] = EDIT_ANIM{};
         return 1;
     }
-    for (int i = 0; i < a; i++) {
-        if (!src.frames(staged.anims[i], n))
-            return refuse_problem(problem, "animation %d: %d frames run past the end of the file", i,
-                          staged.anims[i].frame_count);
-    }
+    sint32 failed = 0;
+    if (!src.frames(staged.anims, a, n, failed))
+        return refuse_problem(problem, "animation %d: %d frames run past the end of the file", failed,
+                              staged.anims[failed].frame_count);
     if (!check_animations(staged.anims, a, n, problem)) return 0;
     if (staged.current_anim < 0 || staged.current_anim >= a) staged.current_anim = 0;
     return 1;

@@ -152,6 +152,10 @@ extern MEMORY_STATE memory_state;
 void reset_memory_state();
 // malloc's block (release with free), or null when refused or out of memory.
 void* request_memory(size_t size);
+// Freed memory stays with the process for its next use instead of going back
+// to the system: a model loaded over another then reuses the old one's pages
+// instead of faulting tens of megabytes of fresh ones in. Called once at start.
+void keep_freed_memory();
 
 // --- Surface and presentation --------------------------------------------
 // Editor thread only. The surface pixels belong to the shell (zero-filled,

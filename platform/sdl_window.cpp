@@ -592,6 +592,7 @@ static void run_editor(int argc, char** argv, EDITOR_ENTRY entry) {
 }
 
 [[noreturn]] void platform_main(int argc, char** argv, EDITOR_ENTRY entry) {
+    keep_freed_memory();
     if (!sdl_open_window(argc == 2)) end_process(1);
     init_frame_clock();
     sdl.editor = new std::thread(run_editor, argc, argv, entry);
