@@ -133,7 +133,9 @@ void read_edit_anim(ByteReader& r, EDIT_ANIM& anim) {
 }
 
 void write_object_arrays(ByteWriter& w, const EDIT_OBJECT& obj) {
-    for (const EDIT_VERTEX& v : obj.vertices) write_edit_vertex(w, v);
+    // A vertex is six doubles, its fields in file order: all of them in one step.
+    static_assert(sizeof(EDIT_VERTEX) == EDIT_VERTEX_DISK_SIZE, "a vertex is six doubles");
+    w.f64s(obj.vertices.data(), 6 * obj.vertices.size());
     for (const EDIT_FACE& f : obj.faces) write_edit_face(w, f);
 }
 
@@ -151,7 +153,7 @@ bool read_object_arrays(ByteReader& r, EDIT_OBJECT& obj) {
         return false;
     }
     obj.vertices.resize(size_t(obj.vertex_count));
-    for (EDIT_VERTEX& v : obj.vertices) read_edit_vertex(r, v);
+    r.f64s(obj.vertices.data(), 6 * obj.vertices.size());
     obj.faces.resize(size_t(obj.face_count));
     for (EDIT_FACE& f : obj.faces) read_edit_face(r, f);
     return r.ok();

@@ -343,6 +343,20 @@ static bool sync_folder(const std::string& folder) {
     return ok;
 }
 
+// The disk starts on what is written every few megabytes, so the fsync at
+// the end waits for the last stretch only, not the whole file. Only a hint:
+// what it cannot start, the fsync still writes and reports.
+static void start_writeback(int fd, size_t& from, size_t done) {
+#if defined(__linux__)
+    constexpr size_t STRETCH = size_t(8) << 20;
+    if (done - from < STRETCH) return;
+    sync_file_range(fd, off_t(from), off_t(done - from), SYNC_FILE_RANGE_WRITE);
+    from = done;
+#else
+    (void)fd, (void)from, (void)done;
+#endif
+}
+
 // Sets errno and gives 0: the stage's failures are quiet, the caller reports.
 static int stage_fails(SAVE_STAGE& stage, int error) {
     discard_save(stage);
@@ -413,7 +427,7 @@ int stage_save_pieces(const char* path, size_t size, SAVE_PIECE_HANDLER next, vo
     stage.target = target;
     stage.folder = folder;
     stage.size = size;
-    size_t done = 0;
+    size_t done = 0, written_back = 0;
     for (;;) {
         const uint8* piece = nullptr;
         errno = 0;
@@ -430,6 +444,7 @@ int stage_save_pieces(const char* path, size_t size, SAVE_PIECE_HANDLER next, vo
             at += size_t(n);
         }
         done += at;
+        start_writeback(fd, written_back, done);
     }
     if (done != size) return stage_fails(stage, EIO);
     if (fchmod(fd, mode) != 0 || fsync(fd) != 0) return stage_fails(stage, errno);
