@@ -70,7 +70,7 @@ sint32 remap_entry(const sint16* remap, sint32 index) {
 
 sint16 snapshot() { return lo16(mesh_compiler.colour_snapshot); }
 
-// lo16(round_to_int(x)) of n values, two at a time where the host allows:
+// lo16(round_to_int(x)) of n values, several at a time where the host allows:
 // NaN becomes 0, then half away from zero and the int32 bounds held, as
 // round_to_int does.
 void round_words(const double* in, size_t n, sint16* out) {
@@ -78,13 +78,24 @@ void round_words(const double* in, size_t n, sint16* out) {
 #if defined(__SSE2__)
     const __m128d zero = _mm_setzero_pd(), plus = _mm_set1_pd(0.5), minus = _mm_set1_pd(-0.5);
     const __m128d top = _mm_set1_pd(2147483647.0), bottom = _mm_set1_pd(-2147483648.0);
-    for (; i + 2 <= n; i += 2) {
-        __m128d x = _mm_loadu_pd(in + i);
+    const auto two = [&](const double* at) {
+        __m128d x = _mm_loadu_pd(at);
         x = _mm_and_pd(x, _mm_cmpord_pd(x, x));
         const __m128d below = _mm_cmplt_pd(x, zero);
         const __m128d half = _mm_or_pd(_mm_and_pd(below, minus), _mm_andnot_pd(below, plus));
-        const __m128d t = _mm_max_pd(_mm_min_pd(_mm_add_pd(x, half), top), bottom);
-        const __m128i r = _mm_cvttpd_epi32(t);
+        return _mm_cvttpd_epi32(_mm_max_pd(_mm_min_pd(_mm_add_pd(x, half), top), bottom));
+    };
+    // Eight at a time: the low halves of the int32s, sign-extended, pack
+    // without saturating.
+    for (; i + 8 <= n; i += 8) {
+        __m128i a = _mm_unpacklo_epi64(two(in + i), two(in + i + 2));
+        __m128i b = _mm_unpacklo_epi64(two(in + i + 4), two(in + i + 6));
+        a = _mm_srai_epi32(_mm_slli_epi32(a, 16), 16);
+        b = _mm_srai_epi32(_mm_slli_epi32(b, 16), 16);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packs_epi32(a, b));
+    }
+    for (; i + 2 <= n; i += 2) {
+        const __m128i r = two(in + i);
         out[i] = lo16(_mm_cvtsi128_si32(r));
         out[i + 1] = lo16(_mm_cvtsi128_si32(_mm_shuffle_epi32(r, 1)));
     }
