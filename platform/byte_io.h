@@ -59,6 +59,7 @@ struct ByteReader {
     // count doubles into the bytes at out (an array of doubles), all or none:
     // a run of fields read in one step (animation frames are millions).
     void f64s(void* out, size_t count) {
+        if (count == 0) return;  // out may be an empty array's null
         if (count > remaining() / 8) { failed = true; std::memset(out, 0, count * 8); return; }
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
         std::memcpy(out, data + pos, count * 8);
@@ -106,6 +107,7 @@ struct ByteWriter {
     }
     // count doubles from the bytes at in (an array of doubles), in one step.
     void f64s(const void* in, size_t count) {
+        if (count == 0) return;
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
         bytes(in, count * 8);
 #else
