@@ -166,15 +166,24 @@ void BM_ArtistAgainstPlainIo(benchmark::State& state) {
     TIMES load, read_cached, read_fresh, save, dd;
     std::snprintf(path_buffer, sizeof path_buffer, "%s", m.path.c_str());
     load_artist();  // the model in memory is the loaded one from here on
+    bool read_first = false;
     for (auto _ : state) {
-        std::snprintf(path_buffer, sizeof path_buffer, "%s", m.path.c_str());
+        // The load and the read take turns going first: the one that goes
+        // second finds part of the file's pages in the processor's cache.
+        for (int turn = 0; turn < 2; turn++) {
+            if ((turn == 0) == read_first) {
+                const auto t0 = std::chrono::steady_clock::now();
+                if (!read_whole(m.path.c_str(), block.data(), size)) state.SkipWithError("read failed");
+                read_cached.t.push_back(ms_since(t0));
+            } else {
+                std::snprintf(path_buffer, sizeof path_buffer, "%s", m.path.c_str());
+                const auto t0 = std::chrono::steady_clock::now();
+                if (!load_artist()) state.SkipWithError("load failed");
+                load.t.push_back(ms_since(t0));
+            }
+        }
+        read_first = !read_first;
         auto t0 = std::chrono::steady_clock::now();
-        if (!load_artist()) state.SkipWithError("load failed");
-        load.t.push_back(ms_since(t0));
-        t0 = std::chrono::steady_clock::now();
-        if (!read_whole(m.path.c_str(), block.data(), size)) state.SkipWithError("read failed");
-        read_cached.t.push_back(ms_since(t0));
-        t0 = std::chrono::steady_clock::now();
         {
             std::unique_ptr<uint8[]> fresh(new uint8[size]);
             if (!read_whole(m.path.c_str(), fresh.get(), size)) state.SkipWithError("read failed");
@@ -191,7 +200,8 @@ void BM_ArtistAgainstPlainIo(benchmark::State& state) {
     std::remove(dd_path.c_str());
     if (std::getenv("KINETOR_BENCH_ROUNDS")) {
         for (size_t i = 0; i < save.t.size(); i++)
-            std::fprintf(stderr, "round %zu: load %.1f read %.1f save %.1f dd %.1f ms\n", i, load.t[i],
+            std::fprintf(stderr, "round %zu (%s first): load %.1f read %.1f save %.1f dd %.1f ms\n", i,
+                         i % 2 ? "read" : "load", load.t[i],
                          read_cached.t[i], save.t[i], dd.t[i]);
     }
     state.counters["bytes"] = double(size);
@@ -210,6 +220,6 @@ void BM_ArtistAgainstPlainIo(benchmark::State& state) {
     state.counters["save_x_dd_med"] = save.median() / dd.median();
     state.counters["save_x_dd_min"] = save.minimum() / dd.minimum();
 }
-BENCHMARK(BM_ArtistAgainstPlainIo)->Iterations(9)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ArtistAgainstPlainIo)->Iterations(10)->Unit(benchmark::kMillisecond);
 
 }  // namespace

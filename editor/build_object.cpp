@@ -76,14 +76,15 @@ sint16 snapshot() { return lo16(mesh_compiler.colour_snapshot); }
 void round_words(const double* in, size_t n, sint16* out) {
     size_t i = 0;
 #if defined(__SSE2__)
-    const __m128d zero = _mm_setzero_pd(), plus = _mm_set1_pd(0.5), minus = _mm_set1_pd(-0.5);
-    const __m128d top = _mm_set1_pd(2147483647.0), bottom = _mm_set1_pd(-2147483648.0);
+    // x + copysign(0.5, x), then only the upper bound held: the conversion
+    // gives 0x80000000 for NaN and for anything below the int32s, whose low
+    // word is 0, as for NaN's 0 and for the lower bound. min(top, t) keeps a
+    // NaN t, where min(t, top) would give top.
+    const __m128d sign = _mm_set1_pd(-0.0), half = _mm_set1_pd(0.5), top = _mm_set1_pd(2147483647.0);
     const auto two = [&](const double* at) {
-        __m128d x = _mm_loadu_pd(at);
-        x = _mm_and_pd(x, _mm_cmpord_pd(x, x));
-        const __m128d below = _mm_cmplt_pd(x, zero);
-        const __m128d half = _mm_or_pd(_mm_and_pd(below, minus), _mm_andnot_pd(below, plus));
-        return _mm_cvttpd_epi32(_mm_max_pd(_mm_min_pd(_mm_add_pd(x, half), top), bottom));
+        const __m128d x = _mm_loadu_pd(at);
+        const __m128d t = _mm_add_pd(x, _mm_or_pd(_mm_and_pd(x, sign), half));
+        return _mm_cvttpd_epi32(_mm_min_pd(top, t));
     };
     // Eight at a time: the low halves of the int32s, sign-extended, pack
     // without saturating.

@@ -186,7 +186,9 @@ TEST_F(BuildTest, EveryVertexWordIsTheRoundedScaledCoordinate) {
     // both sides, -0, values past the word and past int32, infinities and
     // NaN: each word is lo16 of round_to_int of the scaled coordinate.
     const double odd[] = {0.5, -0.5, 1.5, -1.5, 2.4999, -2.5001, -0.0, 32767.5, -32768.5, 65535.5, 1e10, -1e10,
-                          2147483647.5, -2147483648.5, 1e300, HUGE_VAL, -HUGE_VAL, std::nan("")};
+                          2147483647.5, -2147483648.5, 1e300, HUGE_VAL, -HUGE_VAL, std::nan(""),
+                          2147483646.6, 2147483647.4, -2147483647.6, -2147483648.4, -2147483648.6, -1e300,
+                          -std::nan(""), 0.49999999999999994, -0.49999999999999994, 65535.4, -65536.6};
     const int n_odd = int(sizeof odd / sizeof odd[0]);
     for (int nv : {1, 2, 7, 64, 65, 130}) {
         std::vector<V3> verts;
