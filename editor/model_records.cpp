@@ -152,8 +152,14 @@ bool read_object_arrays(ByteReader& r, EDIT_OBJECT& obj) {
         r.failed = true;
         return false;
     }
-    obj.vertices.resize(size_t(obj.vertex_count));
-    r.f64s(obj.vertices.data(), 6 * obj.vertices.size());
+    // Each vertex set once, straight from its bytes (a resize would zero
+    // them all first).
+    obj.vertices.reserve(size_t(obj.vertex_count));
+    for (sint32 i = 0; i < obj.vertex_count; i++) {
+        EDIT_VERTEX v;
+        r.f64s(&v, 6);
+        obj.vertices.push_back(v);
+    }
     obj.faces.resize(size_t(obj.face_count));
     for (EDIT_FACE& f : obj.faces) read_edit_face(r, f);
     return r.ok();
