@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 TEST(ByteIo, WritesLittleEndianAndReadsBack) {
     ByteWriter w;
     w.u16(0x1234); w.s32(-2); w.ref(); w.f64(1.5);
@@ -25,4 +27,29 @@ TEST(ByteIo, ShortReadFailsForGoodAndYieldsZero) {
     EXPECT_EQ(r.u32(), 0u);
     EXPECT_FALSE(r.ok());
     EXPECT_EQ(r.u8(), 0);  // sticky: the last byte is not handed out after a failure
+}
+
+TEST(ByteIo, RunsOfDoublesKeepFieldOrderAndARunOfNoneTouchesNothing) {
+    const double values[3] = {1.5, -0.0, 1e300};
+    ByteWriter w;
+    w.f64s(values, 3);
+    w.f64s(nullptr, 0);  // an empty array's data()
+    ASSERT_EQ(w.size(), 24u);
+    ByteReader fields(w.data(), w.size());
+    for (double v : values) {
+        const double got = fields.f64();  // the run is the fields one by one
+        EXPECT_EQ(std::memcmp(&v, &got, 8), 0);
+    }
+    ByteReader r(w.data(), w.size());
+    double back[3] = {};
+    r.f64s(nullptr, 0);
+    r.f64s(back, 3);
+    EXPECT_TRUE(r.ok());
+    EXPECT_EQ(std::memcmp(back, values, sizeof back), 0);
+    r.f64s(back, 1);  // past the end: fails and gives zeros
+    EXPECT_FALSE(r.ok());
+    EXPECT_EQ(back[0], 0.0);
+    ByteReader empty(nullptr, 0);
+    empty.f64s(nullptr, 0);
+    EXPECT_TRUE(empty.ok());
 }
