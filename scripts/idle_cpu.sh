@@ -66,6 +66,7 @@ screens)
     pid=$!
     trap 'kill "$pid" 2>/dev/null || true' EXIT
     # SHOTS=dir: a screenshot of each screen before it is measured.
+    if [ -n "${SHOTS:-}" ]; then mkdir -p "$SHOTS"; fi
     settle() {
         sleep 3
         if [ -n "${SHOTS:-}" ]; then

@@ -1,14 +1,21 @@
 #!/usr/bin/env bash
 # Installs what a fresh Debian machine is missing, then configures and builds.
+# KINETOR_PACKAGES=program installs only what the program needs; the default
+# adds what the tests, benchmarks and fuzz targets need.
 # Usage: scripts/setup.sh [build-dir] [extra cmake args...]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+program_packages=(build-essential cmake pkg-config libsdl2-dev)
+test_packages=(libgtest-dev libgmock-dev libbenchmark-dev
+               clang libclang-rt-dev xvfb xdotool imagemagick netpbm python3 python3-pil python3-numpy
+               libegl-dev libgl-dev libegl-mesa0 libgl1-mesa-dri
+               libplib-dev libtinyobjloader-dev)
+wanted=("${program_packages[@]}")
+[ "${KINETOR_PACKAGES:-all}" = program ] || wanted+=("${test_packages[@]}")
+
 need=()
-for pkg in build-essential cmake pkg-config libsdl2-dev libgtest-dev libgmock-dev libbenchmark-dev \
-           clang libclang-rt-dev xvfb xdotool imagemagick netpbm python3 python3-pil python3-numpy \
-           libegl-dev libgl-dev libegl-mesa0 libgl1-mesa-dri \
-           libplib-dev libtinyobjloader-dev; do
+for pkg in "${wanted[@]}"; do
   dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed" || need+=("$pkg")
 done
 if [ ${#need[@]} -gt 0 ]; then
