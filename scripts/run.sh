@@ -5,12 +5,10 @@
 # folder, where objects.h and the script's paths are looked up, and the
 # program quits.
 set -euo pipefail
-here="$PWD"
 repo="$(cd "$(dirname "$0")/.." && pwd)"
 KINETOR_PACKAGES=program KINETOR_TARGET=kinetor \
   bash "$repo/scripts/setup.sh" "$repo/build-run" -DKINETOR_TESTS=OFF -DKINETOR_BENCH=OFF -DKINETOR_FUZZ=OFF
 program="$repo/build-run/app/kinetor"
-cd "$here"
 if [ $# -eq 1 ]; then
   cd "$(dirname "$1")"
   exec "$program" "$(basename "$1")"
