@@ -219,8 +219,8 @@ def sparks_texel(x, y):
     if r > size * (0.55 + 0.45 * ray):
         return KEY
     heat = 1.0 - r / size
-    fade = 1.0 - cell / 8.0
-    return (clamp(255 * fade), clamp((90 + 165 * heat) * fade), clamp(40 * heat))
+    fade = 1.0 - cell / 7.0
+    return (clamp(255 - 12 * cell), clamp((60 + 195 * heat) * fade), clamp(60 * heat * fade))
 
 
 def main(argv):
