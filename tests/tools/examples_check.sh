@@ -28,7 +28,7 @@ done
 if tracked="$(git -C "$source" ls-files -- examples 2>/dev/null)" && [ -n "$tracked" ]; then
   while IFS= read -r f; do
     name="${f#examples/}"
-    [ "$name" = .gitignore ] || [ -e "$scratch/made/$name" ] ||
+    [ "$name" = .gitignore ] || [ "$name" = .gitattributes ] || [ -e "$scratch/made/$name" ] ||
       fail "$f is neither hand-written nor made by scripts/make_examples.sh"
   done <<<"$tracked"
 fi
