@@ -2,7 +2,8 @@
 // own commands on the headless backend, in the current folder: MESH *.PDM
 // walker.pdm, ANIM *.PDA walker_walk.pda, LOAD TEXTURES walker_skin.tga, the
 // triangles joined into quads, one map of the sheet textured onto each part
-// with TMAP ALL, then SAVE PROJECT walker.prk. scripts/make_examples.sh runs it.
+// with TMAP ALL, the collide box set round the figure, then SAVE PROJECT
+// walker.prk. scripts/make_examples.sh runs it.
 #include <unistd.h>
 
 #include <cstdio>
@@ -54,6 +55,10 @@ bool make_project() {
         !texture_parts({"ArmL", "ArmR"}, 128) || !texture_parts({"LegL", "LegR"}, 192))
         return failed("TMAP ALL");
     all_objects_on(nullptr);
+    // BOUNDS "DEFAULT": the collide box round the figure, for its use as a static.
+    box_script_answer(1);
+    reset_collide_bounds(nullptr);
+    if (collide_bounds[1] <= collide_bounds[0]) return failed("BOUNDS DEFAULT");
     answer("walker.prk");
     if (save_prk_set() != 1) return failed("SAVE PROJECT walker.prk");
     return true;

@@ -48,7 +48,7 @@ reader="$source/tests/wad/wad_reader.py"
 cat >expect_wad.json <<'JSON'
 {"version": 1, "texels": 196608,
  "normal_objects": [{"slot": 0, "mesh_count": 7, "first_mesh": 0, "first_anim": 0}],
- "static_objects": [{"static_index": 0, "mesh": 7, "flags": 2}],
+ "static_objects": [{"static_index": 0, "mesh": 7, "flags": 2, "collision": [-55, 55, -215, -5, -21, 21]}],
  "anims": [{"first_frame": 0, "last_frame": 7}]}
 JSON
 cat >expect_swd.json <<'JSON'
