@@ -158,6 +158,22 @@ TEST_F(MeshImport, ObjObjectZeroAsTheImportLeavesIt) {
     EXPECT_NE(o.vertices[0].nz, 0.0);
 }
 
+// Imported at any size, a model gets the scale that makes it 500 units
+// across, so its header words are those of the same model at size 1.
+TEST_F(MeshImport, HugeCoordinatesGiveTheHeaderOfTheScaledModel) {
+    std::vector<sint16> want;
+    for (const char* far : {"1", "1e154", "1e155", "1e200", "1e300", "1.7e308"}) {
+        // Four vertices, as an OBJ needs; the fourth repeats the first.
+        ASSERT_EQ(obj(std::string("v 0 0 0\nv ") + far + " 0 0\nv 0 " + far + " 0\nv 0 0 0\nf 1 2 3\n"), 1) << far;
+        const MESH_BUFFER& m = object_table[0].mesh;
+        ASSERT_GE(m.size(), 4u) << far;
+        const std::vector<sint16> header(m.begin(), m.begin() + 4);
+        if (want.empty()) want = header;
+        EXPECT_EQ(header, want) << far;
+        EXPECT_GT(header[3], 250) << far;  // at least half of 500, plus one
+    }
+}
+
 TEST_F(MeshImport, FivePlusCornersGetOneNotice) {
     std::string text = "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nv 0 2 0\nf 1 2 3 4 5\nf 5 4 3 2 1\nf 1 2 3 4\n";
     ASSERT_EQ(obj(text), 1);
