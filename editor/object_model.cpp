@@ -323,10 +323,14 @@ void default_face_types(int slot) {
     build_object(slot, nullptr);
 }
 
-// The sphere of vertices 0 to nv-1, every coordinate read times s.
+// The sphere of vertices 0 to nv-1, with SCALED every coordinate read times s.
+template <bool SCALED>
 static SPHERE_RESULT sphere_of(const std::vector<EDIT_VERTEX>& vertices, size_t nv, double s) {
     struct P { double x, y, z; };
-    const auto at = [&](size_t i) { return P{vertices[i].x * s, vertices[i].y * s, vertices[i].z * s}; };
+    const auto at = [&](size_t i) {
+        const EDIT_VERTEX& v = vertices[i];
+        return SCALED ? P{v.x * s, v.y * s, v.z * s} : P{v.x, v.y, v.z};
+    };
     const auto dist2 = [](P a, P b) {
         double dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
         return dx * dx + dy * dy + dz * dz;
@@ -387,7 +391,7 @@ void bounding_sphere(int slot) {
         return;
     }
     const std::vector<EDIT_VERTEX>& v = obj.vertices;
-    SPHERE_RESULT sphere = sphere_of(v, size_t(nv), 1.0);
+    SPHERE_RESULT sphere = sphere_of<false>(v, size_t(nv), 1.0);
     if (!std::isfinite(sphere.radius)) {
         // Squares past the double range (coordinates from about 1e154):
         // measured again at a power of two near 1, which scales exactly.
@@ -396,7 +400,7 @@ void bounding_sphere(int slot) {
             largest = std::max({largest, std::fabs(v[i].x), std::fabs(v[i].y), std::fabs(v[i].z)});
         if (std::isfinite(largest) && largest > 0.0) {
             const int e = std::ilogb(largest);
-            const SPHERE_RESULT small = sphere_of(v, size_t(nv), std::ldexp(1.0, -e));
+            const SPHERE_RESULT small = sphere_of<true>(v, size_t(nv), std::ldexp(1.0, -e));
             sphere = SPHERE_RESULT{std::ldexp(small.x, e), std::ldexp(small.y, e), std::ldexp(small.z, e),
                                    std::ldexp(small.radius, e)};
         }
