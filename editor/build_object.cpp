@@ -150,7 +150,9 @@ sint16* write_mesh_header(sint16* out, int slot) {
     *out++ = lo16(round_to_int(s.y * sf));
     *out++ = lo16(round_to_int(s.z * sf));
     double factor = (slot >= 0 && slot < MAX_OBJECTS) ? model.object_table[slot].radius_scale : 0.0;
-    *out++ = factor == 0.0 ? sint16(0) : lo16(round_to_int(s.radius * factor * sf + 1.0));
+    // Held at the largest word: a low 16 bits of a larger radius would read
+    // as a small or negative one.
+    *out++ = factor == 0.0 ? sint16(0) : lo16(std::min(round_to_int(s.radius * factor * sf + 1.0), sint32(32767)));
     return out;
 }
 

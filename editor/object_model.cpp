@@ -1,5 +1,6 @@
 #include "editor/object_model.h"
 
+#include <algorithm>
 #include <cmath>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -322,9 +323,63 @@ void default_face_types(int slot) {
     build_object(slot, nullptr);
 }
 
-static double dist2(const EDIT_VERTEX& a, const EDIT_VERTEX& b) {
-    double dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
-    return dx * dx + dy * dy + dz * dz;
+// The sphere of vertices 0 to nv-1, with SCALED every coordinate read times s.
+template <bool SCALED>
+static SPHERE_RESULT sphere_of(const std::vector<EDIT_VERTEX>& vertices, size_t nv, double s) {
+    struct P { double x, y, z; };
+    const auto at = [&](size_t i) {
+        const EDIT_VERTEX& v = vertices[i];
+        return SCALED ? P{v.x * s, v.y * s, v.z * s} : P{v.x, v.y, v.z};
+    };
+    const auto dist2 = [](P a, P b) {
+        double dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
+        return dx * dx + dy * dy + dz * dz;
+    };
+
+    // First pass: the extreme vertices along each axis; the first one wins a tie.
+    size_t xmin = 0, xmax = 0, ymin = 0, ymax = 0, zmin = 0, zmax = 0;
+    double bxmin = 1.0e8, bxmax = -1.0e8, bymin = 1.0e8, bymax = -1.0e8, bzmin = 1.0e8, bzmax = -1.0e8;
+    for (size_t i = 0; i < nv; i++) {
+        const P v = at(i);
+        if (v.x < bxmin) { bxmin = v.x; xmin = i; }
+        if (v.x > bxmax) { bxmax = v.x; xmax = i; }
+        if (v.y < bymin) { bymin = v.y; ymin = i; }
+        if (v.y > bymax) { bymax = v.y; ymax = i; }
+        if (v.z < bzmin) { bzmin = v.z; zmin = i; }
+        if (v.z > bzmax) { bzmax = v.z; zmax = i; }
+    }
+    size_t lo = xmin, hi = xmax;
+    double span = dist2(at(xmin), at(xmax));
+    double span_y = dist2(at(ymin), at(ymax));
+    if (span_y > span) { lo = ymin; hi = ymax; span = span_y; }
+    double span_z = dist2(at(zmin), at(zmax));
+    if (span_z > span) { lo = zmin; hi = zmax; }
+
+    const P l = at(lo), h = at(hi);
+    double cx = (l.x + h.x) / 2.0;
+    double cy = (l.y + h.y) / 2.0;
+    double cz = (l.z + h.z) / 2.0;
+    double dx = h.x - cx, dy = h.y - cy, dz = h.z - cz;
+    double r2 = dx * dx + dy * dy + dz * dz;
+    double r = std::sqrt(r2);
+
+    // Second pass: grow the sphere over every vertex still outside it.
+    for (size_t i = 0; i < nv; i++) {
+        const P v = at(i);
+        double ex = v.x - cx, ey = v.y - cy, ez = v.z - cz;
+        double d2 = ex * ex + ey * ey + ez * ez;
+        if (d2 > r2) {
+            double d = std::sqrt(d2);
+            double rn = (d + r) / 2.0;
+            r = rn;
+            r2 = rn * rn;
+            double back = d - rn;
+            cx = (v.x * back + cx * rn) / d;
+            cy = (v.y * back + cy * rn) / d;
+            cz = (v.z * back + cz * rn) / d;
+        }
+    }
+    return SPHERE_RESULT{cx, cy, cz, r};
 }
 
 void bounding_sphere(int slot) {
@@ -336,46 +391,19 @@ void bounding_sphere(int slot) {
         return;
     }
     const std::vector<EDIT_VERTEX>& v = obj.vertices;
-
-    // First pass: the extreme vertices along each axis; the first one wins a tie.
-    size_t xmin = 0, xmax = 0, ymin = 0, ymax = 0, zmin = 0, zmax = 0;
-    double bxmin = 1.0e8, bxmax = -1.0e8, bymin = 1.0e8, bymax = -1.0e8, bzmin = 1.0e8, bzmax = -1.0e8;
-    for (size_t i = 0; i < size_t(nv); i++) {
-        if (v[i].x < bxmin) { bxmin = v[i].x; xmin = i; }
-        if (v[i].x > bxmax) { bxmax = v[i].x; xmax = i; }
-        if (v[i].y < bymin) { bymin = v[i].y; ymin = i; }
-        if (v[i].y > bymax) { bymax = v[i].y; ymax = i; }
-        if (v[i].z < bzmin) { bzmin = v[i].z; zmin = i; }
-        if (v[i].z > bzmax) { bzmax = v[i].z; zmax = i; }
-    }
-    size_t lo = xmin, hi = xmax;
-    double span = dist2(v[xmin], v[xmax]);
-    double span_y = dist2(v[ymin], v[ymax]);
-    if (span_y > span) { lo = ymin; hi = ymax; span = span_y; }
-    double span_z = dist2(v[zmin], v[zmax]);
-    if (span_z > span) { lo = zmin; hi = zmax; }
-
-    double cx = (v[lo].x + v[hi].x) / 2.0;
-    double cy = (v[lo].y + v[hi].y) / 2.0;
-    double cz = (v[lo].z + v[hi].z) / 2.0;
-    double dx = v[hi].x - cx, dy = v[hi].y - cy, dz = v[hi].z - cz;
-    double r2 = dx * dx + dy * dy + dz * dz;
-    double r = std::sqrt(r2);
-
-    // Second pass: grow the sphere over every vertex still outside it.
-    for (size_t i = 0; i < size_t(nv); i++) {
-        double ex = v[i].x - cx, ey = v[i].y - cy, ez = v[i].z - cz;
-        double d2 = ex * ex + ey * ey + ez * ez;
-        if (d2 > r2) {
-            double d = std::sqrt(d2);
-            double rn = (d + r) / 2.0;
-            r = rn;
-            r2 = rn * rn;
-            double back = d - rn;
-            cx = (v[i].x * back + cx * rn) / d;
-            cy = (v[i].y * back + cy * rn) / d;
-            cz = (v[i].z * back + cz * rn) / d;
+    SPHERE_RESULT sphere = sphere_of<false>(v, size_t(nv), 1.0);
+    if (!std::isfinite(sphere.radius)) {
+        // Squares past the double range (coordinates from about 1e154):
+        // measured again at a power of two near 1, which scales exactly.
+        double largest = 0.0;
+        for (size_t i = 0; i < size_t(nv); i++)
+            largest = std::max({largest, std::fabs(v[i].x), std::fabs(v[i].y), std::fabs(v[i].z)});
+        if (std::isfinite(largest) && largest > 0.0) {
+            const int e = std::ilogb(largest);
+            const SPHERE_RESULT small = sphere_of<true>(v, size_t(nv), std::ldexp(1.0, -e));
+            sphere = SPHERE_RESULT{std::ldexp(small.x, e), std::ldexp(small.y, e), std::ldexp(small.z, e),
+                                   std::ldexp(small.radius, e)};
         }
     }
-    model.sphere = SPHERE_RESULT{cx, cy, cz, r};
+    model.sphere = sphere;
 }

@@ -40,14 +40,15 @@ int next_token(const uint8*& p, const uint8* line_end, IMPORT_SPAN& token) {
     return 1;
 }
 
-int token_number(IMPORT_SPAN token, double& value) {
+// The token read as a number, finite or not: 1 and v, else 0.
+static int read_number(IMPORT_SPAN token, double& value) {
     const char* p = reinterpret_cast<const char*>(token.begin);
     const char* e = reinterpret_cast<const char*>(token.end);
     bool negative = false;
     if (p < e && *p == '+') p++;
     else if (p < e && *p == '-') p++, negative = true;
     // from_chars takes no sign of its own here; it rejects "+", "e5" and
-    // hex, and reads "nan" and "inf", which are not finite below.
+    // hex, and reads "nan" and "inf", which are not finite.
     if (p == e || *p == '-' || *p == '+') return 0;
     double v = 0.0;
     auto result = std::from_chars(p, e, v);
@@ -59,9 +60,20 @@ int token_number(IMPORT_SPAN token, double& value) {
     } else if (result.ec != std::errc()) {
         return 0;
     }
-    if (!std::isfinite(v)) return 0;
     value = negative ? -v : v;
     return 1;
+}
+
+int token_number(IMPORT_SPAN token, double& value) {
+    double v = 0.0;
+    if (!read_number(token, v) || !std::isfinite(v)) return 0;
+    value = v;
+    return 1;
+}
+
+const char* number_fault(IMPORT_SPAN token) {
+    double v = 0.0;
+    return read_number(token, v) ? "not a finite number" : "not a number";
 }
 
 int token_whole(IMPORT_SPAN token, sint64& value) {

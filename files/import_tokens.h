@@ -30,6 +30,9 @@ int next_token(const uint8*& p, const uint8* line_end, IMPORT_SPAN& token);
 // fraction, or '.' and digits; then an optional exponent. 1 and the value
 // when it reads and is finite, else 0.
 int token_number(IMPORT_SPAN token, double& value);
+// Why token_number refused the token: "not a finite number" for one that
+// reads as a number (nan, inf, past the double range), else "not a number".
+const char* number_fault(IMPORT_SPAN token);
 // The whole token as a whole number: [+-] then digits. Saturates at +-2^62.
 int token_whole(IMPORT_SPAN token, sint64& value);
 // The token cut to fit a message (at most 20 characters, control bytes as '?').

@@ -178,9 +178,11 @@ int read_obj(MESH_IMPORT& stage) {
                 if (!next_token(rest, line.end, token))
                     return refuse_at(stage, BAD_OBJ, OBJ_VERTEX_ABORT, line.begin,
                                      "a vertex needs three numbers", IMPORT_SPAN{line.end, line.end});
-                if (!token_number(token, abc[k]))
-                    return refuse_at(stage, BAD_OBJ, OBJ_VERTEX_ABORT, token.begin,
-                                     "not a finite number:", token);
+                if (!token_number(token, abc[k])) {
+                    char what[40];
+                    std::snprintf(what, sizeof what, "%s:", number_fault(token));
+                    return refuse_at(stage, BAD_OBJ, OBJ_VERTEX_ABORT, token.begin, what, token);
+                }
             }
             // The w component and vertex colours that may follow are not used.
             EDIT_VERTEX v{};
@@ -255,7 +257,7 @@ int line_label_number(MESH_IMPORT& stage, const uint8* from, const char* label, 
     bool ok = real ? token_number(token, *real) : token_whole(token, *whole);
     if (!ok) {
         char what[40];
-        std::snprintf(what, sizeof what, "after \"%s\" not a %s:", label, real ? "finite number" : "whole number");
+        std::snprintf(what, sizeof what, "after \"%s\" %s:", label, real ? number_fault(token) : "not a whole number");
         return refuse_at(stage, BAD_ASC, ASC_ABORT, k, what, token);
     }
     next = token.end;

@@ -110,6 +110,7 @@ void parse_spc_info(const uint8* data, size_t size, const char* path, const EDIT
     stage.version = 0;
     stage.held = 0;
     stage.notices.clear();
+    stage.problem.clear();
     if (!data) return;
     anim_count = clamp_count(anim_count);
     ByteReader r(data, size);
@@ -131,7 +132,17 @@ void parse_spc_info(const uint8* data, size_t size, const char* path, const EDIT
     for (sint32 i = 0; i < stage.held; i++) {
         ANIM_COMMANDS& rec = stage.records[i];
         read_anim_commands(r, rec, stage.version == 0);
-        if (rec.command_count < 0 || rec.command_count > MAX_ANIM_COMMANDS) {
+        if (rec.command_count < 0) {
+            // No count of commands to cut: the file is not one this program wrote.
+            char text[PATH_CAPACITY + 96];
+            std::snprintf(text, sizeof text, "%s: animation %d has a command count of %d", path ? path : "", int(i),
+                          int(rec.command_count));
+            stage.problem = text;
+            stage.held = 0;
+            stage.notices.clear();
+            return;
+        }
+        if (rec.command_count > MAX_ANIM_COMMANDS) {
             char text[PATH_CAPACITY + 64];
             std::snprintf(text, sizeof text, "%d commands removed on %s", int(rec.command_count), path ? path : "");
             stage.notices.push_back(text);
@@ -199,6 +210,10 @@ int read_spc_file(const char* path, const EDIT_ANIM* anims, sint32 anim_count, S
     stage.held = 0;
     stage.notices.clear();
     if (got == SECTION_READ) parse_spc_info(bytes.data(), bytes.size(), path, anims, anim_count, stage);
+    if (!stage.problem.empty()) {
+        problem = stage.problem;
+        return 0;
+    }
     return 1;
 }
 

@@ -38,12 +38,14 @@ struct RNG_STAGE {
 // Parsed and corrected animation records. version: 0 (old layout), 1, or
 // another number (nothing read, held 0). held: records taken, at most the
 // staged animation count. notices: one "%d commands removed on %s" per
-// record whose count was outside 0 to 11; commit shows them.
+// record whose count was above 11; commit shows them. problem: set when a
+// record's count is negative (held 0, nothing to commit).
 struct SPC_STAGE {
     sint32 version = 0;
     sint32 held = 0;
     ANIM_COMMANDS records[MAX_ANIMS];
     std::vector<std::string> notices;
+    std::string problem;
 };
 
 // The live tables of animations 0 to count-1 (count cut to 0..MAX_ANIMS) in
@@ -52,9 +54,10 @@ void write_rng_info(ByteWriter& out, sint32 count);
 void write_spc_info(ByteWriter& out, sint32 count);
 
 // Parse bytes of a whole file (path only names it in notices) against the
-// staged animations anims[0 .. anim_count-1]. They always succeed: what does
-// not fit is cut, SPC command counts outside 0 to 11 become 0 (a notice
-// each), an end-jump animation outside 0..anim_count-1 becomes the record's
+// staged animations anims[0 .. anim_count-1]. What does not fit is cut,
+// SPC command counts above 11 become 0 (a notice each), a negative one
+// stops the SPC parse with stage.problem naming the file, the animation and
+// the count, an end-jump animation outside 0..anim_count-1 becomes the record's
 // own index at frame 0, and an end-jump frame is normalised against its
 // target's frame count N (below 0 gives N-1, above N-1 gives 0). Nothing
 // live is touched.
@@ -69,7 +72,8 @@ void parse_spc_info(const uint8* data, size_t size, const char* path, const EDIT
 // then left as it was. With whole (a project load), the file must be there
 // and hold exactly the staged animations' blocks or records: a missing,
 // short or over-long file, or an SPC of a version this program does not
-// read, gives 0 with problem naming the file and the fault.
+// read, gives 0 with problem naming the file and the fault. An SPC record
+// with a negative command count gives 0 and the stage's problem either way.
 int read_rng_file(const char* path, sint32 anim_count, RNG_STAGE& stage, std::string& problem,
                   bool whole = false);
 int read_spc_file(const char* path, const EDIT_ANIM* anims, sint32 anim_count, SPC_STAGE& stage,

@@ -108,27 +108,43 @@ void show_file_error(const char* path) {
 
 // --- Case fallback -----------------------------------------------------------------
 
+// The entry of folder whose name matches name in any case; several: the
+// smallest, so the choice does not depend on the directory's order. Empty
+// when there is none.
+static std::string case_match(const std::string& folder, const std::string& name) {
+    DIR* d = opendir(folder.c_str());
+    if (!d) return "";
+    std::string best;
+    while (dirent* e = readdir(d)) {
+        if (strcasecmp(e->d_name, name.c_str()) != 0) continue;
+        if (best.empty() || std::strcmp(e->d_name, best.c_str()) < 0) best = e->d_name;
+    }
+    closedir(d);
+    return best;
+}
+
 std::string resolve_path_case(const char* path) {
     if (!path || !*path) return path ? path : "";
     struct stat st;
     if (lstat(path, &st) == 0) return path;
-    std::string full = path;
-    size_t slash = full.find_last_of('/');
-    std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : full.substr(0, slash));
-    std::string last = slash == std::string::npos ? full : full.substr(slash + 1);
-    if (last.empty()) return full;
-    DIR* d = opendir(folder.c_str());
-    if (!d) return full;
-    std::string best;
-    while (dirent* e = readdir(d)) {
-        if (strcasecmp(e->d_name, last.c_str()) != 0) continue;
-        // Several matches: take the smallest name so the choice does not
-        // depend on the directory's order.
-        if (best.empty() || std::strcmp(e->d_name, best.c_str()) < 0) best = e->d_name;
+    // Component by component: the exact name, else a match in any case. From
+    // the first that has neither the rest stays as given.
+    const std::string full = path;
+    std::string done;
+    size_t start = 0;
+    for (;;) {
+        const size_t slash = full.find('/', start);
+        std::string name = full.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+        if (!name.empty() && lstat((done + name).c_str(), &st) != 0) {
+            std::string match = case_match(done.empty() ? "." : done, name);
+            if (match.empty()) return done + full.substr(start);
+            name = match;
+        }
+        done += name;
+        if (slash == std::string::npos) return done;
+        done += '/';
+        start = slash + 1;
     }
-    closedir(d);
-    if (best.empty()) return full;
-    return slash == std::string::npos ? best : full.substr(0, slash + 1) + best;
 }
 
 // --- Load and save -------------------------------------------------------------

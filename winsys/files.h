@@ -114,8 +114,9 @@ void show_file_error(const char* path);
 // Text for an error number; null when the table does not list it.
 const char* file_error_text(int error);
 
-// The path as it exists: the exact name, else a case-insensitive match of
-// the last component in the same folder, else the path unchanged.
+// The path as it exists, each component found by its exact name, else by a
+// case-insensitive match in its folder; from the first component found
+// neither way the rest is kept as given.
 std::string resolve_path_case(const char* path);
 
 // Spare block: 2968 bytes, tag "FDLG" first.

@@ -219,6 +219,27 @@ TEST_F(BuildTest, RadiusWord) {
     EXPECT_EQ(obj.mesh[3], 11);
 }
 
+// The word is held at 32767 where the radius would not fit it, and
+// coordinates whose squares pass the double range still give the sphere.
+TEST_F(BuildTest, RadiusWordIsNeverNegative) {
+    const double inf = std::numeric_limits<double>::infinity();
+    struct { double far, scale; int want; } cases[] = {
+        {20, 3.0, 31},         {20, 1.0, 11},           {65532, 1.0, 32767},  // 32766 + 1 still fits
+        {65534, 1.0, 32767},   {80000, 1.0, 32767},    {1e6, 1.0, 32767},
+        {140000, 1.0, 32767},  // its low 16 bits would be 4465
+        {1e154, 500 / 1e154, 251}, {1e155, 500 / 1e155, 251}, {1e300, 500 / 1e300, 251},
+        {1.7e308, 500 / 1.7e308, 251}, {1e155, 1.0, 32767},  {inf, 1.0, 0},
+    };
+    for (const auto& c : cases) {
+        EDIT_OBJECT& obj = make_object(0, KIND_NULL, {{0, 0, 0}, {c.far, 0, 0}}, {});
+        scale_factor = c.scale;
+        build_object(0, nullptr);
+        ASSERT_GE(obj.mesh.size(), 4u);
+        EXPECT_EQ(obj.mesh[3], c.want) << c.far << " at scale " << c.scale;
+        EXPECT_GE(obj.mesh[3], 0) << c.far << " at scale " << c.scale;
+    }
+}
+
 TEST_F(BuildTest, PreLitShadesFromStoredNormals) {
     EDIT_OBJECT& obj = make_object(0, KIND_PRE_LIT, {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {2, 2, 2}, {3, 3, 3}},
                                    {make_face(3, 10, 0, 0, 1, 2)});

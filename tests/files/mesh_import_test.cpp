@@ -58,19 +58,27 @@ protected:
 // --- The tokeniser ---------------------------------------------------------------
 
 TEST(ImportTokens, NumberRule) {
-    struct { const char* text; bool ok; double value; } cases[] = {
-        {"1", true, 1},       {"-2.5", true, -2.5}, {".5", true, 0.5},    {"+2.", true, 2},
-        {"-.25", true, -0.25}, {"1e3", true, 1000}, {"1E-2", true, 0.01}, {"2.5e+3", true, 2500},
-        {"0001.50", true, 1.5}, {"1e-400", true, 0},
-        {"", false, 0},    {"nan", false, 0},  {"-inf", false, 0}, {"1e400", false, 0}, {"1.2.3", false, 0},
-        {"1e", false, 0},  {"e5", false, 0},   {"--1", false, 0},  {"0x10", false, 0},  {"1,5", false, 0},
-        {".", false, 0},   {"+", false, 0},    {"5f", false, 0},   {"1e+", false, 0},
+    const char* NAN_ = "not a number";
+    const char* NF = "not a finite number";
+    // fault: null where the token reads, else the reason number_fault gives.
+    struct { const char* text; const char* fault; double value; } cases[] = {
+        {"1", nullptr, 1},       {"-2.5", nullptr, -2.5}, {".5", nullptr, 0.5},    {"+2.", nullptr, 2},
+        {"-.25", nullptr, -0.25}, {"1e3", nullptr, 1000}, {"1E-2", nullptr, 0.01}, {"2.5e+3", nullptr, 2500},
+        {"0001.50", nullptr, 1.5}, {"1e-400", nullptr, 0},
+        {"nan", NF, 0},  {"-inf", NF, 0}, {"1e400", NF, 0}, {"-1e400", NF, 0}, {"infinity", NF, 0},
+        {"", NAN_, 0},    {"1.2.3", NAN_, 0}, {"7.25.5", NAN_, 0}, {"--5", NAN_, 0}, {"+-5", NAN_, 0},
+        {"1e", NAN_, 0},  {"e5", NAN_, 0},   {"--1", NAN_, 0},  {"0x10", NAN_, 0},  {"1,5", NAN_, 0},
+        {".", NAN_, 0},   {"+", NAN_, 0},    {"5f", NAN_, 0},   {"1e+", NAN_, 0},   {"nan5", NAN_, 0},
     };
     for (const auto& c : cases) {
         std::vector<uint8> b = bytes_of(c.text);
+        const IMPORT_SPAN token{b.data(), b.data() + b.size()};
         double v = -99;
-        EXPECT_EQ(token_number(IMPORT_SPAN{b.data(), b.data() + b.size()}, v) == 1, c.ok) << c.text;
-        if (c.ok) {
+        EXPECT_EQ(token_number(token, v) == 1, c.fault == nullptr) << c.text;
+        if (c.fault) {
+            EXPECT_STREQ(number_fault(token), c.fault) << c.text;
+            EXPECT_EQ(v, -99) << c.text;
+        } else {
             EXPECT_DOUBLE_EQ(v, c.value) << c.text;
         }
     }
@@ -156,6 +164,22 @@ TEST_F(MeshImport, ObjObjectZeroAsTheImportLeavesIt) {
     EXPECT_FALSE(o.mesh.empty());
     // The quad's normals point one way: they were computed.
     EXPECT_NE(o.vertices[0].nz, 0.0);
+}
+
+// Imported at any size, a model gets the scale that makes it 500 units
+// across, so its header words are those of the same model at size 1.
+TEST_F(MeshImport, HugeCoordinatesGiveTheHeaderOfTheScaledModel) {
+    std::vector<sint16> want;
+    for (const char* far : {"1", "1e154", "1e155", "1e200", "1e300", "1.7e308"}) {
+        // Four vertices, as an OBJ needs; the fourth repeats the first.
+        ASSERT_EQ(obj(std::string("v 0 0 0\nv ") + far + " 0 0\nv 0 " + far + " 0\nv 0 0 0\nf 1 2 3\n"), 1) << far;
+        const MESH_BUFFER& m = object_table[0].mesh;
+        ASSERT_GE(m.size(), 4u) << far;
+        const std::vector<sint16> header(m.begin(), m.begin() + 4);
+        if (want.empty()) want = header;
+        EXPECT_EQ(header, want) << far;
+        EXPECT_GT(header[3], 250) << far;  // at least half of 500, plus one
+    }
 }
 
 TEST_F(MeshImport, FivePlusCornersGetOneNotice) {
@@ -306,7 +330,9 @@ std::vector<BAD_FILE> bad_files() {
         {"relative past the start", true, "v 0 0 0\nf -1 -2 -3\n" + QUAD, "line 2: the reference lies outside"},
         {"junk reference", true, QUAD + "f 1 2 x\n", "not a whole number: \"x\""},
         {"junk after a slash", true, QUAD + "f 1/a 2 3\n", "line 6: a reference is not whole numbers: \"1/a\""},
-        {"junk number", true, "v 1 2 3.4.5\n" + QUAD, "line 1: not a finite number: \"3.4.5\""},
+        {"junk number", true, "v 1 2 3.4.5\n" + QUAD, "line 1: not a number: \"3.4.5\""},
+        {"two signs", true, QUAD + "v --5 0 0\n", "line 6: not a number: \"--5\""},
+        {"two points", true, QUAD + "v 0 7.25.5 0\n", "line 6: not a number: \"7.25.5\""},
         {"nan", true, QUAD + "v nan 0 0\n", "line 6: not a finite number: \"nan\""},
         {"too large", true, QUAD + "v 1e400 0 0\n", "not a finite number: \"1e400\""},
         {"two numbers", true, QUAD + "v 1 2\n", "line 6: a vertex needs three numbers"},
@@ -323,7 +349,10 @@ std::vector<BAD_FILE> bad_files() {
         {"faces 2^32", false, replace_once(CUBE_ASC, "Faces: 2", "Faces: 4294967296"), "Too Many Polygons In Object."},
         {"index past its mesh", false, replace_once(CUBE_ASC, "C:3", "C:4"), "lies outside the mesh's 4 vertices"},
         {"negative index", false, replace_once(CUBE_ASC, "A:0", "A:-1"), "lies outside"},
-        {"junk coordinate", false, replace_once(CUBE_ASC, "X:1 ", "X:1x "), "after \"X:\" not a finite number: \"1x\""},
+        {"junk coordinate", false, replace_once(CUBE_ASC, "X:1 ", "X:1x "), "after \"X:\" not a number: \"1x\""},
+        {"two signs", false, replace_once(CUBE_ASC, "X:1 ", "X:--5 "), "after \"X:\" not a number: \"--5\""},
+        {"two points", false, replace_once(CUBE_ASC, "Y:2 ", "Y:7.25.5 "), "after \"Y:\" not a number: \"7.25.5\""},
+        {"too large coordinate", false, replace_once(CUBE_ASC, "Z:", "Z:1e400 "), "after \"Z:\" not a finite number: \"1e400\""},
         {"nan coordinate", false, replace_once(CUBE_ASC, "Y:2 ", "Y:nan "), "not a finite number: \"nan\""},
         {"junk count", false, replace_once(CUBE_ASC, "Vertices: 4", "Vertices: four"), "not a whole number"},
         {"a NUL", false, replace_once(CUBE_ASC, "Face list:", std::string("Face\0list:", 10)), "a NUL byte"},

@@ -211,14 +211,17 @@ TEST_F(RngSpcTest, OldRecordsGetZeroLateralVelocitiesAndKeepTheirCommands) {
     EXPECT_EQ(anim_commands[3].end_anim, 3);
 }
 
-TEST_F(RngSpcTest, CommandCountsOutsideTheTableBecomeZeroWithOneMessageEach) {
-    struct CASE { const char* what; bool old_layout; sint16 count; bool removed; };
+TEST_F(RngSpcTest, CommandCountsOutsideTheTableBecomeZeroOrRefuseTheFile) {
+    enum { KEPT, REMOVED, REFUSED };
+    struct CASE { const char* what; bool old_layout; sint16 count; int result; };
     const CASE cases[] = {
-        {"12 commands", false, 12, true},
-        {"a negative count", false, -1, true},
-        {"11 commands", false, 11, false},
-        {"12 in an old record, which would run past it", true, 12, true},
-        {"0 commands", true, 0, false},
+        {"12 commands", false, 12, REMOVED},
+        {"11 commands", false, 11, KEPT},
+        {"12 in an old record, which would run past it", true, 12, REMOVED},
+        {"0 commands", true, 0, KEPT},
+        {"a count of -1", false, -1, REFUSED},
+        {"the lowest count", false, -32768, REFUSED},
+        {"-1 in an old record", true, -1, REFUSED},
     };
     for (const CASE& c : cases) {
         build_fixture();
@@ -235,15 +238,27 @@ TEST_F(RngSpcTest, CommandCountsOutsideTheTableBecomeZeroWithOneMessageEach) {
             file = w.buf;
         }
         write_bytes(path_buffer, file);
+        build_fixture();
+        const std::vector<uint8> before = tables_snapshot();
         clear_box_log();
-        ASSERT_EQ(load_spc_info(), 1) << c.what;
-        EXPECT_EQ(anim_commands[2].command_count, c.removed ? 0 : c.count) << c.what;
+        ASSERT_EQ(load_spc_info(), c.result == REFUSED ? 0 : 1) << c.what;
+        ASSERT_EQ(box_log().size(), c.result == KEPT ? 0u : 1u) << c.what;
+        if (c.result == REFUSED) {
+            const std::string fault = path("robot.SPC") + ": animation 2 has a command count of " + std::to_string(c.count);
+            EXPECT_EQ(last_box(), fault) << c.what;
+            EXPECT_EQ(tables_snapshot(), before) << c.what;
+            // A project load stops at it the same way.
+            std::unique_ptr<SPC_STAGE> stage = std::make_unique<SPC_STAGE>();
+            std::string problem;
+            EXPECT_EQ(read_spc_file(path_buffer, anim_table, 3, *stage, problem, true), 0) << c.what;
+            EXPECT_EQ(problem, fault) << c.what;
+            EXPECT_EQ(stage->held, 0) << c.what;
+            continue;
+        }
+        EXPECT_EQ(anim_commands[2].command_count, c.result == REMOVED ? 0 : c.count) << c.what;
         EXPECT_EQ(anim_commands[1].command_count, c.old_layout ? 1 : 3) << c.what;
-        if (c.removed) {
-            ASSERT_EQ(box_log().size(), 1u) << c.what;
+        if (c.result == REMOVED) {
             EXPECT_EQ(last_box(), std::to_string(c.count) + " commands removed on " + path("robot.SPC")) << c.what;
-        } else {
-            EXPECT_TRUE(box_log().empty()) << c.what;
         }
     }
 }

@@ -116,6 +116,11 @@ TEST_F(SectionFilesTest, AWindowsMadeSetIsFoundAsRobotPrkAndReadAsBinary) {
     ASSERT_EQ(mkdir(path("graphics").c_str(), 0700), 0);
     write_bytes(path("graphics/ROBOT.PRK"), {1, 2, 3});
     EXPECT_EQ(get_file_size((dir + "/graphics\\robot.prk").c_str()), 3);
+    // Folders are found whatever their case too.
+    ASSERT_EQ(mkdir(path("graphics/sub").c_str(), 0700), 0);
+    write_bytes(path("graphics/sub/robot.prk"), {1, 2, 3, 4});
+    EXPECT_EQ(find_section_file((dir + "/GRAPHICS\\SUB\\ROBOT.PRK").c_str()), path("graphics/sub/robot.prk"));
+    EXPECT_EQ(get_file_size((dir + "/Graphics\\SUB\\ROBOT.PRK").c_str()), 4);
 }
 
 TEST_F(SectionFilesTest, ReadsTellMissingFromUnreadableAndCutAtTheLimit) {

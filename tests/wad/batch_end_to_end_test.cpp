@@ -80,4 +80,33 @@ TEST_F(BatchEndToEnd, BuildsTheWadAndBuildsItAgainTheSame) {
               "HERO:hero.prk\r\nFIRE:SPRITE0 TO SPRITE1   fire.tga\r\nROBOT:z:\\vornk\\graphics\\robot.prk\r\n");
 }
 
+// Folders in a script's paths are found whatever their case, as file names
+// are: each case builds the bytes of the script that names them exactly.
+TEST_F(BatchEndToEnd, ScriptFoldersAreFoundInAnyCase) {
+    ASSERT_EQ(mkdir(path("sub").c_str(), 0700), 0);
+    ASSERT_EQ(mkdir(path("sub/Deep").c_str(), 0700), 0);
+    build_project(0);
+    ASSERT_EQ(save_as("sub/hero.prk"), 1);
+    restart();
+    build_project(1);
+    ASSERT_EQ(save_as("sub/Deep/robot.prk"), 1);
+    write_text("objects.h", objects_h_text({"HERO", "ROBOT", "LAST"}, {}));
+    write_text("exact.was", "HERO:sub\\hero.prk\r\nROBOT:sub\\Deep\\robot.prk\r\n");
+    PROGRAM_RUN exact = run_program({"exact.was"}, dir, tmp);
+    ASSERT_EQ(exact.status, 0) << exact.output;
+    const std::vector<uint8> want = read_bytes(path("exact.WAD"));
+    ASSERT_FALSE(want.empty());
+    struct { const char* what; const char* script; } cases[] = {
+        {"folder in capitals", "HERO:SUB\\HERO.PRK\r\nROBOT:SUB\\DEEP\\ROBOT.PRK\r\n"},
+        {"mixed case", "HERO:Sub\\hero.prk\r\nROBOT:sUB\\deep\\Robot.Prk\r\n"},
+        {"a game folder first", "HERO:z:\\vornk\\SUB\\hero.prk\r\nROBOT:Z:\\VORNK\\GRAPHICS\\SUB\\DEEP\\ROBOT.PRK\r\n"},
+    };
+    for (const auto& c : cases) {
+        write_text("other.was", c.script);
+        PROGRAM_RUN run = run_program({"other.was"}, dir, tmp);
+        ASSERT_EQ(run.status, 0) << c.what << ": " << run.output;
+        EXPECT_TRUE(read_bytes(path("other.WAD")) == want) << c.what;
+    }
+}
+
 }  // namespace

@@ -87,16 +87,39 @@ TEST_F(FileTest, CallersBufferIsUsedAndATooSmallOneIsRefused) {
     EXPECT_EQ(buffer[10], 0xAA);
 }
 
-TEST_F(FileTest, MissingNameFallsBackToACaseInsensitiveMatch) {
+TEST_F(FileTest, EveryPathComponentFallsBackToACaseInsensitiveMatch) {
     write_text(path("Mesh.PDM"), "abc");
-    ::mkdir(path("Sub").c_str(), 0700);
-    write_text(path("Sub/Inner.Txt"), "x");
-    EXPECT_EQ(resolve_path_case(path("Mesh.PDM").c_str()), path("Mesh.PDM"));
-    EXPECT_EQ(resolve_path_case(path("mesh.pdm").c_str()), path("Mesh.PDM"));
-    EXPECT_EQ(resolve_path_case(path("Sub/inner.txt").c_str()), path("Sub/Inner.Txt"));
-    EXPECT_EQ(resolve_path_case(path("nothing.pdm").c_str()), path("nothing.pdm"));
-    EXPECT_EQ(resolve_path_case("MESH.pdm"), "Mesh.PDM");  // relative, in the working folder
-    uint8* data = load_file(path("MESH.pdm").c_str());
+    ::mkdir(path("sub").c_str(), 0700);
+    write_text(path("sub/Robot.PRK"), "x");
+    ::mkdir(path("sub/Deep").c_str(), 0700);
+    write_text(path("sub/Deep/inner.txt"), "x");
+    // Two folders one name apart in case: the smallest name is taken.
+    ::mkdir(path("Twin").c_str(), 0700);
+    ::mkdir(path("twin").c_str(), 0700);
+    write_text(path("Twin/a.txt"), "x");
+    write_text(path("twin/b.txt"), "x");
+    struct { const char* what; std::string asked, found; } cases[] = {
+        {"exact", path("Mesh.PDM"), path("Mesh.PDM")},
+        {"file case differs", path("mesh.pdm"), path("Mesh.PDM")},
+        {"folder case differs", path("SUB/Robot.PRK"), path("sub/Robot.PRK")},
+        {"both differ", path("SUB/ROBOT.prk"), path("sub/Robot.PRK")},
+        {"nested", path("Sub/deep/INNER.TXT"), path("sub/Deep/inner.txt")},
+        {"relative", "SUB/robot.prk", "sub/Robot.PRK"},
+        {"relative with a dot", "./SUB/DEEP/inner.txt", "./sub/Deep/inner.txt"},
+        {"missing file", path("nothing.pdm"), path("nothing.pdm")},
+        {"missing file in a folder of other case", path("SUB/none.prk"), path("sub/none.prk")},
+        {"missing folder", path("nofolder/Robot.PRK"), path("nofolder/Robot.PRK")},
+        {"missing middle folder", path("SUB/none/inner.txt"), path("sub/none/inner.txt")},
+        {"a file taken as a folder", path("mesh.pdm/x"), path("Mesh.PDM/x")},
+        {"ambiguous folder", path("TWIN/a.txt"), path("Twin/a.txt")},
+        {"ambiguous folder, exact", path("twin/b.txt"), path("twin/b.txt")},
+    };
+    for (const auto& c : cases) EXPECT_EQ(resolve_path_case(c.asked.c_str()), c.found) << c.what;
+    uint8* data = load_file(path("SUB/deep/Inner.TXT").c_str());
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(last_io_size, 1);
+    std::free(data);
+    data = load_file(path("MESH.pdm").c_str());
     ASSERT_NE(data, nullptr);
     EXPECT_EQ(last_io_size, 3);
     std::free(data);
