@@ -23,7 +23,13 @@
 
 namespace {
 
+// The sanitizer's shadow memory does not fit an address-space limit: built
+// with it, the program runs unlimited.
+#ifdef UNDER_ASAN
+const size_t ADDRESS_LIMIT = 0;
+#else
 const size_t ADDRESS_LIMIT = size_t(400) << 20;
+#endif
 const size_t LIMIT = WAD_TEXT_FILE_LIMIT;
 
 const std::string OBJECTS = objects_h_text({"ROBOT", "FIRE", "LAST"}, {"LAMP"});
@@ -81,9 +87,6 @@ protected:
 };
 
 TEST_P(LargeTextFiles, BuildOrClearRefusalWithinTheAddressLimit) {
-#ifdef UNDER_ASAN
-    GTEST_SKIP() << "the sanitizer's shadow memory does not fit an address-space limit";
-#endif
     const LARGE_CASE& c = GetParam();
     build_project(0);
     ASSERT_EQ(save_as("robot.prk"), 1);
