@@ -1,6 +1,7 @@
 // Packing seeded sets of texture maps into 256x256 pages: the pages used
-// against the area bound and a plain shelf packer, and the first-fit search
-// against the plain scan of every position (same placements).
+// against the area bound and a plain shelf packer, the first-fit search
+// against the plain scan of every position (same placements), and the whole
+// optimiser on 3848 maps of 16 x 16 against the rounds as first built.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -118,7 +119,97 @@ void sizes(benchmark::internal::Benchmark* b) {
     b->Unit(benchmark::kMillisecond);
 }
 
+// count maps of 16 x 16, as a texture optimiser run meets them: seeded
+// texels, one map in every `repeat` a copy of an earlier one and one in
+// every 16 of a single colour (none when 0).
+MapSet small_maps(int count, int repeat, uint32 seed) {
+    std::mt19937 rng(seed);
+    MapSet s;
+    s.entries.push_back(PACK_ENTRY{-1, 0, 0});
+    for (int i = 0; i < count; i++) {
+        const size_t at = s.texels.size();
+        PACK_ENTRY e{sint32(at / 3), 16 * 256 - 1, 16 * 256 - 1};
+        if (repeat && i > 0 && rng() % uint32(repeat) == 0) {
+            const PACK_ENTRY& o = s.entries[1 + rng() % uint32(i)];
+            s.texels.insert(s.texels.end(), s.texels.begin() + o.offset * 3, s.texels.begin() + o.offset * 3 + 768);
+        } else {
+            const bool flat = repeat && rng() % 16 == 0;
+            const uint32 colour = rng();
+            for (int k = 0; k < 256; k++) {
+                uint32 v = flat ? colour : rng();
+                s.texels.push_back(uint8(v));
+                s.texels.push_back(uint8(v >> 8));
+                s.texels.push_back(uint8(v >> 16));
+            }
+        }
+        s.entries.push_back(e);
+        s.area += 256;
+    }
+    return s;
+}
+
+// The rounds as first built: pick_largest each round and the duplicate
+// search over every earlier map of the size.
+int plain_rounds(PACK_JOB& job, PAGE_SET& set) {
+    int unplaced = 0;
+    for (;;) {
+        int i = pick_largest(job.working, job.picked, job.first);
+        if (i < 0) break;
+        if (is_single_colour(job, i)) {
+            job.single_colour_saving += entry_area(job.working[size_t(i)]) - 16;
+            job.working[size_t(i)].width_field = job.working[size_t(i)].height_field = SINGLE_COLOUR_FIELD;
+            job.one_colour[size_t(i)] = 1;
+        }
+        int d = scan_duplicate_map(job, i);
+        if (d != 0) {
+            job.duplicate_saving += entry_area(job.working[size_t(i)]);
+            job.result[size_t(i)] = job.result[size_t(d)];
+            job.placed[size_t(i)] = job.placed[size_t(d)];
+            if (!job.placed[size_t(i)]) unplaced++;
+            continue;
+        }
+        if (!place_map(job, i, set)) unplaced++;
+    }
+    return unplaced;
+}
+
+// The optimiser's whole run over its maps: the job set up, the rounds, the
+// page set given back for the next run.
+int optimise(const MapSet& s, bool plain, std::vector<PACK_ENTRY>& result) {
+    PACK_JOB job;
+    PAGE_SET set;
+    start_pack_job(job, s.entries, s.texels.data(), s.texels.size(), 1, true, nullptr);
+    open_page_set(set, TEXTURE_PAGES);
+    int unplaced = plain ? plain_rounds(job, set) : run_pack_job(job, set);
+    result = job.result;
+    recycle_page_set(set);
+    return unplaced;
+}
+
+void BM_optimise(benchmark::State& state, bool plain) {
+    const int count = int(state.range(0)), repeat = int(state.range(1));
+    MapSet s = small_maps(count, repeat, uint32(count + repeat));
+    std::vector<PACK_ENTRY> result, reference;
+    if (optimise(s, false, result) != 0 || optimise(s, true, reference) != 0) {
+        std::fprintf(stderr, "maps left unplaced\n");
+        std::abort();
+    }
+    for (size_t i = 0; i < result.size(); i++)
+        if (result[i].offset != reference[i].offset || result[i].width_field != reference[i].width_field) {
+            std::fprintf(stderr, "entry %d differs from the plain search's\n", int(i));
+            std::abort();
+        }
+    for (auto _ : state) benchmark::DoNotOptimize(optimise(s, plain, result));
+    state.counters["maps"] = count;
+}
+
+void BM_optimiser(benchmark::State& state) { BM_optimise(state, false); }
+void BM_optimiser_plain_search(benchmark::State& state) { BM_optimise(state, true); }
+
 }  // namespace
 
+// 3848 maps of 16 x 16 fill 16 pages; all different, then with repeats.
+BENCHMARK(BM_optimiser)->Args({3848, 0})->Args({3848, 4})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_optimiser_plain_search)->Args({3848, 0})->Args({3848, 4})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_first_fit)->Apply(sizes);
 BENCHMARK(BM_plain_scan)->Apply(sizes)->Iterations(1);

@@ -1,6 +1,7 @@
 // read_objects_h on any objects.h: the count stays within the table, every
-// entry is a terminated "NAME:<Undefined>", the normal count is within the
-// slots, objects.txt agrees with the table, and a refusal changes nothing.
+// entry is a terminated "NAME:<Undefined>" whose name holds no ':', the
+// normal count is within the slots, objects.txt agrees with the table, and a
+// refusal changes nothing.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -62,6 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             size_t length = std::strlen(entry);
             FUZZ_CHECK(length > 12 && std::strcmp(entry + length - 12, ":<Undefined>") == 0);
             FUZZ_CHECK(std::strpbrk(entry, ", \t\r\n") == nullptr);
+            FUZZ_CHECK(std::strchr(entry, ':') == entry + length - 12);  // the name holds none
             char line[SLOT_TEXT_SIZE + 16];
             std::snprintf(line, sizeof line, "%3.d %s\r\n", k, entry);
             want += line;

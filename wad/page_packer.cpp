@@ -2,6 +2,7 @@
 // TGA preview of the pages. The texture and the sprite optimiser share it.
 #include "wad/texture_optimiser.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -153,6 +154,8 @@ int start_pack_job(PACK_JOB& job, const std::vector<PACK_ENTRY>& entries, const 
     job.reduce = reduce;
     job.single_colour_saving = 0;
     job.duplicate_saving = 0;
+    job.groups.clear();
+    job.group_of_hash.clear();
     for (int i = 0; i < first && i < int(entries.size()); i++) job.picked[size_t(i)] = 1;
     for (int i = first; i < int(entries.size()); i++) {
         const PACK_ENTRY& e = entries[size_t(i)];
@@ -185,25 +188,75 @@ static const uint8* packed_texel(const PACK_JOB& job, int i, sint32 k) {
     return job.one_colour[size_t(i)] ? texels_of(job, i) : texels_of(job, i) + 3 * k;
 }
 
-int find_duplicate_map(const PACK_JOB& job, int i) {
-    if (i <= 1) return 0;
+// Entry k's texels, as the page will hold them, equal entry i's.
+static bool same_map(const PACK_JOB& job, int i, int k) {
     const PACK_ENTRY& e = job.working[size_t(i)];
-    sint32 area = entry_area(e);
+    const PACK_ENTRY& o = job.working[size_t(k)];
+    if (o.width_field != e.width_field || o.height_field != e.height_field) return false;
+    const sint32 area = entry_area(e);
+    if (!job.one_colour[size_t(i)] && !job.one_colour[size_t(k)])
+        return std::memcmp(texels_of(job, i), texels_of(job, k), size_t(area) * 3) == 0;
+    for (sint32 t = 0; t < area; t++)
+        if (std::memcmp(packed_texel(job, i, t), packed_texel(job, k, t), 3) != 0) return false;
+    return true;
+}
+
+int scan_duplicate_map(const PACK_JOB& job, int i) {
+    if (i <= 1) return 0;
     for (int k = job.first > 1 ? job.first : 1; k < i; k++) {
-        const PACK_ENTRY& o = job.working[size_t(k)];
-        if (o.width_field != e.width_field || o.height_field != e.height_field) continue;
         if (!job.picked[size_t(k)]) continue;  // only a map already packed can be shared
-        bool same;
-        if (!job.one_colour[size_t(i)] && !job.one_colour[size_t(k)]) {
-            same = std::memcmp(texels_of(job, i), texels_of(job, k), size_t(area) * 3) == 0;
-        } else {
-            same = true;
-            for (sint32 t = 0; t < area && same; t++)
-                same = std::memcmp(packed_texel(job, i, t), packed_texel(job, k, t), 3) == 0;
-        }
-        if (same) return k;
+        if (same_map(job, i, k)) return k;
     }
     return 0;
+}
+
+static uint64_t hash_bytes(const uint8* t, size_t bytes, uint64_t h) {
+    const uint64_t mix = 0x9E3779B97F4A7C15ull;
+    size_t k = 0;
+    for (; k + 8 <= bytes; k += 8) {
+        uint64_t w;
+        std::memcpy(&w, t + k, 8);
+        h = (h ^ w) * mix;
+        h ^= h >> 29;
+    }
+    uint64_t w = 0;
+    std::memcpy(&w, t + k, bytes - k);
+    h = (h ^ w ^ uint64_t(bytes) << 32) * mix;
+    return h ^ (h >> 29);
+}
+
+// A hash of the working size and of the texels as the page will hold them:
+// maps that same_map finds equal hash alike.
+static uint64_t map_hash(const PACK_JOB& job, int i) {
+    const PACK_ENTRY& e = job.working[size_t(i)];
+    const uint64_t h = (uint64_t(e.width_field) << 16 | e.height_field) * 0x9E3779B97F4A7C15ull;
+    const size_t bytes = size_t(entry_area(e)) * 3;
+    if (!job.one_colour[size_t(i)]) return hash_bytes(texels_of(job, i), bytes, h);
+    std::vector<uint8> flat(bytes);  // a reduced map: its colour in every place
+    for (size_t k = 0; k < bytes; k += 3) std::memcpy(&flat[k], texels_of(job, i), 3);
+    return hash_bytes(flat.data(), bytes, h);
+}
+
+int find_duplicate_map(PACK_JOB& job, int i) {
+    if (i < 1) return 0;
+    const uint64_t h = map_hash(job, i);
+    auto first = job.group_of_hash.find(h);
+    int g = first == job.group_of_hash.end() ? -1 : first->second;
+    for (; g >= 0; g = job.groups[size_t(g)].next)
+        if (same_map(job, i, job.groups[size_t(g)].member)) break;
+    if (g < 0) {
+        // The first of its kind: a group of its own, ahead of the others of its hash.
+        MAP_GROUP group;
+        group.member = group.lowest = i;
+        group.next = first == job.group_of_hash.end() ? -1 : first->second;
+        job.group_of_hash[h] = int(job.groups.size());
+        job.groups.push_back(group);
+        return 0;
+    }
+    MAP_GROUP& group = job.groups[size_t(g)];
+    const int lowest = group.lowest;
+    if (i < lowest) group.lowest = i;
+    return lowest < i ? lowest : 0;
 }
 
 int place_map(PACK_JOB& job, int i, PAGE_SET& set) {
@@ -218,10 +271,18 @@ int place_map(PACK_JOB& job, int i, PAGE_SET& set) {
 }
 
 int run_pack_job(PACK_JOB& job, PAGE_SET& set) {
+    // Only the entry just picked changes its working size, so the order in
+    // which pick_largest takes the others is known from the start.
+    std::vector<int> order;
+    for (int i = job.first; i < int(job.working.size()); i++)
+        if (!job.picked[size_t(i)]) order.push_back(i);
+    std::stable_sort(order.begin(), order.end(), [&job](int a, int b) {
+        return entry_area(job.working[size_t(a)]) > entry_area(job.working[size_t(b)]);
+    });
+    if (job.reduce) job.group_of_hash.reserve(order.size());
     int unplaced = 0;
-    for (;;) {
-        int i = pick_largest(job.working, job.picked, job.first);
-        if (i < 0) break;
+    for (int i : order) {
+        job.picked[size_t(i)] = 1;
         if (job.reduce) {
             if (is_single_colour(job, i)) {
                 job.single_colour_saving += entry_area(job.working[size_t(i)]) - 16;

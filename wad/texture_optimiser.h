@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/platform.h"
@@ -113,6 +114,14 @@ void fill_block(PAGE_SET& set, sint32 position, int w, int h, const uint8* texel
 // picked (equal areas: the lowest index); it becomes picked. -1 when all are.
 int pick_largest(const std::vector<PACK_ENTRY>& entries, std::vector<uint8>& picked, int first);
 
+// The maps a reducing run has picked, in groups of equal working size and
+// texels: a group's first member and its lowest index so far.
+struct MAP_GROUP {
+    int member = 0;
+    int lowest = 0;
+    int next = -1;  // another group whose texels hash alike, -1 for none
+};
+
 // One packing run. The texture optimiser reduces (first 1: entry 0 is the
 // placeholder; single-colour maps become 4 by 4 and repeats share their
 // first copy's texels); the sprite optimiser does not (first 0).
@@ -128,6 +137,8 @@ struct PACK_JOB {
     bool reduce = false;
     sint32 single_colour_saving = 0;
     sint32 duplicate_saving = 0;
+    std::vector<MAP_GROUP> groups;
+    std::unordered_map<uint64_t, int> group_of_hash;  // the first group of each hash
 };
 // Sets a job up over the entries (working and result copies, flags). 0 when
 // an entry's texels are not all inside the old texels (index in *bad_entry).
@@ -135,14 +146,20 @@ int start_pack_job(PACK_JOB& job, const std::vector<PACK_ENTRY>& entries, const 
                    size_t old_size, int first, bool reduce, int* bad_entry);
 // 1 when every texel of entry i equals its first one.
 int is_single_colour(const PACK_JOB& job, int i);
-// The lowest earlier entry (first to i - 1) of the same working size and the
-// same texels, 0 for none (also when i <= 1).
-int find_duplicate_map(const PACK_JOB& job, int i);
+// The lowest earlier entry (first to i - 1) already picked, of the same
+// working size and the same texels, 0 for none (also when i <= 1). It looks
+// among the groups of the maps picked before and puts i in its group, so it
+// is asked once for every picked map, in the order they are picked, after
+// the map's reduction.
+int find_duplicate_map(PACK_JOB& job, int i);
+// The same answer by comparing i with every earlier picked map of its size
+// (kept to check the grouped search against, and to time it).
+int scan_duplicate_map(const PACK_JOB& job, int i);
 // First fit of entry i and the copy of its texels: 1 placed, 0 no room (its
 // result entry keeps its old values).
 int place_map(PACK_JOB& job, int i, PAGE_SET& set);
-// Every round: pick, reduce when asked, place. The number of entries that
-// found no room.
+// Every round: pick (as pick_largest would, the order found once), reduce
+// when asked, place. The number of entries that found no room.
 int run_pack_job(PACK_JOB& job, PAGE_SET& set);
 // 1 + the largest page of the result entries first to n - 1, at least 1.
 int pages_used(const PACK_JOB& job);

@@ -2,9 +2,14 @@
 // default script.
 #include "wad/wad_script.h"
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "editor/shell.h"
@@ -27,38 +32,104 @@ namespace {
 const char OBJECTS_H[] = "objects.h";
 const char OBJECTS_TXT[] = "z:\\vornk\\objects.txt";
 
-struct TEXT_LINE {
-    std::string text;  // without its line end
-    int number;        // from 1
-};
-
-// LF, CR LF and a last line without a line end.
-std::vector<TEXT_LINE> split_lines(const std::vector<uint8>& bytes) {
-    std::vector<TEXT_LINE> lines;
-    size_t start = 0;
-    int number = 1;
-    while (start < bytes.size()) {
-        size_t end = start;
-        while (end < bytes.size() && bytes[end] != '\n') end++;
-        size_t stop = end;
-        if (stop > start && bytes[stop - 1] == '\r') stop--;
-        lines.push_back({std::string(bytes.begin() + start, bytes.begin() + stop), number++});
-        start = end + 1;
-    }
-    return lines;
-}
-
 std::string at_line(const char* file, int line) {
     char text[PATH_CAPACITY + 32];
     std::snprintf(text, sizeof text, "%s line %d: ", file, line);
     return text;
 }
 
-// The first line of the file holding a NUL byte, 0 when none does.
-int line_with_nul(const std::vector<TEXT_LINE>& lines) {
-    for (const TEXT_LINE& l : lines)
-        if (l.text.find('\0') != std::string::npos) return l.number;
-    return 0;
+// A text file read a line at a time: only the line at hand is held, and of
+// it no more than the caller asks to keep, so a file of many lines costs no
+// more memory than its longest kept line. LF, CR LF and a last line without
+// a line end.
+struct LINE_READER {
+    const char* path = "";
+    int fd = -1;
+    std::vector<uint8> block;
+    size_t at = 0, filled = 0;
+    sint64 taken = 0;   // bytes of the file read so far
+    // The line at hand.
+    std::string text;   // without its line end, cut to the kept length
+    size_t length = 0;  // its whole length
+    bool nul = false;   // it holds a NUL byte somewhere
+    int number = 0;     // from 1
+    LINE_READER() = default;
+    LINE_READER(const LINE_READER&) = delete;
+    LINE_READER& operator=(const LINE_READER&) = delete;
+    ~LINE_READER() {
+        if (fd >= 0) close(fd);
+    }
+};
+
+std::string file_fault(const char* path, int error) {
+    const char* text = file_error_text(error);
+    return std::string(path) + ": " + (text ? text : "Unknown error");
+}
+
+// Opens the file (found in any letter case) for reading line by line:
+// SECTION_READ, SECTION_MISSING, or SECTION_FAILED with problem set.
+int open_lines(const char* path, LINE_READER& in, std::string& problem) {
+    in.path = path;
+    in.block.resize(65536);
+    const std::string real = find_section_file(path);
+    errno = 0;
+    in.fd = open_regular_file(real.c_str());
+    if (in.fd >= 0) return SECTION_READ;
+    if (errno == ENOENT) return SECTION_MISSING;
+    problem = file_fault(path, errno);
+    return SECTION_FAILED;
+}
+
+// The next line, of which at most keep characters are held: 1, 0 at the end
+// of the file, -1 with problem set (a read fault, or the file running past
+// WAD_TEXT_FILE_LIMIT, named at the line where it does).
+int next_line(LINE_READER& in, size_t keep, std::string& problem) {
+    in.text.clear();
+    in.length = 0;
+    in.nul = false;
+    bool any = false;
+    uint8 last = 0;
+    for (;;) {
+        if (in.at == in.filled) {
+            ssize_t n = read(in.fd, in.block.data(), in.block.size());
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) {
+                problem = file_fault(in.path, errno);
+                return -1;
+            }
+            if (n == 0) {
+                if (!any) return 0;
+                break;
+            }
+            in.at = 0;
+            in.filled = size_t(n);
+        }
+        any = true;
+        const uint8* start = in.block.data() + in.at;
+        const size_t left = in.filled - in.at;
+        const uint8* lf = static_cast<const uint8*>(std::memchr(start, '\n', left));
+        const size_t piece = lf ? size_t(lf - start) : left;
+        if (in.text.size() < keep)
+            in.text.append(reinterpret_cast<const char*>(start), std::min(piece, keep - in.text.size()));
+        if (!in.nul && std::memchr(start, 0, piece)) in.nul = true;
+        if (piece) last = start[piece - 1];
+        in.length += piece;
+        in.at += piece + (lf ? 1 : 0);
+        in.taken += sint64(piece + (lf ? 1 : 0));
+        if (in.taken > WAD_TEXT_FILE_LIMIT) {
+            char text[64];
+            std::snprintf(text, sizeof text, "file too large (at most %d bytes)", int(WAD_TEXT_FILE_LIMIT));
+            problem = at_line(in.path, in.number + 1) + text;
+            return -1;
+        }
+        if (lf) break;
+    }
+    in.number++;
+    if (in.length > 0 && last == '\r') {
+        in.length--;
+        if (in.text.size() > in.length) in.text.pop_back();
+    }
+    return 1;
 }
 
 // Writes text to path through the staged save (the old file kept on failure,
@@ -89,76 +160,104 @@ struct SLOT_NAME {
     int line;
 };
 
-// Splits the list lines after the keyword line `from` up to a line holding
-// "};" (or the end). Returns the index after the closing line, or
-// lines.size() when the list ran to the end.
-size_t take_list(const std::vector<TEXT_LINE>& lines, size_t from, std::vector<SLOT_NAME>& names) {
-    size_t i = from;
-    for (; i < lines.size(); i++) {
-        const std::string& text = lines[i].text;
-        if (text.find("};") != std::string::npos) return i + 1;
-        size_t at = 0;
-        while (at < text.size()) {
-            at = text.find_first_not_of(", \t\r\n", at);
-            if (at == std::string::npos) break;
-            size_t end = text.find_first_of(", \t\r\n", at);
-            if (end == std::string::npos) end = text.size();
-            names.push_back({text.substr(at, end - at), lines[i].number});
-            at = end;
-        }
+// Names of the table past which objects.h is refused however it goes on:
+// the table's and the last object name, which is not a slot.
+const size_t NAMES_ENOUGH = SLOT_CAPACITY + 1;
+
+// The names of one list line, separated by commas, blanks, tabs and line
+// ends; no more than enough to refuse the list.
+void take_names(const std::string& text, int line, std::vector<SLOT_NAME>& names) {
+    size_t at = 0;
+    while (at < text.size() && names.size() <= NAMES_ENOUGH) {
+        at = text.find_first_not_of(", \t\r\n", at);
+        if (at == std::string::npos) break;
+        size_t end = text.find_first_of(", \t\r\n", at);
+        if (end == std::string::npos) end = text.size();
+        names.push_back({text.substr(at, end - at), line});
+        at = end;
     }
-    return i;
 }
 
-size_t find_line(const std::vector<TEXT_LINE>& lines, size_t from, const char* word) {
-    for (size_t i = from; i < lines.size(); i++)
-        if (lines[i].text.find(word) != std::string::npos) return i;
-    return lines.size();
-}
-
-// objects.h into names: the kept object names first, then the static ones.
-int parse_objects_h(const std::vector<uint8>& bytes, std::vector<SLOT_NAME>& names, sint32& version,
-                    sint32& normal, std::string& problem) {
-    const std::vector<TEXT_LINE> lines = split_lines(bytes);
-    if (int bad = line_with_nul(lines)) {
-        problem = at_line(OBJECTS_H, bad) + "NUL byte in the text";
-        return 0;
-    }
-    size_t v = find_line(lines, 0, "OBJECT_VERSION");
-    if (v == lines.size()) {
-        problem = std::string(OBJECTS_H) + ": the file ends before OBJECT_VERSION";
-        return 0;
-    }
-    const std::string& vline = lines[v].text;
-    size_t digit = vline.find_first_of("0123456789");
+// The number at the first decimal digit of the version line.
+int version_number(const std::string& line, int number, sint64& value, std::string& problem) {
+    size_t digit = line.find_first_of("0123456789");
     if (digit == std::string::npos) {
-        problem = at_line(OBJECTS_H, lines[v].number) + "OBJECT_VERSION without a number";
+        problem = at_line(OBJECTS_H, number) + "OBJECT_VERSION without a number";
         return 0;
     }
-    sint64 value = 0;
-    for (size_t k = digit; k < vline.size() && vline[k] >= '0' && vline[k] <= '9'; k++) {
-        value = value * 10 + (vline[k] - '0');
+    value = 0;
+    for (size_t k = digit; k < line.size() && line[k] >= '0' && line[k] <= '9'; k++) {
+        value = value * 10 + (line[k] - '0');
         if (value > 0x7FFFFFFF) {
-            problem = at_line(OBJECTS_H, lines[v].number) + "OBJECT_VERSION number too large";
+            problem = at_line(OBJECTS_H, number) + "OBJECT_VERSION number too large";
             return 0;
         }
     }
-    size_t o = find_line(lines, v + 1, "object_types");
-    if (o == lines.size()) {
-        problem = std::string(OBJECTS_H) + ": the file ends before object_types";
-        return 0;
-    }
+    return 1;
+}
+
+// objects.h into names: the kept object names first, then the static ones.
+// The whole file is read, so a file is taken or refused whatever follows
+// its lists.
+int parse_objects_h(LINE_READER& in, std::vector<SLOT_NAME>& names, sint32& version, sint32& normal,
+                    std::string& problem) {
+    enum { SEEK_VERSION, SEEK_OBJECTS, OBJECTS, SEEK_STATICS, STATICS, DONE } phase = SEEK_VERSION;
     std::vector<SLOT_NAME> found;
-    size_t next = take_list(lines, o + 1, found);
-    // The last object name is not a slot; an empty list loses nothing.
-    if (!found.empty()) found.pop_back();
-    const size_t kept_objects = found.size();
-    size_t s = find_line(lines, next, "static_types");
-    if (s == lines.size()) {
-        problem = std::string(OBJECTS_H) + ": the file ends before static_types";
-        return 0;
+    size_t kept_objects = 0;
+    sint64 value = 0;
+    int r;
+    while ((r = next_line(in, size_t(-1), problem)) > 0) {
+        if (in.nul) {
+            problem = at_line(OBJECTS_H, in.number) + "NUL byte in the text";
+            return 0;
+        }
+        const std::string& text = in.text;
+        switch (phase) {
+        case SEEK_VERSION:
+            if (text.find("OBJECT_VERSION") == std::string::npos) break;
+            if (!version_number(text, in.number, value, problem)) return 0;
+            phase = SEEK_OBJECTS;
+            break;
+        case SEEK_OBJECTS:
+            if (text.find("object_types") != std::string::npos) phase = OBJECTS;
+            break;
+        case OBJECTS:
+            if (text.find("};") == std::string::npos) {
+                take_names(text, in.number, found);
+                break;
+            }
+            // The last object name is not a slot; an empty list loses nothing.
+            if (!found.empty()) found.pop_back();
+            kept_objects = found.size();
+            phase = SEEK_STATICS;
+            break;
+        case SEEK_STATICS:
+            if (text.find("static_types") != std::string::npos) phase = STATICS;
+            break;
+        case STATICS:
+            if (text.find("};") == std::string::npos) take_names(text, in.number, found);
+            else phase = DONE;
+            break;
+        case DONE:
+            break;
+        }
+        if (found.size() > NAMES_ENOUGH) break;  // refused below at its name
     }
-    take_list(lines, s + 1, found);
+    if (r < 0) return 0;
+    if (found.size() <= NAMES_ENOUGH) {
+        if (phase == SEEK_VERSION) {
+            problem = std::string(OBJECTS_H) + ": the file ends before OBJECT_VERSION";
+            return 0;
+        }
+        if (phase == SEEK_OBJECTS) {
+            problem = std::string(OBJECTS_H) + ": the file ends before object_types";
+            return 0;
+        }
+        if (phase == OBJECTS || phase == SEEK_STATICS) {
+            problem = std::string(OBJECTS_H) + ": the file ends before static_types";
+            return 0;
+        }
+    }
     for (size_t k = 0; k < found.size(); k++) {
         if (k >= SLOT_CAPACITY) {
             char text[64];
@@ -166,8 +265,15 @@ int parse_objects_h(const std::vector<uint8>& bytes, std::vector<SLOT_NAME>& nam
             problem = at_line(OBJECTS_H, found[k].line) + text;
             return 0;
         }
-        if (found[k].name.size() + 1 + std::strlen(UNDEFINED_VALUE) >= SLOT_TEXT_SIZE) {
-            problem = at_line(OBJECTS_H, found[k].line) + "name too long: " + found[k].name.substr(0, 40) + "...";
+        const std::string& name = found[k].name;
+        if (name.size() + 1 + std::strlen(UNDEFINED_VALUE) >= SLOT_TEXT_SIZE) {
+            problem = at_line(OBJECTS_H, found[k].line) + "name too long: " + name.substr(0, 40) + "...";
+            return 0;
+        }
+        // A script line gives its slot the text after its first ':'.
+        if (name.find(':') != std::string::npos) {
+            problem = at_line(OBJECTS_H, found[k].line) + "name holds a ':': " + name.substr(0, 40) +
+                      (name.size() > 40 ? "..." : "");
             return 0;
         }
     }
@@ -175,6 +281,13 @@ int parse_objects_h(const std::vector<uint8>& bytes, std::vector<SLOT_NAME>& nam
     version = sint32(value);
     normal = sint32(kept_objects);
     return 1;
+}
+
+// What a script line and a slot entry are matched on: the text up to and
+// including the first ':', or the whole text without one.
+std::string match_key(const char* text, size_t length) {
+    const void* colon = std::memchr(text, ':', length);
+    return std::string(text, colon ? size_t(static_cast<const char*>(colon) - text) + 1 : length);
 }
 
 }  // namespace
@@ -197,16 +310,16 @@ void undefine_slot(char* entry) {
 }
 
 int read_objects_h(SLOT_ENTRY* table) {
-    std::vector<uint8> bytes;
+    LINE_READER in;
     std::string problem;
-    int r = read_text_file(OBJECTS_H, bytes, problem);
+    int r = open_lines(OBJECTS_H, in, problem);
     if (r == SECTION_MISSING) {
         show_message("ERROR: Could not find 'objects.h' file");
         return 0;
     }
     std::vector<SLOT_NAME> names;
     sint32 version = 0, normal = 0;
-    if (r != SECTION_READ || !parse_objects_h(bytes, names, version, normal, problem)) {
+    if (r != SECTION_READ || !parse_objects_h(in, names, version, normal, problem)) {
         show_message(("ERROR: " + problem).c_str());
         return 0;
     }
@@ -232,47 +345,50 @@ int read_objects_h(SLOT_ENTRY* table) {
 // --- Scripts -------------------------------------------------------------------------
 
 int read_wad_script(const char* path, SLOT_ENTRY* table, int count, std::string& problem) {
-    std::vector<uint8> bytes;
-    int r = read_text_file(path, bytes, problem);
+    LINE_READER in;
+    int r = open_lines(path, in, problem);
     if (r == SECTION_MISSING) return SCRIPT_MISSING;
     if (r != SECTION_READ) return SCRIPT_FAILED;
-    const std::vector<TEXT_LINE> lines = split_lines(bytes);
-    if (int bad = line_with_nul(lines)) {
-        problem = at_line(path, bad) + "NUL byte in the text";
-        return SCRIPT_FAILED;
-    }
     // Read into a copy: a bad line leaves the table as it was.
     std::unique_ptr<SLOT_ENTRY[]> copy(new SLOT_ENTRY[count > 0 ? count : 1]);
     if (count > 0) std::memcpy(copy.get(), table, sizeof(SLOT_ENTRY) * size_t(count));
-    for (const TEXT_LINE& l : lines) {
-        if (l.text.size() >= SLOT_TEXT_SIZE) {
-            char text[64];
-            std::snprintf(text, sizeof text, "line too long (at most %d characters)", SLOT_TEXT_SIZE - 1);
-            problem = at_line(path, l.number) + text;
+    // The first entry of each name. A taken line keeps its entry's name, so
+    // the index holds while the copy changes.
+    std::unordered_map<std::string, int> entry_of;
+    for (int e = count - 1; e >= 0; e--) entry_of[match_key(copy[e], std::strlen(copy[e]))] = e;
+    while ((r = next_line(in, SLOT_TEXT_SIZE, problem)) > 0) {
+        if (in.nul) {
+            problem = at_line(path, in.number) + "NUL byte in the text";
             return SCRIPT_FAILED;
         }
-        size_t colon = l.text.find(':');
-        size_t n = colon == std::string::npos ? l.text.size() + 1 : colon + 1;
-        for (int e = 0; e < count; e++) {
-            if (std::strncmp(copy[e], l.text.c_str(), n) != 0) continue;
-            // The project or sheet named must be one this system can open.
-            const char* value = slot_value(l.text.c_str());
-            const char* named = nullptr;
-            SPRITE_ENTRY sprite;
-            const char* why_not = nullptr;
-            if (!slot_defined(l.text.c_str())) named = nullptr;
-            else if (!slot_is_sprite(l.text.c_str())) named = value;
-            else if (parse_sprite_entry(value, sprite, &why_not)) named = sprite.path;
-            char mapped[PATH_CAPACITY];
-            std::string why;
-            if (named && !map_fixed_path(named, mapped, sizeof mapped, why)) {
-                problem = at_line(path, l.number) + why;
-                return SCRIPT_FAILED;
-            }
-            std::memcpy(copy[e], l.text.c_str(), l.text.size() + 1);
-            break;
+        // A line whose name part runs past what is kept matches no entry.
+        const std::string& line = in.text;
+        if (line.find(':') == std::string::npos && in.length > line.size()) continue;
+        auto found = entry_of.find(match_key(line.data(), line.size()));
+        if (found == entry_of.end()) continue;
+        if (in.length >= SLOT_TEXT_SIZE) {
+            char text[64];
+            std::snprintf(text, sizeof text, "line too long (at most %d characters)", SLOT_TEXT_SIZE - 1);
+            problem = at_line(path, in.number) + text;
+            return SCRIPT_FAILED;
         }
+        // The project or sheet named must be one this system can open.
+        const char* value = slot_value(line.c_str());
+        const char* named = nullptr;
+        SPRITE_ENTRY sprite;
+        const char* why_not = nullptr;
+        if (!slot_defined(line.c_str())) named = nullptr;
+        else if (!slot_is_sprite(line.c_str())) named = value;
+        else if (parse_sprite_entry(value, sprite, &why_not)) named = sprite.path;
+        char mapped[PATH_CAPACITY];
+        std::string why;
+        if (named && !map_fixed_path(named, mapped, sizeof mapped, why)) {
+            problem = at_line(path, in.number) + why;
+            return SCRIPT_FAILED;
+        }
+        std::memcpy(copy[found->second], line.c_str(), line.size() + 1);
     }
+    if (r < 0) return SCRIPT_FAILED;
     if (count > 0) std::memcpy(table, copy.get(), sizeof(SLOT_ENTRY) * size_t(count));
     return SCRIPT_READ;
 }

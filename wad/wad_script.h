@@ -33,7 +33,8 @@ void reset_wad_script();
 // Fills table from "objects.h" in the current directory ("NAME:<Undefined>"
 // per name), sets wad_state's object version and normal slot count and
 // writes "objects.txt". The number of slots; 0 after a message naming the
-// file, the line and the fault (table and counts then unchanged).
+// file, the line and the fault (table and counts then unchanged): a name too
+// long for its entry or holding ':', more names than the table holds.
 int read_objects_h(SLOT_ENTRY* table);
 
 // The value of an entry: the text after its first ':' ("" without one).
@@ -47,6 +48,7 @@ enum { SCRIPT_READ = 1, SCRIPT_MISSING = 2, SCRIPT_FAILED = 0 };
 // Reads the script at path into the first count entries of table: each line
 // replaces the first entry whose text up to and including its first ':'
 // equals the line's (a line without ':' matches none; a later line wins).
+// Only a matching line must fit an entry; other text of any length is skipped.
 // SCRIPT_READ; SCRIPT_MISSING (no such file, table unchanged); SCRIPT_FAILED
 // with problem naming the file and line (table unchanged).
 int read_wad_script(const char* path, SLOT_ENTRY* table, int count, std::string& problem);

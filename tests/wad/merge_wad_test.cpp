@@ -103,13 +103,26 @@ TEST_F(MergeWadTest, BadLineInEitherScriptWritesNothing) {
     EXPECT_EQ(boxes(), std::vector<std::string>{"ERROR: default.was line 1: No such folder here: e:\\c.prk"});
     clear_box_log();
     write_text("default.was", "CRATE:c.prk\n");
-    write_text("game.was", "ROBOT:robot.prk\n" + std::string(400, 'x') + "\n");
+    const std::string script = "ROBOT:robot.prk\nCRATE:" + std::string(400, 'x') + "\n";
+    write_text("game.was", script);
     headless_dialog_answer("default.was");
     headless_dialog_answer("game.was");
     merge_default_wad();
     EXPECT_EQ(boxes(), std::vector<std::string>{"ERROR: game.was line 2: line too long (at most 255 characters)"});
     EXPECT_FALSE(std::ifstream("game.BAK").good());
-    EXPECT_EQ(text_of("game.was"), "ROBOT:robot.prk\n" + std::string(400, 'x') + "\n");
+    EXPECT_EQ(text_of("game.was"), script);
+}
+
+TEST_F(MergeWadTest, LongCommentLinesInEitherScriptAreSkipped) {
+    write_text("default.was", "; " + std::string(400, '=') + "\nCRATE:c.prk\n");
+    const std::string script = "ROBOT:robot.prk\n; " + std::string(300, '-') + " note: kept only in the BAK\n";
+    write_text("game.was", script);
+    headless_dialog_answer("default.was");
+    headless_dialog_answer("game.was");
+    merge_default_wad();
+    EXPECT_EQ(boxes(), std::vector<std::string>{"WAD Script Defaults Updated"});
+    EXPECT_EQ(text_of("game.was"), "CRATE:c.prk\r\nROBOT:robot.prk\r\n");
+    EXPECT_EQ(text_of("game.BAK"), script);
 }
 
 TEST_F(MergeWadTest, FailedBackupLeavesTheScriptUntouched) {

@@ -51,6 +51,15 @@ const SLOTS_CASE slot_cases[] = {
      "#define OBJECT_VERSION v42x7\nobject_types\nA\n};\nstatic_types\nS\n};\n", {"S"}, 0, 42},
     {"the static list may run to the end",
      "OBJECT_VERSION 1\nobject_types\nA B\n};\nstatic_types\nC\nD", {"A", "C", "D"}, 1, 1},
+    {"long comment lines, one over several blocks",
+     "// " + std::string(300, '-') + "\nOBJECT_VERSION 4\n/* " + std::string(150000, '*') +
+         " */\r\nobject_types\nA, B\n};\nstatic_types\nC\n};\n",
+     {"A", "C"}, 1, 4},
+    {"a list line over several blocks", "OBJECT_VERSION 1\nobject_types\nA," + std::string(140000, ' ') +
+                                            "B\n};\nstatic_types\n};\n",
+     {"A"}, 1, 1},
+    {"the last object name is no slot, ':' or not", "OBJECT_VERSION 1\nobject_types\nA, NUM:TYPES\n};\nstatic_types\n};\n",
+     {"A"}, 1, 1},
 };
 
 class ObjectsHTest : public WadScriptTest, public ::testing::WithParamInterface<SLOTS_CASE> {};
@@ -102,6 +111,13 @@ std::string many_names(int count) {
     return t;
 }
 
+// count names on one line, comma separated.
+std::string many_on_a_line(int count) {
+    std::string t;
+    for (int k = 0; k < count; k++) t += "S" + std::to_string(k) + ",";
+    return t + "\n};\n";
+}
+
 const char nul_text[] = "OBJECT_VERSION 1\nobject_types\nA\0B\n};\nstatic_types\n};\n";
 
 const BAD_CASE bad_cases[] = {
@@ -120,6 +136,12 @@ const BAD_CASE bad_cases[] = {
     {"NUL byte", std::string(nul_text, sizeof nul_text - 1),
      "ERROR: objects.h line 3: NUL byte in the text"},
     {"1025 names", many_names(1025), "ERROR: objects.h line 1027: more than 1024 slot names"},
+    {"names past the table on one line", "OBJECT_VERSION 1\nobject_types\nX\n};\nstatic_types\n" + many_on_a_line(3000),
+     "ERROR: objects.h line 6: more than 1024 slot names"},
+    {"a name holding ':'", "OBJECT_VERSION 1\nobject_types\nSPARK, SPA:RKS\nLAST\n};\nstatic_types\n};\n",
+     "ERROR: objects.h line 3: name holds a ':': SPA:RKS"},
+    {"a static name holding ':'", "OBJECT_VERSION 1\nobject_types\nA\nLAST\n};\nstatic_types\n\n:LAMP\n};\n",
+     "ERROR: objects.h line 8: name holds a ':': :LAMP"},
     {"a name too long for its entry",
      "OBJECT_VERSION 1\nobject_types\n" + std::string(244, 'N') + "\nLAST\n};\nstatic_types\n};\n",
      "ERROR: objects.h line 3: name too long: NNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNN..."},

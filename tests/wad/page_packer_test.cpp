@@ -223,6 +223,94 @@ TEST(PagePacker, SeededSetsAgreeWithThePlainScan) {
     }
 }
 
+// The optimiser's rounds as first built: pick_largest each round and the
+// duplicate search over every earlier map; each round also asks the grouped
+// search, which must name the same map.
+int plain_rounds(PACK_JOB& job, PAGE_SET& set) {
+    int unplaced = 0;
+    for (;;) {
+        int i = pick_largest(job.working, job.picked, job.first);
+        if (i < 0) break;
+        if (is_single_colour(job, i)) {
+            job.single_colour_saving += entry_area(job.working[size_t(i)]) - 16;
+            job.working[size_t(i)].width_field = job.working[size_t(i)].height_field = SINGLE_COLOUR_FIELD;
+            job.one_colour[size_t(i)] = 1;
+        }
+        int d = scan_duplicate_map(job, i);
+        EXPECT_EQ(find_duplicate_map(job, i), d) << "map " << i;
+        if (d != 0) {
+            job.duplicate_saving += entry_area(job.working[size_t(i)]);
+            job.result[size_t(i)] = job.result[size_t(d)];
+            job.placed[size_t(i)] = job.placed[size_t(d)];
+            if (!job.placed[size_t(i)]) unplaced++;
+            continue;
+        }
+        if (!place_map(job, i, set)) unplaced++;
+    }
+    return unplaced;
+}
+
+// Seeded sets rich in repeats: copies of earlier maps, the same texels in
+// other shapes of the same area, single-colour maps of a few colours in many
+// sizes (4 by 4 once reduced, beside true 4 by 4 maps of fields 0x3FF and
+// maps of fields 0x300 from the file), maps with no size, and sets too large
+// for the pages, so that repeats of maps left out are met too.
+TEST(PagePacker, GroupedDuplicateSearchGivesThePlainSearchResult) {
+    for (uint32 seed = 1; seed <= 40; seed++) {
+        SCOPED_TRACE(seed);
+        std::mt19937 rng(seed);
+        MapSet maps(true);
+        const int count = 50 + int(rng() % 400);
+        const int largest = seed % 4 == 0 ? 256 : 48;  // some sets overflow the pages
+        for (int i = 0; i < count; i++) {
+            const uint32 kind = rng() % 8;
+            const PACK_ENTRY o = maps.entries[rng() % uint32(maps.entries.size())];
+            if (kind == 0 && (o.width_field || o.height_field)) {  // a copy of an earlier map
+                PACK_ENTRY e = o;
+                e.offset = sint32(maps.texels.size() / 3);
+                const size_t from = size_t(o.offset) * 3, bytes = size_t(entry_area(o)) * 3;
+                const std::vector<uint8> copy(maps.texels.begin() + long(from), maps.texels.begin() + long(from + bytes));
+                maps.texels.insert(maps.texels.end(), copy.begin(), copy.end());
+                maps.entries.push_back(e);
+            } else if (kind == 1) {  // the texels of a seed in one of several shapes of area 256
+                static const int shapes[][2] = {{16, 16}, {32, 8}, {8, 32}, {64, 4}, {4, 64}};
+                const int* wh = shapes[rng() % 5];
+                maps.add(wh[0], wh[1], 1000 + rng() % 3);
+            } else if (kind == 2) {  // one of three colours in any size
+                maps.add(1 + int(rng() % 40), 1 + int(rng() % 40), 7 + rng() % 3, true);
+            } else if (kind == 3) {  // 4 by 4 of one colour, fields 0x3FF or as reduced (0x300)
+                int at = maps.add(4, 4, 7 + rng() % 3, true);
+                if (rng() % 2) maps.entries[size_t(at)].width_field = maps.entries[size_t(at)].height_field = 0x300;
+            } else if (kind == 4) {  // no size at all
+                maps.entries.push_back(PACK_ENTRY{0, 0, 0});
+            } else {
+                maps.add(1 + int(rng() % uint32(largest)), 1 + int(rng() % uint32(largest)), rng() % 50);
+            }
+        }
+        Packed grouped, plain;
+        pack(maps, grouped, 1, true, TEXTURE_PAGES);
+        int bad = -1;
+        ASSERT_EQ(start_pack_job(plain.job, maps.entries, maps.texels.data(), maps.texels.size(), 1, true, &bad), 1);
+        ASSERT_EQ(open_page_set(plain.set, TEXTURE_PAGES), 1);
+        plain.unplaced = plain_rounds(plain.job, plain.set);
+
+        EXPECT_GT(plain.job.duplicate_saving, 0);
+        EXPECT_EQ(grouped.unplaced, plain.unplaced);
+        EXPECT_EQ(grouped.job.single_colour_saving, plain.job.single_colour_saving);
+        EXPECT_EQ(grouped.job.duplicate_saving, plain.job.duplicate_saving);
+        EXPECT_EQ(grouped.job.placed, plain.job.placed);
+        for (size_t i = 0; i < maps.entries.size(); i++) {
+            const PACK_ENTRY &a = grouped.job.result[i], &b = plain.job.result[i];
+            ASSERT_TRUE(a.offset == b.offset && a.width_field == b.width_field && a.height_field == b.height_field)
+                << "entry " << i << ": " << a.offset << " against " << b.offset;
+        }
+        const int pages = pages_used(plain.job);
+        EXPECT_EQ(pages_used(grouped.job), pages);
+        EXPECT_EQ(std::memcmp(grouped.set.texels.data(), plain.set.texels.data(), size_t(TEXTURE_PAGES) * PAGE_BYTES), 0);
+        expect_consistent(maps, grouped);
+    }
+}
+
 TEST(PagePacker, PowerOfTwoSquaresUseTheAreaBound) {
     for (uint32 seed = 1; seed <= 8; seed++) {
         SCOPED_TRACE(seed);

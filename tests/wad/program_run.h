@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -22,9 +23,10 @@ struct PROGRAM_RUN {
 };
 
 // Runs the program with the arguments in folder, TMPDIR set to tmpdir and
-// no display; killed after limit_ms.
+// no display; killed after limit_ms. address_limit, when not 0, is its
+// address space in bytes (RLIMIT_AS).
 inline PROGRAM_RUN run_program(const std::vector<std::string>& args, const std::string& folder,
-                               const std::string& tmpdir, int limit_ms = 60000) {
+                               const std::string& tmpdir, int limit_ms = 60000, size_t address_limit = 0) {
     PROGRAM_RUN run;
     const std::string out_path = folder + "/.program-output";
     pid_t pid = fork();
@@ -37,6 +39,10 @@ inline PROGRAM_RUN run_program(const std::vector<std::string>& args, const std::
         unsetenv("WAYLAND_DISPLAY");
         unsetenv("SDL_VIDEODRIVER");
         setenv("TMPDIR", tmpdir.c_str(), 1);
+        if (address_limit) {
+            struct rlimit limit = {rlim_t(address_limit), rlim_t(address_limit)};
+            if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(122);
+        }
         std::vector<char*> argv;
         argv.push_back(const_cast<char*>(KINETOR_PROGRAM));
         for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));

@@ -40,6 +40,17 @@ const READ_CASE read_cases[] = {
     {"Windows folders of the game", {"A", "B"}, "A:z:\\vornk\\graphics\\robot.prk\nB:Z:\\VORNK\\robot.prk\n",
      {"A:z:\\vornk\\graphics\\robot.prk", "B:Z:\\VORNK\\robot.prk"}},
     {"a line of 255 characters fits", {"A"}, "A:" + std::string(253, 'p') + "\n", {"A:" + std::string(253, 'p')}},
+    {"a CR LF line of 255 characters fits", {"A"}, "A:" + std::string(253, 'p') + "\r\n",
+     {"A:" + std::string(253, 'p')}},
+    // Other text of any length is skipped, also where it crosses the reader's blocks.
+    {"a comment of 300 characters", {"A", "B"}, "A:a.prk\n" + std::string(300, 'B') + "\nB:b.prk\n",
+     {"A:a.prk", "B:b.prk"}},
+    {"a long line whose name is no slot's", {"A"}, "; note: " + std::string(200000, '-') + "\r\nA:a.prk\r\n",
+     {"A:a.prk"}},
+    {"a long line without ':' that starts like a slot", {"A"}, "A" + std::string(70000, 'x') + "\nA:a.prk",
+     {"A:a.prk"}},
+    {"a long line whose ':' lies past a slot line's length", {"A"}, std::string(300, 'A') + ":x.prk\n",
+     {"A:<Undefined>"}},
     {"an empty script", {"A"}, "", {"A:<Undefined>"}},
 };
 
@@ -76,13 +87,17 @@ const char nul_script[] = "A:a.prk\nB:b\0.prk\n";
 
 const BAD_SCRIPT bad_scripts[] = {
     {"another drive", "A:a.prk\r\nB:c:\\art\\robot.prk\r\n", "x.was line 2: No such folder here: c:\\art\\robot.prk"},
-    {"a 300-character line", "A:a.prk\n" + std::string(300, 'B') + "\n",
+    {"a slot line of 256 characters", "A:a.prk\nB:" + std::string(254, 'b') + "\n",
      "x.was line 2: line too long (at most 255 characters)"},
+    {"a slot line running over several blocks", "\n\nA:" + std::string(150000, 'a') + "\r\n",
+     "x.was line 3: line too long (at most 255 characters)"},
     {"a long line that would have split into a slot line",
      "A:" + std::string(253, 'p') + "B:b.prk\n", "x.was line 1: line too long (at most 255 characters)"},
     {"a sprite sheet on another drive", "A:SPRITE3 TO SPRITE5   c:\\art\\sheet.tga\n",
      "x.was line 1: No such folder here: c:\\art\\sheet.tga"},
     {"a NUL byte", std::string(nul_script, sizeof nul_script - 1), "x.was line 2: NUL byte in the text"},
+    {"a NUL byte far into a skipped line", "A:a.prk\n" + std::string(1000, ';') + std::string(1, '\0') + "\n",
+     "x.was line 2: NUL byte in the text"},
 };
 
 class BadScriptTest : public WadScriptTest, public ::testing::WithParamInterface<BAD_SCRIPT> {};
