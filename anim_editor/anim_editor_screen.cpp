@@ -138,6 +138,7 @@ void setup_anim_editor_screen(SCREEN* screen) {
 
 void run_anim_editor() {
     if (anim_editor_active) return;
+    const MAIN_SCREEN_MODE kept = main_screen_mode();
     SCREEN* screen = reopen_screen();
     setup_anim_editor_screen(screen);
     anim_editor_active = 1;
@@ -153,6 +154,7 @@ void run_anim_editor() {
     view3d.grid_on = 0;
     screen = reopen_screen();
     setup_hiresstuff(screen);
+    resume_main_screen(kept);
     refresh_screen(screen);
     print_objects();
 }

@@ -1,5 +1,6 @@
 // The lo-res view: the model over the whole screen with one small menu.
 #include "editor/layout_rows.h"
+#include "editor/screen_layout.h"
 #include "editor/shell.h"
 #include "winsys/winsys.h"
 
@@ -23,8 +24,11 @@ void view_lo_res() {
         if ((found & (EVENT_MENU | EVENT_GADGET | EVENT_TEXT_END)) && event->handler) event->handler(event);
         if (found & EVENT_KEY) dispatch_key(key_table, qualifiers, scan);
     }
+    // What was left, or what a load in this view made of it.
+    const MAIN_SCREEN_MODE kept = main_screen_mode();
     screen = reopen_screen();
     setup_hiresstuff(screen);
+    resume_main_screen(kept);
     refresh_screen(screen);
     show_pointer();
     print_objects();

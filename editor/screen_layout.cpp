@@ -2,6 +2,8 @@
 // panel and the gadget list, installed by setup_hiresstuff/setup_loresstuff.
 #include "editor/screen_layout.h"
 
+#include <cstring>
+
 #include "editor/layout_rows.h"
 #include "anim_editor/anim_editor.h"
 #include "editor/anim_list.h"
@@ -289,6 +291,7 @@ void setup_hiresstuff(SCREEN* screen) {
     list_slider.left = 494, list_slider.top = 40, list_slider.width = 8, list_slider.height = 466;
     set_viewport(0, 10, 472, 496, 32, 30000, field_of_view, screen->width, screen->pixels);
     fill_rect(0, 0, screen->width, screen->height, 0);
+    texture_paint.preview_shown = false;
     set_palette();
     set_menus(&l.main_menu);
     set_command_panel(l.titles, screen->width - 64, 0, 64, 380, 1, 2, PANEL_TITLES, 3);
@@ -304,6 +307,22 @@ void setup_hiresstuff(SCREEN* screen) {
     print_fmt(91, 1, "LOAD");
     print_fmt(213, 1, "OTHER");
     refresh_screen(screen);
+}
+
+MAIN_SCREEN_MODE main_screen_mode() { return MAIN_SCREEN_MODE{editor_state, texture_paint.preview_shown}; }
+
+void resume_main_screen(const MAIN_SCREEN_MODE& mode) {
+    editor_state = mode.editor_state;
+    // Each draws only in its own state.
+    draw_texture_page();
+    draw_texture_zoom();
+    // The preview's map is the selection's, already in the table.
+    if (mode.preview_shown) draw_texture_preview();
+    if (status_line.shown) {
+        char text[sizeof status_line.text];
+        std::memcpy(text, status_line.text, sizeof text);
+        show_status(text);
+    }
 }
 
 void setup_loresstuff(SCREEN* screen) {

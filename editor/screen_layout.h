@@ -54,3 +54,12 @@ MAIN_LAYOUT& main_layout();
 GADGET& main_list_slider();
 // Back to the start-up data (tests).
 void reset_main_layout();
+// What the main screen showed besides its layout: kept when the animation
+// editor or the lo-res view takes the screen, and shown again after
+// setup_hiresstuff on the way back.
+struct MAIN_SCREEN_MODE {
+    sint32 editor_state;
+    bool preview_shown;
+};
+MAIN_SCREEN_MODE main_screen_mode();
+void resume_main_screen(const MAIN_SCREEN_MODE& mode);

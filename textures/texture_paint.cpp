@@ -488,6 +488,7 @@ void draw_texture_preview() {
     }
     refresh_rect(box.x, box.y, box.width, box.height);
     show_pointer();
+    texture_paint.preview_shown = true;
 }
 
 void texture_preview_click() {

@@ -35,6 +35,7 @@ struct TEXTURE_PAINT {
     sint32 brush_size = 1;        // 1 to 4
     sint32 brush_width = 1, brush_height = 1;
     MAP_BUFFER map_buffer;
+    bool preview_shown = false;   // the preview box of the main screen shows a map
 };
 extern TEXTURE_PAINT texture_paint;
 void reset_texture_paint();

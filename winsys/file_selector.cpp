@@ -411,8 +411,6 @@ int file_selector(const char* title, char* path) {
     std::string given(path, strnlen(path, PATH_CAPACITY));
     std::string description;
     file_dialog_filter(title, given.c_str(), description, st.extension);
-    std::string last = given.substr(given.find_last_of('/') == std::string::npos ? 0 : given.find_last_of('/') + 1);
-    bool pattern = last.find_first_of("*?") != std::string::npos;
     build_records(title ? title : "", st.extension.empty() ? "*" : "*." + st.extension);
 
     std::string start = selector_normalise(shell.remembered_folder[0] == '/' ? shell.remembered_folder
@@ -428,9 +426,10 @@ int file_selector(const char* title, char* path) {
     st.folder_by_key = false;
     st.slider.slider_top = 0;
     st.slider.total = sint32(st.entries.size());
+    // The caller's path only gives the filter: the name starts empty, so what
+    // is typed is the whole name.
     std::memset(st.name_text, 0, sizeof st.name_text);
-    if (!pattern) std::snprintf(st.name_text, sizeof st.name_text, "%s", last.c_str());
-    st.name_field.cursor = sint16(std::strlen(st.name_text));
+    st.name_field.cursor = 0;
     fill_selector_rows();
 
     if (!open_requester(&st.req)) return 0;

@@ -161,6 +161,14 @@ void draw_shortcut_mark(MENU_ITEM* item, MENU* menu, int x, int y) {
 
 // --- Command panel -------------------------------------------------------------
 
+namespace {
+KEPT_PANEL_PAGE* kept_page_of(const PANEL_TITLE* titles) {
+    for (int i = 0; i < menu_state.kept_count; i++)
+        if (menu_state.kept_pages[i].titles == titles) return &menu_state.kept_pages[i];
+    return nullptr;
+}
+}  // namespace
+
 void set_command_panel(PANEL_TITLE* titles, int x, int y, int width, int height, uint8 pen,
                        uint8 hover_pen, int title_count, uint8 selected_pen) {
     SCREEN* s = current_screen;
@@ -174,15 +182,21 @@ void set_command_panel(PANEL_TITLE* titles, int x, int y, int width, int height,
     s->panel_hover_pen = hover_pen;
     s->panel_selected_pen = selected_pen;
     s->panel_title_count = sint16(title_count);
-    if (titles == menu_state.kept_titles && menu_state.kept_selected < title_count)
-        s->panel_selected = menu_state.kept_selected;
+    if (const KEPT_PANEL_PAGE* kept = kept_page_of(titles))
+        if (kept->selected < title_count) s->panel_selected = kept->selected;
     draw_command_panel(titles, title_count);
 }
 
 void keep_panel_page(const SCREEN* screen) {
     if (!screen || !screen->panel_titles) return;
-    menu_state.kept_titles = screen->panel_titles;
-    menu_state.kept_selected = screen->panel_selected;
+    KEPT_PANEL_PAGE* kept = kept_page_of(screen->panel_titles);
+    if (!kept) {
+        // A full table gives up its last row.
+        if (menu_state.kept_count < KEPT_PANELS) menu_state.kept_count++;
+        kept = &menu_state.kept_pages[menu_state.kept_count - 1];
+        kept->titles = screen->panel_titles;
+    }
+    kept->selected = screen->panel_selected;
 }
 
 namespace {

@@ -42,14 +42,22 @@ struct PANEL_TITLE {
 
 enum { MENU_ROW_HEIGHT = 8, PANEL_ROW_HEIGHT = 8 };
 
+enum { KEPT_PANELS = 4 };
+
+struct KEPT_PANEL_PAGE {
+    const PANEL_TITLE* titles;
+    sint16 selected;
+};
+
 // Menu and panel module state. One instance.
 struct MENU_STATE {
     uint8* saved_pixels;   // pixels under the dropped menu
     sint16 page_entry_count;  // entries of the page on show
-    // The page selected on the last screen that showed these titles: it
-    // comes back when a new screen shows them again.
-    const PANEL_TITLE* kept_titles;
-    sint16 kept_selected;
+    // The page selected on the last screen that showed each set of titles:
+    // it comes back when a new screen shows them again, also after screens
+    // with a panel of their own.
+    KEPT_PANEL_PAGE kept_pages[KEPT_PANELS];
+    sint16 kept_count;
 };
 extern MENU_STATE menu_state;
 

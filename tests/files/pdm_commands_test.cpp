@@ -84,7 +84,7 @@ TEST_F(PdmCommand, TheShortcutKeyIsNotTypedIntoTheSelector) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        std::strcpy(base_name, "figure");  // the name field opens with "figure.PDM"
+        std::strcpy(base_name, "figure");  // the name field opens empty all the same
         object_count = 0;
         box_script_answer(1);  // a wrong name shows the file error and the load failure
         box_script_answer(1);
@@ -93,11 +93,11 @@ TEST_F(PdmCommand, TheShortcutKeyIsNotTypedIntoTheSelector) {
         headless_script_idle(2);
         c.release();
         headless_script_idle(1);
-        press(K_RETURN);
+        type_figure();
         headless_script_idle(4);
         EXPECT_EQ(run_script(), -1);
         const char* name = std::strrchr(path_buffer, '/');
-        EXPECT_STREQ(name ? name + 1 : path_buffer, "figure.PDM");
+        EXPECT_STREQ(name ? name + 1 : path_buffer, "figure.pdm");
         EXPECT_EQ(object_count, 2);
         EXPECT_TRUE(box_log().empty()) << box_log().back();
         clear_box_log();

@@ -402,6 +402,29 @@ TEST_F(Panel, StaleEntryHoverFromAnotherPageIsIgnored) {
     EXPECT_EQ(panel.titles[0].selected_entry, 0);
 }
 
+// A screen with a panel of its own between two showings of this one (the
+// animation editor's) leaves each panel's page as it was.
+TEST_F(Panel, EachPanelGetsItsPageBackOnANewScreen) {
+    static PANEL_TITLE other[2] = {{"ONE", 0, 0, nullptr}, {"TWO", 0, 0, nullptr}};
+    screen->panel_selected = 2;
+    auto next_screen = [&](PANEL_TITLE* titles, int count) {
+        close_scrn(screen);
+        screen = open_screen(EDITOR_SCREEN_MODE, " ");
+        ASSERT_NE(screen, nullptr);
+        set_command_panel(titles, PX, 0, PW, PH, P_PEN, P_HOVER, count, P_SELECTED);
+    };
+    next_screen(other, 2);
+    EXPECT_EQ(screen->panel_selected, 0);  // a panel not shown before: the first page
+    screen->panel_selected = 1;
+    next_screen(panel.titles, 3);
+    EXPECT_EQ(screen->panel_selected, 2);
+    EXPECT_TRUE(all_pen(PX + 40, 16, PW - 40, 8, P_SELECTED));
+    next_screen(other, 2);
+    EXPECT_EQ(screen->panel_selected, 1);
+    next_screen(panel.titles, 2);  // fewer titles than the kept page: the first
+    EXPECT_EQ(screen->panel_selected, 0);
+}
+
 struct FIELD {
     char text[16];
     GADGET gadget;
