@@ -53,10 +53,12 @@ bool parts_fit_the_buffer(WAD_BUILD* build) {
         if (b.part == PART_TRU) continue;
         const uint64_t bytes = build->parts[b.part].length / b.record * b.record;
         if (bytes <= GAME_PART_BUFFER) continue;
-        char text[WAD_PATH_CAPACITY + 200];
+        char wad[WAD_PATH_CAPACITY], text[WAD_PATH_CAPACITY + 200];
+        std::snprintf(wad, sizeof wad, "%s", build->script_path);
+        change_ext(wad, "WAD", sizeof wad);
         std::snprintf(text, sizeof text,
-                      "ERROR: The %s part of the WAD is %llu bytes, more than the game's %d-byte buffer\n%s",
-                      b.name, static_cast<unsigned long long>(bytes), int(GAME_PART_BUFFER), build->script_path);
+                      "ERROR: The %s part of the WAD is %llu bytes, more than the game's %d-byte buffer\n%s not written",
+                      b.name, static_cast<unsigned long long>(bytes), int(GAME_PART_BUFFER), wad);
         wad_log(build, "%s\n", text);
         show_message(text);
         build->failed = true;
