@@ -8,10 +8,12 @@
 #include "editor/object_list.h"
 #include "editor/object_model.h"
 #include "editor/shell.h"
+#include "editor/status_line.h"
 #include "editor/view3d.h"
 #include "files/project_set.h"
 #include "files/section_paths.h"
 #include "mesh_tools/face_commands.h"
+#include "textures/texture_page.h"
 #include "wad/sprite_wad.h"
 #include "wad/wad_build.h"
 #include "wad/wad_script.h"
@@ -119,6 +121,7 @@ bool take_script_path(WAD_SCRIPT_STATE& ws) {
 
 int build_wad_from_script() {
     WAD_SCRIPT_STATE& ws = wad_script;
+    wad_state.last_project[0] = 0;
     if (!open_build_folder()) return 0;
     BUILD_FOLDER folder;
     char path[PATH_CAPACITY];
@@ -192,13 +195,24 @@ int build_wad_from_script() {
 }
 
 namespace {
-// The editor holds the last project the build read: its objects compiled
-// for the view again (the build compiled them for the game), the list and
-// the view drawn.
+// The editor holds the last project the build read. The build read only
+// what the WAD takes (no texture page; meshes compiled for the game), so
+// that project is read again as LOAD PROJECT reads it and shown.
 void show_exported_project() {
+    char status[sizeof status_line.text];
+    std::memcpy(status, status_line.text, sizeof status);
+    if (wad_state.last_project[0]) {
+        const sint32 saved_project_mode = project_mode;
+        project_mode = 1;
+        PROJECT_STAGE_PTR stage;
+        if (stage_project(wad_state.last_project, LOAD_FULL, stage)) commit_project(*stage);
+        project_mode = saved_project_mode;
+    }
     rebuild_all_objects();
     show_object_list();
+    draw_texture_page();
     gen_depth_cue();
+    show_status(status);  // the build's last word, not the reading's
 }
 }  // namespace
 

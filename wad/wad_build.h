@@ -64,6 +64,7 @@ struct WAD_STATE {
     uint8_t interp[WAD_INTERP_SIZE] = {};
     char build_folder[WAD_PATH_CAPACITY] = {};  // "" when no build folder is open
     int build_lock = -1;  // the open folder, locked while this build runs
+    char last_project[WAD_PATH_CAPACITY] = {};  // the project the last export read into the editor
     // Files the script names (projects by their PRK path, sprite sheets), as
     // opened: a preview never replaces one of them or a section of one.
     // Cleared when the build folder closes.

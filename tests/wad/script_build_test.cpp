@@ -408,16 +408,19 @@ TEST_F(ManyProjectsTest, TwoBuildsAtOnceInOneTmpdirGiveTheSameBytes) {
 // --- Make Wad in the editor ---------------------------------------------------------------
 
 TEST_F(ScriptBuildTest, MakeWadShowsTheLastExportedProject) {
-    NodeShape plain;
-    plain.type = FT_GOURAUD3;
-    plain.word = 40;
-    make_project({plain, plain, plain});
+    NodeShape textured;
+    textured.word = 1;
+    const TEXTURE_INFO map64 = {0, 64 * 256 - 1, 64 * 256 - 1};
+    make_project({textured, textured, textured}, {map64});
+    for (int s = 0; s < 3; s++)
+        for (EDIT_VERTEX& v : object_table[s].vertices) v.x *= 3, v.y *= 3;
     save_project("guard");
     write_text(path("game.was"), "ROBOT:robot.prk\r\nGUARD:guard.prk\r\n");
     // What LOAD PROJECT shows of the same project.
     ASSERT_EQ(load_from("guard.prk"), 1);
     const std::vector<uint8> loaded_view = view();
     const std::vector<uint8> loaded_list = list_pixels();
+    const std::vector<uint8> loaded_page = texture_page.texels;
     restart();
     const std::vector<uint8> empty_view = view();
     ASSERT_FALSE(empty_view == loaded_view);
@@ -427,6 +430,7 @@ TEST_F(ScriptBuildTest, MakeWadShowsTheLastExportedProject) {
     EXPECT_STREQ(object_table[2].name, "N2");
     EXPECT_TRUE(view() == loaded_view) << "the view does not show the last project";
     EXPECT_TRUE(list_pixels() == loaded_list) << "the object list does not show it";
+    EXPECT_TRUE(texture_page.texels == loaded_page) << "its texture page is not there";
 }
 
 // --- Messages -------------------------------------------------------------------------------
