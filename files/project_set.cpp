@@ -527,9 +527,11 @@ int stage_textures(PROJECT_STAGE& stage) {
         return 0;
     }
     stage.textures.reset(new TEXTURE_BUILD);
+    std::string refusal;
     if (!stage_project_textures(tga.data(), tga.size(), stage.prk.tile_width, stage.prk.tile_height,
-                                *stage.textures, stage.kind == LOAD_WAD)) {
-        show_lines(" TGA File Not Loaded Correctly", std::string(path_buffer) + ": not a texture sheet this system reads");
+                                *stage.textures, stage.kind == LOAD_WAD, &refusal)) {
+        show_lines(" TGA File Not Loaded Correctly",
+                   std::string(path_buffer) + ": " + (refusal.empty() ? "not a texture sheet this system reads" : refusal));
         return 0;
     }
     // The table again, against the staged page.

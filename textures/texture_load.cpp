@@ -150,7 +150,7 @@ int load_named_file(TEXTURE_LOAD_MODE mode, bool after_fallback);
 // Decode, cut and lay beside the current page: true when b holds the whole
 // load (then nothing has changed yet).
 bool stage_sheet(TEXTURE_LOAD_MODE mode, const uint8* bytes, size_t size, sint32 tile_w, sint32 tile_h,
-                 TEXTURE_BUILD& b) {
+                 TEXTURE_BUILD& b, std::string* refusal = nullptr) {
     write_log("\tDecompressing TGA");
     announce_tga(bytes, size);
     TGA_IMAGE image;
@@ -166,6 +166,7 @@ bool stage_sheet(TEXTURE_LOAD_MODE mode, const uint8* bytes, size_t size, sint32
         report_refusal("TGA", why, path_buffer);
         write_log("\tERROR TGA File Not Loaded Correctly");
         failure_status(" TGA File Not Loaded Correctly", why.text);
+        if (refusal) *refusal = why.text;
         return false;
     }
     b.sheet_width = b.mirror_width = image.width;
@@ -265,13 +266,13 @@ int load_textures(TEXTURE_LOAD_MODE mode) {
 int load_textures(void*) { return load_textures(TEXTURE_LOAD_MENU); }
 
 int stage_project_textures(const uint8* bytes, size_t size, sint32 tile_w, sint32 tile_h, TEXTURE_BUILD& build,
-                           bool mirror_only) {
+                           bool mirror_only, std::string* refusal) {
     const sint32 saved_project_mode = project_mode;
     project_mode = 1;
     int result = 0;
     try {
         result = stage_sheet(mirror_only ? TEXTURE_LOAD_MIRROR : TEXTURE_LOAD_PROJECT, bytes, size, tile_w, tile_h,
-                             build) ? 1 : 0;
+                             build, refusal) ? 1 : 0;
     } catch (const std::bad_alloc&) {
         show_message("Cant load textures!\nout of memory; the page is as it was");
         failure_status(" TGA File Not Loaded Correctly", "out of memory");

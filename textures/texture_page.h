@@ -3,6 +3,7 @@
 // it, and its view in the texture window.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "platform/platform.h"
@@ -125,8 +126,9 @@ int load_textures(void* arg);
 // the load's own messages), then the build put in place as a project load
 // puts it (palettes, mirror, page, maps; no redraw). mirror_only: as
 // TEXTURE_LOAD_MIRROR (no palette search; the WAD builder needs only the mirror).
+// A file the decoder refuses gives its reason in refusal when asked for.
 int stage_project_textures(const uint8* bytes, size_t size, sint32 tile_w, sint32 tile_h, TEXTURE_BUILD& build,
-                           bool mirror_only = false);
+                           bool mirror_only = false, std::string* refusal = nullptr);
 void commit_project_textures(TEXTURE_BUILD& build, bool mirror_only = false);
 // No page, no sheet, no mirror, every map free (a project without textures).
 void clear_texture_page();

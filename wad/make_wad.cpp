@@ -5,11 +5,15 @@
 #include <memory>
 #include <string>
 
+#include "editor/object_list.h"
 #include "editor/object_model.h"
 #include "editor/shell.h"
+#include "editor/status_line.h"
 #include "editor/view3d.h"
 #include "files/project_set.h"
 #include "files/section_paths.h"
+#include "mesh_tools/face_commands.h"
+#include "textures/texture_page.h"
 #include "wad/sprite_wad.h"
 #include "wad/wad_build.h"
 #include "wad/wad_script.h"
@@ -117,12 +121,16 @@ bool take_script_path(WAD_SCRIPT_STATE& ws) {
 
 int build_wad_from_script() {
     WAD_SCRIPT_STATE& ws = wad_script;
+    wad_state.last_project[0] = 0;
     if (!open_build_folder()) return 0;
     BUILD_FOLDER folder;
     char path[PATH_CAPACITY];
     std::memcpy(path, ws.script_path, sizeof path);
     path[sizeof path - 1] = 0;
-    if (!make_sprite_wad(path, ws.slots, ws.slot_count)) {
+    // The sprite WAD replaces the old one only with the WAD: a build that
+    // fails leaves the two as they were.
+    SAVE_STAGE sprite_wad;
+    if (!make_sprite_wad(path, ws.slots, ws.slot_count, &sprite_wad)) {
         show_message("ERROR: Whilst Making Sprite WAD");
         return 0;
     }
@@ -158,8 +166,9 @@ int build_wad_from_script() {
         if (!map_fixed_path(value, project, sizeof project, problem)) {
             show_message(problem.c_str());
             failed = true;
-        } else if (!export_project(project, build, k)) {
-            failed = true;
+        } else {
+            std::snprintf(build->slot_line, sizeof build->slot_line, "%s", entry);
+            if (!export_project(project, build, k)) failed = true;
         }
     }
     wad_state.interp_present = false;
@@ -177,8 +186,35 @@ int build_wad_from_script() {
         show_message("Error Creating WAD!!!");
         return 0;
     }
+    if (sprite_wad.fd >= 0 && !commit_save(sprite_wad)) {
+        show_file_error(sprite_wad.target.c_str());
+        show_message("ERROR: Whilst Making Sprite WAD");
+        return 0;
+    }
     return 1;
 }
+
+namespace {
+// The editor holds the last project the build read. The build read only
+// what the WAD takes (no texture page; meshes compiled for the game), so
+// that project is read again as LOAD PROJECT reads it and shown.
+void show_exported_project() {
+    char status[sizeof status_line.text];
+    std::memcpy(status, status_line.text, sizeof status);
+    if (wad_state.last_project[0]) {
+        const sint32 saved_project_mode = project_mode;
+        project_mode = 1;
+        PROJECT_STAGE_PTR stage;
+        if (stage_project(wad_state.last_project, LOAD_FULL, stage)) commit_project(*stage);
+        project_mode = saved_project_mode;
+    }
+    rebuild_all_objects();
+    show_object_list();
+    draw_texture_page();
+    gen_depth_cue();
+    show_status(status);  // the build's last word, not the reading's
+}
+}  // namespace
 
 int make_wad() {
     WAD_SCRIPT_STATE& ws = wad_script;
@@ -202,7 +238,9 @@ int make_wad() {
         if (system_request(question.c_str(), 0, 0, 15) != 1) return 0;
     }
     if (!batch_mode && edit_script(ws) != EDIT_BUILDS) return 0;
-    if (!build_wad_from_script()) return 0;
+    const int built = build_wad_from_script();
+    if (!batch_mode) show_exported_project();
+    if (!built) return 0;
     if (!batch_mode) show_message("Wad file created");
     return 1;
 }

@@ -340,7 +340,7 @@ int append_entry(SPRITE_BUILD& b, int slot, const SPRITE_ENTRY& e) {
 
 }  // namespace
 
-int make_sprite_wad(char* script_path, char (*slots)[256], int slot_count) {
+int make_sprite_wad(char* script_path, char (*slots)[256], int slot_count, SAVE_STAGE* staged) {
     reset_sprite_wad_state();
     slot_count = std::max(slot_count, 0);
     SPRITE_BUILD b;
@@ -413,13 +413,14 @@ int make_sprite_wad(char* script_path, char (*slots)[256], int slot_count) {
         name_script_files(slots, slot_count);
         char preview_path[WAD_PATH_CAPACITY];
         std::snprintf(preview_path, sizeof preview_path, "%s", script_path);
-        const bool preview = change_ext(preview_path, "TGA", sizeof preview_path) &&
-                             !preview_target_named(preview_path);
-        if (!preview) {
+        const bool named = change_ext(preview_path, "TGA", sizeof preview_path);
+        const char* refused = named ? preview_refusal(preview_path) : nullptr;
+        if (refused) {
             char line[WAD_PATH_CAPACITY + 80];
-            std::snprintf(line, sizeof line, "Preview %s not written: the script names that file\n", preview_path);
+            std::snprintf(line, sizeof line, "Preview %s not written: %s\n", preview_path, refused);
             sprite_log(line);
         }
+        const bool preview = named && !refused;
         if (!optimise_sprite_page(script_path, preview)) return finish(0);
     }
 
@@ -442,7 +443,14 @@ int make_sprite_wad(char* script_path, char (*slots)[256], int slot_count) {
         return finish(0);
     }
     // save_file keeps the old SWD whole when the new one cannot be written.
-    if (save_file(swd_path, swd.data(), swd.size()) == 0) return finish(0);
+    if (staged) {
+        if (!stage_save(swd_path, swd.data(), swd.size(), *staged)) {
+            show_file_error(swd_path);
+            return finish(0);
+        }
+    } else if (save_file(swd_path, swd.data(), swd.size()) == 0) {
+        return finish(0);
+    }
     show_status("Sprite WAD Data Saved");
     return finish(1);
 }

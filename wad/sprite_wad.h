@@ -18,7 +18,9 @@ enum {
 // Builds the sprite WAD of the script's sprite slots in the open build folder
 // (one is opened and closed around it when none is open). Leaves script_path
 // with the extension SWD. 1 done, 0 failed (message shown, old SWD kept).
-int make_sprite_wad(char* script_path, char (*slots)[256], int slot_count);
+// With staged, the SWD is only staged there (the caller commits it).
+struct SAVE_STAGE;
+int make_sprite_wad(char* script_path, char (*slots)[256], int slot_count, SAVE_STAGE* staged = nullptr);
 
 // "SPRITE<first>[ TO SPRITE<last>] <sheet path>": numbers are cells of the
 // sheet. 1 parsed; 0 for a bad entry (no number, last below first, no path),

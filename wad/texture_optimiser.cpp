@@ -124,8 +124,8 @@ int optimise_texture_page(WAD_BUILD* build) {
         char preview[WAD_PATH_CAPACITY];
         std::snprintf(preview, sizeof preview, "%s", build->script_path);
         if (change_ext(preview, "TGA", sizeof preview)) {
-            if (preview_target_named(preview))
-                wad_log(build, "Preview %s not written: the script names that file\n", preview);
+            if (const char* refused = preview_refusal(preview))
+                wad_log(build, "Preview %s not written: %s\n", preview, refused);
             else
                 write_page_preview(preview, set, pages);
         }

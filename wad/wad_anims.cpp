@@ -94,8 +94,24 @@ int write_bones_and_frames(WAD_BUILD* build) {
     BONE_FLAGS bones;
     derive_bone_flags(object_table, count, bones);
     ByteWriter bon;
+    // Flags of slots out of depth-first order describe another tree: the
+    // game would pose the figure wrongly, so the build fails.
+    int first_out = 0;
+    for (int i = 1; i < count; i++)
+        if (bones.out_of_order[i]) {
+            wad_log(build, "Node %d Out Of Tree Order \n", i);
+            if (!first_out) first_out = i;
+        }
+    if (first_out) {
+        char text[PATH_CAPACITY + 160];
+        std::snprintf(text, sizeof text,
+                      "ERROR: Node %d Out Of Tree Order in %s\nthe slots must follow the tree depth first from slot 0",
+                      first_out, path_buffer);
+        show_message(text);
+        build->failed = true;
+        return 0;
+    }
     for (int i = 1; i < count; i++) {
-        if (bones.out_of_order[i]) wad_log(build, "Node %d Out Of Tree Order \n", i);
         if (!shown_slot(i)) continue;
         const EDIT_VECTOR& o = object_table[i].offset;
         bon.s32(bones.flags[i]);

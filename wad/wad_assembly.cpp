@@ -21,26 +21,51 @@
 namespace {
 enum { BLOCK_COUNT = 12, CHUNK_BYTES = 1 << 16 };
 
+enum { GAME_PART_BUFFER = 3 * 1024 * 1024 };  // the game reads each part whole into it
+
 struct BLOCK {
     int number;        // shown on the status line
     int part;
     size_t record;     // bytes per counted record
     const char* line;  // its log line, null for none
+    const char* name;
 };
 const BLOCK blocks[BLOCK_COUNT] = {
-    {12, PART_TFO, 8, "Texture info: %5d x (QVXTEXTURESTRUCT)\n"},
-    {11, PART_TRU, 1, nullptr},
-    {10, PART_MFO, 4, "Mesh info   : %5d x (sint16 *)\n"},
-    {9, PART_MPG, 2, "Meshes      : %5d x (sint16)\n"},
-    {8, PART_ANI, 40, "Animations  : %5d x (ANIM_STRUCT)\n"},
-    {7, PART_CHA, 6, "Changes     : %5d x (CHANGE_STRUCT)\n"},
-    {6, PART_RAN, 8, "Ranges      : %5d x (RANGE_STRUCT)\n"},
-    {5, PART_COM, 2, "Commands    : %5d x (sint16)\n"},
-    {4, PART_BON, 4, "Bones       : %5d x (sint32)\n"},
-    {3, PART_FRA, 2, "Frames      : %5d x (sint16)\n"},
-    {2, PART_OBS, 18, "Normal Objects     : %5d x (OBJECT_INFO)\n"},
-    {1, PART_STT, 32, "Static Objects     : %5d x (STATIC_INFO)\n"},
+    {12, PART_TFO, 8, "Texture info: %5d x (QVXTEXTURESTRUCT)\n", "texture info"},
+    {11, PART_TRU, 1, nullptr, "texels"},
+    {10, PART_MFO, 4, "Mesh info   : %5d x (sint16 *)\n", "mesh info"},
+    {9, PART_MPG, 2, "Meshes      : %5d x (sint16)\n", "meshes"},
+    {8, PART_ANI, 40, "Animations  : %5d x (ANIM_STRUCT)\n", "animations"},
+    {7, PART_CHA, 6, "Changes     : %5d x (CHANGE_STRUCT)\n", "changes"},
+    {6, PART_RAN, 8, "Ranges      : %5d x (RANGE_STRUCT)\n", "ranges"},
+    {5, PART_COM, 2, "Commands    : %5d x (sint16)\n", "commands"},
+    {4, PART_BON, 4, "Bones       : %5d x (sint32)\n", "bones"},
+    {3, PART_FRA, 2, "Frames      : %5d x (sint16)\n", "frames"},
+    {2, PART_OBS, 18, "Normal Objects     : %5d x (OBJECT_INFO)\n", "normal objects"},
+    {1, PART_STT, 32, "Static Objects     : %5d x (STATIC_INFO)\n", "static objects"},
 };
+
+// A part past the game's buffer makes a WAD the game cannot load: the build
+// fails naming the first such part. The texels are left to the optimiser,
+// whose 16 pages fill the buffer exactly.
+bool parts_fit_the_buffer(WAD_BUILD* build) {
+    for (const BLOCK& b : blocks) {
+        if (b.part == PART_TRU) continue;
+        const uint64_t bytes = build->parts[b.part].length / b.record * b.record;
+        if (bytes <= GAME_PART_BUFFER) continue;
+        char wad[WAD_PATH_CAPACITY], text[WAD_PATH_CAPACITY + 200];
+        std::snprintf(wad, sizeof wad, "%s", build->script_path);
+        change_ext(wad, "WAD", sizeof wad);
+        std::snprintf(text, sizeof text,
+                      "ERROR: The %s part of the WAD is %llu bytes, more than the game's %d-byte buffer\n%s not written",
+                      b.name, static_cast<unsigned long long>(bytes), int(GAME_PART_BUFFER), wad);
+        wad_log(build, "%s\n", text);
+        show_message(text);
+        build->failed = true;
+        return false;
+    }
+    return true;
+}
 
 struct ASSEMBLY {
     const WAD_BUILD* build;
@@ -109,7 +134,7 @@ sint64 next_wad_piece(void* context, const uint8** piece) {
 int assemble_wad(WAD_BUILD* build) {
     if (!build) return 0;
     wad_close_parts(build);
-    if (build->failed) return 0;
+    if (build->failed || !parts_fit_the_buffer(build)) return 0;
 
     show_status("Optomising Texture Page");
     if (!optimise_texture_page(build)) {

@@ -63,6 +63,8 @@ struct WAD_STATE {
     bool interp_present = false;  // the interpolation buffer is there
     uint8_t interp[WAD_INTERP_SIZE] = {};
     char build_folder[WAD_PATH_CAPACITY] = {};  // "" when no build folder is open
+    int build_lock = -1;  // the open folder, locked while this build runs
+    char last_project[WAD_PATH_CAPACITY] = {};  // the project the last export read into the editor
     // Files the script names (projects by their PRK path, sprite sheets), as
     // opened: a preview never replaces one of them or a section of one.
     // Cleared when the build folder closes.
@@ -111,6 +113,10 @@ void add_named_file(const char* path);
 // 1 when writing a preview to target would replace a file the script names
 // or a section of a project it names: the same folder and base name.
 int preview_target_named(const char* target);
+// Why a page preview must not be written to target, null when it may: the
+// script names that file, a project set's other sections are beside it, or
+// a file is there that no build wrote as a preview.
+const char* preview_refusal(const char* target);
 
 // The WAD's texture-type checks and NULL nodes of the project in memory.
 int find_bad_poly_type();

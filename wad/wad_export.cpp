@@ -261,6 +261,7 @@ int export_project(const char* project_path, WAD_BUILD* build, int slot) {
         PROJECT_STAGE_PTR stage;
         if (!stage_project(path_buffer, LOAD_WAD, stage)) return 0;
         commit_project(*stage);
+        std::snprintf(wad_state.last_project, WAD_PATH_CAPACITY, "%s", project_path);
     }
     return export_loaded_project(project_path, build, slot);
 }

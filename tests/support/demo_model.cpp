@@ -152,6 +152,20 @@ void add_figure_animation(int slot, int frames) {
 
 void build_tree_model(int nodes, int vertices, int faces) {
     nodes = std::clamp(nodes, 1, int(MAX_OBJECTS));
+    // Heap node h has the children 2h+1 and 2h+2; slots follow a depth-first
+    // walk of that tree, each node's children in order.
+    int parent_slot[MAX_OBJECTS] = {};
+    {
+        int heap_stack[MAX_OBJECTS], slot_of[MAX_OBJECTS], sp = 0, next = 0;
+        heap_stack[sp++] = 0;
+        while (sp > 0) {
+            const int h = heap_stack[--sp];
+            slot_of[h] = next++;
+            if (h > 0) parent_slot[slot_of[h]] = slot_of[(h - 1) / 2];
+            for (int c = 2 * h + 2; c >= 2 * h + 1; c--)
+                if (c < nodes) heap_stack[sp++] = c;
+        }
+    }
     for (int i = 0; i < nodes; i++) {
         char name[16];
         std::snprintf(name, sizeof name, "NODE%d", i);
@@ -172,11 +186,11 @@ void build_tree_model(int nodes, int vertices, int faces) {
         set_faces(obj, f);
         obj.offset = EDIT_VECTOR{double(i % 5) * 10 - 20, double(i % 3) * 15, double(i % 7) * -5};
         obj.rotation = EDIT_VECTOR{0.1 * (i % 4), 0.05 * i, -0.2 * (i % 3)};
-        // A tree: node i's children are 2i+1 and 2i+2.
+        // A binary tree numbered depth first, as a WAD needs its slots.
         if (i > 0) {
-            EDIT_OBJECT& parent = object_table[(i - 1) / 2];
+            EDIT_OBJECT& parent = object_table[parent_slot[i]];
             parent.children[parent.child_count++] = i;
-            obj.parent = (i - 1) / 2;
+            obj.parent = parent_slot[i];
         }
     }
     for (int i = 0; i < nodes; i++) build_object(i, nullptr);

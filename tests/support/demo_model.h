@@ -21,7 +21,7 @@ void build_textured_grid(int faces);
 void build_textured_figure(int objects, int faces);
 // Animation slot of `frames` frames that sways every object of the model.
 void add_figure_animation(int slot, int frames);
-// A tree of nodes (node i's children 2i+1 and 2i+2), each placed and turned,
+// A binary tree of nodes in depth-first slot order, each placed and turned,
 // sharing the vertices out evenly (3 at least each) and with faces triangles
 // each, compiled; for the measurement and file benchmarks.
 void build_tree_model(int nodes, int vertices, int faces);

@@ -176,12 +176,19 @@ TEST_F(WadFramesTest, HiddenSlotMovesTheStackWritesNothing) {
     EXPECT_EQ(build.bone_index, 8);
 }
 
-TEST_F(WadFramesTest, OutOfOrderNodeIsLogged) {
+TEST_F(WadFramesTest, OutOfOrderNodeFailsTheBuildAndIsLogged) {
     make_tree({-1, 0, 0});
     object_table[0].children[0] = 2;
     object_table[0].children[1] = 1;
-    ASSERT_EQ(write_bones_and_frames(&build), 1);
+    std::snprintf(path_buffer, PATH_CAPACITY, "robot.prk");
+    EXPECT_EQ(write_bones_and_frames(&build), 0);
+    EXPECT_TRUE(build.failed);
+    ASSERT_FALSE(box_log().empty());
+    EXPECT_EQ(box_log().back(),
+              "ERROR: Node 1 Out Of Tree Order in robot.prk\nthe slots must follow the tree depth first from slot 0");
     EXPECT_NE(log_text().find("Node 1 Out Of Tree Order \n"), std::string::npos) << log_text();
+    EXPECT_TRUE(part(PART_BON).empty());
+    EXPECT_TRUE(part(PART_OBS).empty());
 }
 
 using WadAnimsTest = WadPartsTest;
