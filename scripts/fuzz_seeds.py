@@ -256,16 +256,19 @@ def project_set(anims, tga=None, rng_extra=0):
     return [inf.b, tga, model, prk, rng, spc]
 
 
+def sections(b, parts):
+    for section in parts:
+        b.u8(0 if section is None else 1).u32(len(section or b"")).raw(section or b"")
+    return b
+
+
 def project_load():
     tga = Bytes().u8(0).u8(0).u8(2).raw(bytes(9)).u16(4).u16(2).u8(24).u8(0x20).raw(bytes(range(24))).b
     sets = {"no-page": project_set(2), "with-page": project_set(1, tga), "no-animations": project_set(0),
             "rng-over-long": project_set(1, rng_extra=1)}
-    for name, sections in sets.items():
+    for name, parts in sets.items():
         for command, what in enumerate(("load", "overlay", "import")):
-            b = Bytes().u8(command)
-            for section in sections:
-                b.u8(0 if section is None else 1).u32(len(section or b"")).raw(section or b"")
-            write("project_load", "%s-%s" % (name, what), b.b)
+            write("project_load", "%s-%s" % (name, what), sections(Bytes().u8(command), parts).b)
 
 
 def tga_24(width, height, texel):
@@ -276,12 +279,6 @@ def tga_24(width, height, texel):
             r, g, bl = texel(x, y)
             b.u8(bl).u8(g).u8(r)
     return b.b
-
-
-def sections(b, parts):
-    for section in parts:
-        b.u8(0 if section is None else 1).u32(len(section or b"")).raw(section or b"")
-    return b
 
 
 def wad_project():
