@@ -57,8 +57,9 @@ struct FuzzBytes {
 
 // A private temporary folder that a target works in during each input; the
 // fuzzer's own folder is current again between inputs, so relative corpus
-// paths keep working. It lies in the scratch folder scripts/fuzz.sh uses,
-// $TMPDIR/kinetor-fuzz-UID, and is removed when the run ends.
+// paths keep working. It lies in $TMPDIR/kinetor-fuzz-UID (scripts/fuzz.sh
+// points TMPDIR at a memory file system where there is one) and is removed
+// when the run ends.
 struct FuzzFolder {
     std::string path, home;
     explicit FuzzFolder(const char* name) {

@@ -7,42 +7,17 @@
 // its bytes.
 #include <cstdint>
 #include <string>
-#include <unistd.h>
 
-#include "files/files.h"
-#include "fuzz/model_state.h"
-#include "textures/textures.h"
-
-namespace {
-std::vector<uint8_t> everything() {
-    std::vector<uint8_t> all = model_bytes();
-    ByteWriter w;
-    write_prj_info(w);
-    write_texture_info(w);
-    all.insert(all.end(), w.buf.begin(), w.buf.end());
-    all.insert(all.end(), texture_page.texels.begin(), texture_page.texels.end());
-    all.insert(all.end(), rgb_mirror.rgb.begin(), rgb_mirror.rgb.end());
-    all.push_back(uint8_t(texture_page.height));
-    return all;
-}
-}  // namespace
+#include "fuzz/project_sections.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzFolder& folder = started_editor("project");
     FuzzBytes in(data, size);
     const PROJECT_LOAD kind = PROJECT_LOAD(in.u8() % 3);
-    for (int s = 0; s < SECTIONS; s++) {
-        const bool present = in.u8() & 1;
-        size_t length = in.u32();
-        if (length > in.remaining()) length = in.remaining();
-        const std::string file = folder.file(std::string("set.") + section_extensions[s]);
-        unlink(file.c_str());
-        if (present) write_fuzz_file(file, in.rest(), length);
-        in.pos += length;
-    }
+    write_project_sections(in, folder, "set");
     load_base_model();
     clear_texture_page();
-    const std::vector<uint8_t> before = everything();
+    const std::vector<uint8_t> before = project_state_bytes();
     folder.enter();
     const sint32 saved_mode = project_mode;
     project_mode = 1;
@@ -56,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     project_mode = saved_mode;
     folder.leave();
     if (!staged) {
-        FUZZ_CHECK(everything() == before);
+        FUZZ_CHECK(project_state_bytes() == before);
         return 0;
     }
     check_live_model();

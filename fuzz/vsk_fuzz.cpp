@@ -13,11 +13,8 @@
 #include "wad/wad_build.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const std::string path = [] {
-        char folder[] = "/tmp/kinetor-vsk-fuzz-XXXXXX";
-        const char* made = mkdtemp(folder);
-        return std::string(made ? made : "/tmp") + "/input.vsk";
-    }();
+    static FuzzFolder folder("vsk");
+    static const std::string path = folder.file("input.vsk");
     std::FILE* f = std::fopen(path.c_str(), "wb");
     if (!f) return 0;
     if (size) std::fwrite(data, 1, size, f);

@@ -15,6 +15,7 @@
 #include "editor/model_check.h"
 #include "editor/model_records.h"
 #include "fuzz/fuzz_support.h"
+#include "fuzz/wad_files.h"
 #include "platform/byte_io.h"
 #include "textures/textures.h"
 #include "wad/wad.h"
@@ -77,26 +78,6 @@ bool load_model(ByteReader& r) {
     return true;
 }
 
-// Blocks 12 to 1 of a WAD in memory add up to its size.
-bool whole_wad(const std::vector<uint8_t>& wad) {
-    const size_t record[12] = {8, 1, 4, 2, 40, 6, 8, 2, 4, 2, 18, 32};
-    ByteReader r(wad.data(), wad.size());
-    r.u32();
-    for (size_t size : record) r.skip(size_t(r.u32()) * size);
-    return r.ok() && r.remaining() == 0;
-}
-
-std::vector<uint8_t> read_all(const char* path) {
-    std::vector<uint8_t> out;
-    if (std::FILE* f = std::fopen(path, "rb")) {
-        uint8_t chunk[65536];
-        size_t n;
-        while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) out.insert(out.end(), chunk, chunk + n);
-        std::fclose(f);
-    }
-    return out;
-}
-
 }  // namespace
 
 static FuzzFolder& started_editor() {
@@ -151,7 +132,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     if (ok && build->normal_count + build->static_count > 0) {
         if (assemble_wad(build)) {
-            FUZZ_CHECK(whole_wad(read_all("fuzz.WAD")));
+            FUZZ_CHECK(whole_wad(read_fuzz_file("fuzz.WAD")));
 #ifdef FUZZ_TRACE
             std::fprintf(stderr, "assembled %d normal, %d static\n", build->normal_count, build->static_count);
 #endif

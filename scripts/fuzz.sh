@@ -3,6 +3,8 @@
 # SECONDS each (default 60), spread over every core (FUZZ_JOBS to use fewer).
 # New corpus entries and crashers go to a scratch folder, never the repo:
 # FUZZ_WORK, default $TMPDIR/kinetor-fuzz-UID/<reader>/{corpus,crashes,logs}.
+# The files the targets write and read back go to a memory file system
+# where there is one (see fuzz_scratch), removed at the end.
 # Usage: scripts/fuzz.sh [TARGET[,TARGET...]|all] [SECONDS]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -15,6 +17,8 @@ jobs="${FUZZ_JOBS:-$(nproc)}"
 work="${FUZZ_WORK:-${TMPDIR:-/tmp}/kinetor-fuzz-$(id -u)}"
 
 fuzz_build
+fuzz_scratch
+trap 'if [ -n "$fuzz_tmp_made" ]; then rm -rf "$fuzz_tmp_made"; fi' EXIT
 mapfile -t all_readers < <(fuzz_readers)
 if [ "$target" = all ]; then
   readers=("${all_readers[@]}")
@@ -49,13 +53,14 @@ run_worker() {
   [ -d "fuzz/corpus/$r" ] && seeds=("$PWD/fuzz/corpus/$r")
   mapfile -t extra < <(fuzz_reader_flags "$r")
   TIMEFORMAT='%U %S'
-  { time "$bin" "${fuzz_flags[@]}" "${extra[@]}" -max_total_time="$seconds" \
+  { time TMPDIR="$fuzz_tmp" "$bin" "${fuzz_flags[@]}" "${extra[@]}" -max_total_time="$seconds" \
       -artifact_prefix="$work/$r/crashes/" "$work/$r/corpus" "${seeds[@]}" >"$log.txt" 2>&1; } \
     2>"$log.cpu" || true
 }
 
 started="$work/.started"; touch "$started"
-echo "fuzzing ${readers[*]} for ${seconds}s on $jobs cores; scratch in $work"
+echo "fuzzing ${readers[*]} for ${seconds}s on $jobs cores; corpus, crashers and logs in $work"
+echo "$fuzz_tmp_note"
 running=0
 for t in "${tasks[@]}"; do
   if [ "$running" -ge "$jobs" ]; then wait -n || true; running=$((running - 1)); fi
@@ -73,7 +78,7 @@ for r in "${readers[@]}"; do
   cpu=$(cat "$work/$r/logs/"*.cpu 2>/dev/null | awk '{ s += $1 + $2 } END { printf "%.1f", s / 60 }')
   execs=$(cat "$work/$r/logs/"*.txt 2>/dev/null | awk '/^stat::number_of_executed_units:/ { s += $2 } END { print s + 0 }')
   seeds=(); [ -d "fuzz/corpus/$r" ] && seeds=("$PWD/fuzz/corpus/$r")
-  cov_line=$("$bin" -runs=0 "$work/$r/corpus" "${seeds[@]}" 2>&1 | grep -E 'INITED|DONE' | tail -1 || true)
+  cov_line=$(TMPDIR="$fuzz_tmp" "$bin" -runs=0 "$work/$r/corpus" "${seeds[@]}" 2>&1 | grep -E 'INITED|DONE' | tail -1 || true)
   cov=$(sed -n 's/.* cov: \([0-9]*\).*/\1/p' <<<"$cov_line")
   ft=$(sed -n 's/.* ft: \([0-9]*\).*/\1/p' <<<"$cov_line")
   corp=$(find "$work/$r/corpus" -type f | wc -l)

@@ -14,17 +14,21 @@ mapfile -t readers < <(fuzz_readers)
 [ ${#readers[@]} -gt 0 ] || { echo "fuzz: no targets"; exit 0; }
 
 # Logs, new entries and crashers go to a scratch folder, never the repo; it
-# is kept when something failed.
+# is kept when something failed. The targets' own files go to a memory file
+# system where there is one.
 scratch="$(mktemp -d "${TMPDIR:-/tmp}/kinetor-fuzz-check-XXXXXX")"
 status=0
-trap 'if [ "$status" -eq 0 ]; then rm -rf "$scratch"; else echo "fuzz: logs and crashers kept in $scratch" >&2; fi' EXIT
+fuzz_scratch
+trap 'if [ -n "$fuzz_tmp_made" ]; then rm -rf "$fuzz_tmp_made"; fi
+      if [ "$status" -eq 0 ]; then rm -rf "$scratch"; else echo "fuzz: logs and crashers kept in $scratch" >&2; fi' EXIT
+echo "fuzz: $fuzz_tmp_note"
 
 for r in "${readers[@]}"; do
   bin="$(fuzz_binary "$r")"
   count=$(fuzz_inputs "$r" | tr -cd '\0' | wc -c)
   [ "$count" -gt 0 ] || { echo "fuzz replay $r: no inputs"; continue; }
   # Listed files run once each; xargs splits a long list over several runs.
-  if fuzz_inputs "$r" | xargs -0 "$bin" -timeout=10 -rss_limit_mb=2048 >"$scratch/replay-$r.log" 2>&1; then
+  if fuzz_inputs "$r" | TMPDIR="$fuzz_tmp" xargs -0 "$bin" -timeout=10 -rss_limit_mb=2048 >"$scratch/replay-$r.log" 2>&1; then
     echo "fuzz replay $r: $count inputs"
   else
     echo "fuzz replay $r: FAILED" >&2
@@ -41,7 +45,7 @@ for r in "${readers[@]}"; do
   mkdir -p "$scratch/$r/corpus" "$scratch/$r/crashes"
   seeds=(); [ -d "fuzz/corpus/$r" ] && seeds=("$PWD/fuzz/corpus/$r")
   mapfile -t extra < <(fuzz_reader_flags "$r")
-  "$(fuzz_binary "$r")" "${fuzz_flags[@]}" "${extra[@]}" -max_total_time="$seconds" \
+  TMPDIR="$fuzz_tmp" "$(fuzz_binary "$r")" "${fuzz_flags[@]}" "${extra[@]}" -max_total_time="$seconds" \
     -artifact_prefix="$scratch/$r/crashes/" "$scratch/$r/corpus" "${seeds[@]}" \
     >"$scratch/$r/log" 2>&1 &
   pids+=($!)

@@ -22,6 +22,27 @@ fuzz_readers() {
 
 fuzz_binary() { echo "$fuzz_build_dir/fuzz/$1_fuzz"; }
 
+# The TMPDIR the targets run with, in fuzz_tmp: a fresh private folder on a
+# memory file system ($TMPDIR when it is one, else /dev/shm), since on a disk
+# every fsync of a target's saves waits for the disk and a target gets a
+# fraction of a core; $TMPDIR (or /tmp) when there is none. fuzz_tmp_made
+# is the folder to remove at the end ("" when none was made) and
+# fuzz_tmp_note says where the scratch went.
+fuzz_scratch() {
+  local base made kind
+  fuzz_tmp="${TMPDIR:-/tmp}" fuzz_tmp_made=""
+  for base in "${TMPDIR:-/tmp}" /dev/shm; do
+    [ -d "$base" ] && [ -w "$base" ] || continue
+    kind="$(stat -f -c %T "$base" 2>/dev/null || true)"
+    [ "$kind" = tmpfs ] || [ "$kind" = ramfs ] || continue
+    made="$(mktemp -d "$base/kinetor-fuzz-$(id -u)-XXXXXX" 2>/dev/null)" || continue
+    fuzz_tmp="$made" fuzz_tmp_made="$made"
+    fuzz_tmp_note="target scratch on a memory file system ($kind): $made"
+    return 0
+  done
+  fuzz_tmp_note="target scratch on disk in $fuzz_tmp: no writable memory file system"
+}
+
 # Seed files and kept crashers of one reader, NUL-separated.
 fuzz_inputs() {
   local r="$1"

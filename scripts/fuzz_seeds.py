@@ -256,16 +256,104 @@ def project_set(anims, tga=None, rng_extra=0):
     return [inf.b, tga, model, prk, rng, spc]
 
 
+def sections(b, parts):
+    for section in parts:
+        b.u8(0 if section is None else 1).u32(len(section or b"")).raw(section or b"")
+    return b
+
+
 def project_load():
     tga = Bytes().u8(0).u8(0).u8(2).raw(bytes(9)).u16(4).u16(2).u8(24).u8(0x20).raw(bytes(range(24))).b
     sets = {"no-page": project_set(2), "with-page": project_set(1, tga), "no-animations": project_set(0),
             "rng-over-long": project_set(1, rng_extra=1)}
-    for name, sections in sets.items():
+    for name, parts in sets.items():
         for command, what in enumerate(("load", "overlay", "import")):
-            b = Bytes().u8(command)
-            for section in sections:
-                b.u8(0 if section is None else 1).u32(len(section or b"")).raw(section or b"")
-            write("project_load", "%s-%s" % (name, what), b.b)
+            write("project_load", "%s-%s" % (name, what), sections(Bytes().u8(command), parts).b)
+
+
+def tga_24(width, height, texel):
+    """An uncompressed 24-bit TGA, top row first; texel(x, y) gives R, G, B."""
+    b = Bytes().u8(0).u8(0).u8(2).raw(bytes(9)).u16(width).u16(height).u8(24).u8(0x20)
+    for y in range(height):
+        for x in range(width):
+            r, g, bl = texel(x, y)
+            b.u8(bl).u8(g).u8(r)
+    return b.b
+
+
+def wad_project():
+    # Three nodes with a textured triangle naming map 1 and a plain one; map 1
+    # is the page's first 16 by 16 texels.
+    tri_v = [(0.0, 0.0, 0.0), (10.0, 0.0, 0.0), (0.0, 10.0, 0.0)]
+    faces = [(3, (0, 1, 2, 0), 16, 1), (3, (0, 2, 1, 0), 4, 7)]
+    model = pam([("Body", tri_v, faces, [1, 2], 1, -1), ("Head", tri_v, faces, [], 1, 0),
+                 ("Arm", tri_v, faces[1:], [], 1, 0)], [("walk", 2)])
+    inf = Bytes().s32(-1).u16(0).u16(0).s32(0).u16(15 << 8).u16(15 << 8)
+    for _ in range(510):
+        inf.s32(-1).u16(0).u16(0)
+    tga = tga_24(256, 16, lambda x, y: (x, y * 16, 255 - x))
+    prk = bytes(12 + 3 * 18)
+    textured = [inf.b, tga, model, prk, bytes(500), b"V001" + bytes(232)]
+    missing_tga = textured[:1] + [None] + textured[2:]
+    sets = {"textured-normal": (0, textured), "textured-static": (1, textured),
+            "script-named-like-the-set": (2, textured), "no-page": (0, project_set(1)),
+            "no-animations-static": (1, project_set(0)), "missing-tga": (0, missing_tga)}
+    for name, (flags, parts) in sets.items():
+        write("wad_project", name, sections(Bytes().u8(flags), parts).b)
+
+
+def sprite_sheet():
+    # Four cells in a row: a box of its own size in each, a cyan frame on the
+    # second, the key colour around them; the rows the file lacks are padding
+    # (the key colour), so the cells below are empty.
+    key, cyan = (255, 0, 255), (0, 255, 255)
+
+    def texel(x, y):
+        cell, cx = x // 64, x % 64
+        lo, hi = 1 + 2 * cell, 14 + 3 * cell
+        if lo <= cx < hi and lo <= y < hi:
+            if cell == 1 and (cx == lo or y == lo):
+                return cyan
+            return (40 * cell, 200 - cx, 3 * y)
+        return key
+    sheet = tga_24(256, 24, texel)
+    short = tga_24(256, 8, lambda x, y: key if x % 64 > 20 else (x, y, 9))
+    cases = {
+        "four-cells": (0, [b"SPRITE0 TO SPRITE3 sheet"], sheet),
+        "script-named-like-the-sheet": (4, [b"SPRITE0 TO SPRITE3 sheet.tga"], sheet),
+        "two-entries": (1, [b"SPRITE0 TO SPRITE1 sheet", b"SPRITE2   sheet.TGA"], sheet),
+        "null-sprite": (0, [b"SPRITE2 TO SPRITE5 sheet"], short),
+        "too-many": (0, [b"SPRITE0 TO SPRITE300 sheet"], short),
+        "bad-entry": (1, [b"SPRITE1 TO SPRITE3 sheet", b"SPRITE3 TO SPRITE1 sheet"], short),
+        "not-sprites": (2, [b"robot.prk", b"SPRITE0 sheet", b"<Undefined>"], short),
+        "truncated": (0, [b"SPRITE0 sheet"], short[:5000]),
+        "no-sheet": (0, [b"SPRITE0 other"], sheet[:18]),
+    }
+    for name, (flags, entries, tga) in cases.items():
+        b = Bytes().u8(flags | len(entries) - 1).u8(8).u8(8)
+        for e in entries:
+            b.raw(e + b"\n")
+        write("sprite_sheet", name, b.raw(tga).b)
+
+
+def merge_script():
+    # Against the target's objects.h: CRATE, CRATE_LID, ROBOT, then TREE, ROCK.
+    cases = {
+        "defaults-over-game": (b"CRATE:def_crate.prk\r\nTREE:SPRITE2   tree.tga\r\n",
+                               b"CRATE:my_crate.prk\r\nROBOT:robot.prk\r\n"),
+        "no-defaults": (b"just notes\n", b"ROBOT:robot.prk\nnotes\n"),
+        "equal": (b"CRATE:c.prk\n", b"CRATE:c.prk\n"),
+        "later-line-wins": (b"ROCK:a.prk\nROCK:b.prk\nROCK\n:\n", b"ROCK:c.prk\r\nCRATE_LID:<Undefined>\n"),
+        "bad-default": (b"CRATE:e:\\c.prk\n", b"ROBOT:robot.prk\n"),
+        "long-comment": (b"# " + b"x" * 300 + b"\nCRATE:c.prk\n", b"ROBOT:r.prk\n"),
+        "bad-game": (b"CRATE:c.prk\n", b"ROBOT:robot.prk\n" + b"x" * 300 + b"\n"),
+        "nul-byte": (b"CRATE:c\0.prk\n", b"ROBOT:r.prk\n"),
+        "empty": (b"", b""),
+    }
+    for name, (default, game) in cases.items():
+        write("merge_script", name, Bytes().u16(len(default)).raw(default).raw(game).b)
+    default = b"TREE:SPRITE0 TO SPRITE3 trees\n"
+    write("merge_script", "no-game-script", Bytes().u16(0x8000 | len(default)).raw(default).b)
 
 
 def pcx_tga():
@@ -314,7 +402,8 @@ def text_field():
 READERS = {"spare_block": spare_block, "draw_record": draw_record, "print_mesh": print_mesh,
            "model_records": model_records, "name_lists": name_lists, "number_field": number_field,
            "text_field": text_field, "artist_load": artist_load, "text_load": text_load,
-           "project_load": project_load, "pcx_tga": pcx_tga}
+           "project_load": project_load, "pcx_tga": pcx_tga, "wad_project": wad_project,
+           "sprite_sheet": sprite_sheet, "merge_script": merge_script}
 
 if __name__ == "__main__":
     for reader in sys.argv[1:] or READERS:
