@@ -4,6 +4,7 @@
 #include "platform/shell_internal.h"
 
 #include <SDL_opengl.h>
+#include <SDL_syswm.h>
 
 #include <algorithm>
 #include <cctype>
@@ -167,13 +168,47 @@ static SDL_Window* create_window(Uint32 flags) {
                             flags);
 }
 
+// False when the window's display surely has no GL driver that draws on a
+// GPU, so that no GL pipeline is made only to be thrown away. An X server
+// offers direct rendering through DRI2, DRI3 or NVIDIA's own GLX; without any
+// of them (Xvfb, most VNC servers) GL can only rasterise in software. Other
+// drivers are not asked: the renderer made there says what it is.
+static bool gl_may_be_accelerated(SDL_Window* window) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11 || !info.info.x11.display) return true;
+    // SDL has the X library loaded already; this only looks the call up.
+    void* xlib = SDL_LoadObject("libX11.so.6");
+    if (!xlib) return true;
+    typedef int (*QUERY_EXTENSION)(Display*, const char*, int*, int*, int*);
+    QUERY_EXTENSION query = reinterpret_cast<QUERY_EXTENSION>(SDL_LoadFunction(xlib, "XQueryExtension"));
+    bool direct = !query;
+    static const char* const direct_rendering[] = {"DRI3", "DRI2", "NV-GLX"};
+    for (const char* name : direct_rendering) {
+        int opcode, event, error;
+        direct = direct || query(info.info.x11.display, name, &opcode, &event, &error);
+    }
+    SDL_UnloadObject(xlib);
+    return direct;
+#else
+    (void)window;
+    return true;
+#endif
+}
+
+static bool renderer_uses_gl(SDL_Renderer* renderer) {
+    SDL_RendererInfo info;
+    return SDL_GetRendererInfo(renderer, &info) == 0 && info.name && std::strncmp(info.name, "opengl", 6) == 0;
+}
+
 // Makes the window and the way of presenting into it; false on failure.
 static bool open_present_path(PRESENT_PATH path) {
+    // Hidden until the way is known.
+    sdl.window = create_window(SDL_WINDOW_HIDDEN);
+    if (!sdl.window) return false;
+    if (path == PRESENT_AUTO && !gl_may_be_accelerated(sdl.window)) path = PRESENT_SURFACE;
     if (path != PRESENT_SURFACE) {
-        // Hidden until the way is known: a window made for a software GL
-        // renderer is thrown away and a plain one takes its place.
-        sdl.window = create_window(SDL_WINDOW_HIDDEN);
-        if (!sdl.window) return false;
         sdl.renderer = SDL_CreateRenderer(sdl.window, -1, 0);
         if (!sdl.renderer && path == PRESENT_RENDERER)
             sdl.renderer = SDL_CreateRenderer(sdl.window, -1, SDL_RENDERER_SOFTWARE);
@@ -185,14 +220,26 @@ static bool open_present_path(PRESENT_PATH path) {
             SDL_ShowWindow(sdl.window);
             return sdl.texture != nullptr;
         }
+        // A window made for a software renderer is thrown away and a plain
+        // one takes its place.
+        const bool had_gl = sdl.renderer && renderer_uses_gl(sdl.renderer);
         if (sdl.renderer) SDL_DestroyRenderer(sdl.renderer);
         sdl.renderer = nullptr;
         SDL_DestroyWindow(sdl.window);
+        sdl.window = nullptr;
+        // The GL driver keeps its rasteriser threads until the display
+        // connection closes: a fresh start of the video drops them.
+        if (had_gl) {
+            SDL_QuitSubSystem(SDL_INIT_VIDEO);
+            if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+        }
+        sdl.window = create_window(SDL_WINDOW_HIDDEN);
+        if (!sdl.window) return false;
     }
     sdl.path = PRESENT_SURFACE;
     sdl.surface = nullptr;
-    sdl.window = create_window(SDL_WINDOW_SHOWN);
-    return sdl.window && SDL_GetWindowSurface(sdl.window);
+    SDL_ShowWindow(sdl.window);
+    return SDL_GetWindowSurface(sdl.window) != nullptr;
 }
 
 bool sdl_open_window(bool batch, PRESENT_PATH path) {
@@ -591,9 +638,28 @@ static void run_editor(int argc, char** argv, EDITOR_ENTRY entry) {
     std::quick_exit(status);
 }
 
+// True when the environment names a display to open: an X or Wayland
+// display, or a video driver asked for by name other than a windowless one.
+static bool display_named() {
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+        const char* value = std::getenv(name);
+        if (value && *value) return true;
+    }
+    const char* requested = std::getenv("SDL_VIDEODRIVER");
+    return requested && *requested && std::strcmp(requested, "dummy") != 0 && std::strcmp(requested, "offscreen") != 0;
+}
+
 [[noreturn]] void platform_main(int argc, char** argv, EDITOR_ENTRY entry) {
     keep_freed_memory();
-    if (!sdl_open_window(argc == 2)) end_process(1);
+    const bool batch = argc == 2;
+    if (batch && !display_named()) {
+        // Nobody is there to look: the build runs on this thread with no
+        // window, no SDL and no colour tick, and every box goes to stderr.
+        unattended_run.store(true);
+        init_frame_clock();
+        end_process(entry(argc, argv));
+    }
+    if (!sdl_open_window(batch)) end_process(1);
     init_frame_clock();
     sdl.editor = new std::thread(run_editor, argc, argv, entry);
     while (process_message()) {}

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -22,9 +23,11 @@ struct PROGRAM_RUN {
 };
 
 // Runs the program with the arguments in folder, TMPDIR set to tmpdir and
-// no display; killed after limit_ms.
+// no display or login session; killed after limit_ms. A watch is called with
+// the program's process id over and over while it runs.
 inline PROGRAM_RUN run_program(const std::vector<std::string>& args, const std::string& folder,
-                               const std::string& tmpdir, int limit_ms = 60000) {
+                               const std::string& tmpdir, int limit_ms = 60000,
+                               const std::function<void(pid_t)>& watch = {}) {
     PROGRAM_RUN run;
     const std::string out_path = folder + "/.program-output";
     pid_t pid = fork();
@@ -36,6 +39,7 @@ inline PROGRAM_RUN run_program(const std::vector<std::string>& args, const std::
         unsetenv("DISPLAY");
         unsetenv("WAYLAND_DISPLAY");
         unsetenv("SDL_VIDEODRIVER");
+        unsetenv("XDG_RUNTIME_DIR");
         setenv("TMPDIR", tmpdir.c_str(), 1);
         std::vector<char*> argv;
         argv.push_back(const_cast<char*>(KINETOR_PROGRAM));
@@ -59,7 +63,8 @@ inline PROGRAM_RUN run_program(const std::vector<std::string>& args, const std::
             waitpid(pid, &status, 0);
             break;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        if (watch) watch(pid);
+        else std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     std::ifstream in(out_path, std::ios::binary);
     std::stringstream text;

@@ -1,0 +1,94 @@
+// The way of presenting chosen on a real X server without a GPU (a private
+// Xvfb): no GL pipeline made for nothing, no renderer thread left behind.
+// Each case runs in a child process, since a GL driver's threads outlive it.
+#include "platform/sdl_window.h"
+#include "platform/shell_internal.h"
+#include "support/child_process.h"
+#include "support/private_xvfb.h"
+
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+
+namespace {
+
+// Names of this process's threads, the calling one first.
+std::vector<std::string> thread_names() {
+    std::vector<std::string> names;
+    DIR* d = opendir("/proc/self/task");
+    if (!d) return names;
+    while (dirent* e = readdir(d)) {
+        if (e->d_name[0] == '.') continue;
+        std::ifstream comm(std::string("/proc/self/task/") + e->d_name + "/comm");
+        std::string name;
+        std::getline(comm, name);
+        names.push_back(name);
+    }
+    closedir(d);
+    return names;
+}
+
+struct PATH_CASE {
+    const char* what;
+    PRESENT_PATH asked;
+    PRESENT_PATH chosen;
+};
+
+const PATH_CASE path_cases[] = {
+    {"automatic takes the window surface", PRESENT_AUTO, PRESENT_SURFACE},
+    {"the renderer when asked for", PRESENT_RENDERER, PRESENT_RENDERER},
+};
+
+TEST(PresentPathOnXvfb, ChosenWithoutAGlPipelineAndShowsTheBlit) {
+    PRIVATE_XVFB server;
+    std::string why_not;
+    if (!start_private_xvfb(server, why_not)) GTEST_SKIP() << why_not;
+    for (const PATH_CASE& c : path_cases) {
+        SCOPED_TRACE(c.what);
+        CHILD_RUN run = run_in_child(
+            [&](std::vector<std::string>& out) {
+                setenv("DISPLAY", server.display.c_str(), 1);
+                unsetenv("WAYLAND_DISPLAY");
+                unsetenv("SDL_VIDEODRIVER");
+                headless_start();
+                if (!sdl_open_window(false, c.asked)) return;
+                out.push_back(std::to_string(int(sdl_present_path())));
+                out.push_back(sdl_renderer() ? "renderer" : "no renderer");
+                out.push_back(SDL_GetWindowFlags(sdl_window()) & SDL_WINDOW_SHOWN ? "shown" : "hidden");
+                uint8* pixels = create_screen_dib(1024, 768);
+                uint8 palette[768] = {};
+                palette[9 * 3] = 63;
+                pixels[100 * 1024 + 200] = 9;
+                blit_screen(palette);
+                for (int i = 0; i < 3; i++) process_message_within(50);
+                char shown[16];
+                std::snprintf(shown, sizeof shown, "%06X", unsigned(sdl_shown_pixel(200, 100)));
+                out.push_back(shown);
+                for (const std::string& name : thread_names()) out.push_back(name);
+                sdl_close_window();
+            },
+            20000);
+        ASSERT_TRUE(run.finished);
+        ASSERT_GT(run.fields.size(), 4u) << "the window did not open";
+        EXPECT_EQ(run.fields[0], std::to_string(int(c.chosen)));
+        EXPECT_EQ(run.fields[1], c.chosen == PRESENT_RENDERER ? "renderer" : "no renderer");
+        EXPECT_EQ(run.fields[2], "shown");
+        EXPECT_EQ(run.fields[3], "FC0000");
+        if (c.chosen == PRESENT_SURFACE) {
+            // The test's own thread and the colour tick, nothing of a GL driver.
+            const std::vector<std::string> names(run.fields.begin() + 4, run.fields.end());
+            std::string all;
+            for (const std::string& n : names) all += "[" + n + "]";
+            EXPECT_EQ(names.size(), 2u) << all;
+            EXPECT_EQ(std::count(names.begin(), names.end(), "colour tick"), 1) << all;
+            EXPECT_EQ(all.find("llvmpipe"), std::string::npos) << all;
+        }
+    }
+    stop_private_xvfb(server);
+}
+
+}  // namespace
