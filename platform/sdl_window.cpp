@@ -46,6 +46,7 @@ struct SDL_SHELL {
     bool alive = false;                 // SDL may be woken
     bool close_requested = false;
     bool close_handled = false;
+    bool editor_finished = false;       // its entry returned (maybe before the window opened)
 
     // Dummy driver: every event that enters SDL's queue, from any thread, is
     // noted here (an event watch), so the window thread can sleep until one comes.
@@ -247,7 +248,8 @@ bool sdl_open_window(bool batch, PRESENT_PATH path) {
     unattended_run.store(false);
     sdl.closing = CLOSE_NONE;
     sdl.return_swallowed = false;
-    sdl.window_thread = std::this_thread::get_id();
+    // Written only when it changes: an editor thread already running reads it.
+    if (sdl.window_thread != std::this_thread::get_id()) sdl.window_thread = std::this_thread::get_id();
     {
         std::lock_guard<std::mutex> hold(sdl.lock);
         sdl.alive = false;
@@ -311,6 +313,8 @@ bool sdl_open_window(bool batch, PRESENT_PATH path) {
         sdl.alive = true;
     }
     present_wakeup.store(wake_for_present);
+    // What was presented before the window was there waits in the image.
+    wake_for_present();
     return true;
 }
 
@@ -630,6 +634,7 @@ static void run_editor(int argc, char** argv, EDITOR_ENTRY entry) {
     sdl.editor_status.store(entry(argc, argv));
     // An editor that ends without closing the window still ends the program.
     std::lock_guard<std::mutex> hold(sdl.lock);
+    sdl.editor_finished = true;
     request_close();
 }
 
@@ -651,17 +656,32 @@ static bool display_named() {
 
 [[noreturn]] void platform_main(int argc, char** argv, EDITOR_ENTRY entry) {
     keep_freed_memory();
-    const bool batch = argc == 2;
-    if (batch && !display_named()) {
+    const bool batch = argc == 2, named = display_named();
+    init_frame_clock();
+    if (batch && !named) {
         // Nobody is there to look: the build runs on this thread with no
         // window, no SDL and no colour tick, and every box goes to stderr.
         unattended_run.store(true);
-        init_frame_clock();
         end_process(entry(argc, argv));
     }
-    if (!sdl_open_window(batch)) end_process(1);
-    init_frame_clock();
-    sdl.editor = new std::thread(run_editor, argc, argv, entry);
+    if (batch || !named) {
+        // A batch build's boxes must know whether anyone can answer them, and
+        // a start that will find no display leaves the last log alone: the
+        // window first.
+        if (!sdl_open_window(batch)) end_process(1);
+        sdl.editor = new std::thread(run_editor, argc, argv, entry);
+    } else {
+        // The editor makes its tables and draws its first screen while SDL
+        // opens the display; what it presents meanwhile waits in the window
+        // image and is shown once the window is there.
+        sdl.window_thread = std::this_thread::get_id();
+        sdl.editor = new std::thread(run_editor, argc, argv, entry);
+        if (!sdl_open_window(false)) end_process(1);
+    }
+    {
+        std::lock_guard<std::mutex> hold(sdl.lock);
+        if (sdl.editor_finished) request_close();
+    }
     while (process_message()) {}
     if (sdl_closed_from_frame()) {
         // The editor is still running: nothing of it is waited for.

@@ -1,6 +1,7 @@
-// The way of presenting chosen on a real X server without a GPU (a private
-// Xvfb): no GL pipeline made for nothing, no renderer thread left behind.
-// Each case runs in a child process, since a GL driver's threads outlive it.
+// Start-up on a real X server without a GPU (a private Xvfb): the way of
+// presenting chosen with no GL pipeline made for nothing and no renderer
+// thread left behind, and the editor started beside the window. Each case
+// runs in a child process, since a GL driver's threads outlive it.
 #include "platform/sdl_window.h"
 #include "platform/shell_internal.h"
 #include "support/child_process.h"
@@ -9,9 +10,14 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 #include <fstream>
 
 namespace {
@@ -87,6 +93,38 @@ TEST(PresentPathOnXvfb, ChosenWithoutAGlPipelineAndShowsTheBlit) {
             EXPECT_EQ(std::count(names.begin(), names.end(), "colour tick"), 1) << all;
             EXPECT_EQ(all.find("llvmpipe"), std::string::npos) << all;
         }
+    }
+    stop_private_xvfb(server);
+}
+
+// The editor starts while the window opens: one that ends before the window
+// is there still ends the program, with its status.
+TEST(StartUpOnXvfb, AnEditorThatEndsBeforeTheWindowOpensEndsTheProgram) {
+    PRIVATE_XVFB server;
+    std::string why_not;
+    if (!start_private_xvfb(server, why_not)) GTEST_SKIP() << why_not;
+    for (int run = 0; run < 3; run++) {
+        pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            setenv("DISPLAY", server.display.c_str(), 1);
+            unsetenv("WAYLAND_DISPLAY");
+            unsetenv("SDL_VIDEODRIVER");
+            static char name[] = "kinetor";
+            static char* argv[] = {name, nullptr};
+            platform_main(1, argv, [](int, char**) { return 7; });
+        }
+        int status = 0;
+        pid_t done = 0;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while ((done = waitpid(pid, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        if (done == 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+        }
+        EXPECT_EQ(done, pid) << "the program did not end";
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 7) << status;
     }
     stop_private_xvfb(server);
 }
