@@ -19,23 +19,22 @@
 #include <cstdlib>
 #include <thread>
 #include <fstream>
+#include <map>
 
 namespace {
 
-// Names of this process's threads, the calling one first.
-std::vector<std::string> thread_names() {
-    std::vector<std::string> names;
+// This process's threads: id and name.
+std::map<std::string, std::string> threads_now() {
+    std::map<std::string, std::string> threads;
     DIR* d = opendir("/proc/self/task");
-    if (!d) return names;
+    if (!d) return threads;
     while (dirent* e = readdir(d)) {
         if (e->d_name[0] == '.') continue;
         std::ifstream comm(std::string("/proc/self/task/") + e->d_name + "/comm");
-        std::string name;
-        std::getline(comm, name);
-        names.push_back(name);
+        std::getline(comm, threads[e->d_name]);
     }
     closedir(d);
-    return names;
+    return threads;
 }
 
 struct PATH_CASE {
@@ -61,6 +60,7 @@ TEST(PresentPathOnXvfb, ChosenWithoutAGlPipelineAndShowsTheBlit) {
                 unsetenv("WAYLAND_DISPLAY");
                 unsetenv("SDL_VIDEODRIVER");
                 headless_start();
+                const std::map<std::string, std::string> before = threads_now();
                 if (!sdl_open_window(false, c.asked)) return;
                 out.push_back(std::to_string(int(sdl_present_path())));
                 out.push_back(sdl_renderer() ? "renderer" : "no renderer");
@@ -74,24 +74,27 @@ TEST(PresentPathOnXvfb, ChosenWithoutAGlPipelineAndShowsTheBlit) {
                 char shown[16];
                 std::snprintf(shown, sizeof shown, "%06X", unsigned(sdl_shown_pixel(200, 100)));
                 out.push_back(shown);
-                for (const std::string& name : thread_names()) out.push_back(name);
+                // The threads the window brought along.
+                for (const auto& [id, name] : threads_now())
+                    if (!before.count(id)) out.push_back(name);
                 sdl_close_window();
             },
             20000);
         ASSERT_TRUE(run.finished);
-        ASSERT_GT(run.fields.size(), 4u) << "the window did not open";
+        ASSERT_GE(run.fields.size(), 4u) << "the window did not open";
         EXPECT_EQ(run.fields[0], std::to_string(int(c.chosen)));
         EXPECT_EQ(run.fields[1], c.chosen == PRESENT_RENDERER ? "renderer" : "no renderer");
         EXPECT_EQ(run.fields[2], "shown");
         EXPECT_EQ(run.fields[3], "FC0000");
         if (c.chosen == PRESENT_SURFACE) {
-            // The test's own thread and the colour tick, nothing of a GL driver.
-            const std::vector<std::string> names(run.fields.begin() + 4, run.fields.end());
-            std::string all;
-            for (const std::string& n : names) all += "[" + n + "]";
-            EXPECT_EQ(names.size(), 2u) << all;
-            EXPECT_EQ(std::count(names.begin(), names.end(), "colour tick"), 1) << all;
-            EXPECT_EQ(all.find("llvmpipe"), std::string::npos) << all;
+            // The colour tick alone, nothing of a GL driver.
+            std::vector<std::string> names(run.fields.begin() + 4, run.fields.end());
+#if defined(__SANITIZE_THREAD__)
+            // ThreadSanitizer starts a thread of its own in the child, named as the process.
+            auto own = std::find(names.begin(), names.end(), "platform_tests");
+            if (own != names.end()) names.erase(own);
+#endif
+            EXPECT_EQ(names, std::vector<std::string>{"colour tick"});
         }
     }
     stop_private_xvfb(server);
