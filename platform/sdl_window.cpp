@@ -425,7 +425,10 @@ static void present_surface(bool everything) {
         if (everything) r = RECT32{0, 0, CLIENT_WIDTH, CLIENT_HEIGHT};
         else if (!dirty) return;
         if (SDL_MUSTLOCK(s) && SDL_LockSurface(s) != 0) return;
-        if (everything) SDL_FillRect(s, nullptr, SDL_MapRGB(s->format, 0, 0, 0));
+        // Black around the client area; the copy covers the rest.
+        const SDL_Rect& v = sdl.viewport;
+        if (everything && (v.x != 0 || v.y != 0 || v.w != s->w || v.h != s->h))
+            SDL_FillRect(s, nullptr, SDL_MapRGB(s->format, 0, 0, 0));
         shown = copy_to_surface(s, r);
         if (SDL_MUSTLOCK(s)) SDL_UnlockSurface(s);
     }
