@@ -85,7 +85,8 @@ typedef int (*EDITOR_ENTRY)(int argc, char** argv);
 // clean-up; ends the process (quick_exit, after flushing stdio) with the
 // editor's status once its entry returned, or 0 when the window was closed
 // from its frame, or 1 after a start-up failure. A batch start (one argument)
-// without a display runs on SDL's dummy driver, unattended. Never returns.
+// without a display runs the entry on this thread, unattended, with no SDL,
+// window or colour tick at all. Never returns.
 [[noreturn]] void platform_main(int argc, char** argv, EDITOR_ENTRY entry);
 
 // Keyboard snapshot, on every key message (window thread; headless: caller).

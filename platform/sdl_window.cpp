@@ -4,6 +4,7 @@
 #include "platform/shell_internal.h"
 
 #include <SDL_opengl.h>
+#include <SDL_syswm.h>
 
 #include <algorithm>
 #include <cctype>
@@ -45,6 +46,7 @@ struct SDL_SHELL {
     bool alive = false;                 // SDL may be woken
     bool close_requested = false;
     bool close_handled = false;
+    bool editor_finished = false;       // its entry returned (maybe before the window opened)
 
     // Dummy driver: every event that enters SDL's queue, from any thread, is
     // noted here (an event watch), so the window thread can sleep until one comes.
@@ -167,13 +169,47 @@ static SDL_Window* create_window(Uint32 flags) {
                             flags);
 }
 
+// False when the window's display surely has no GL driver that draws on a
+// GPU, so that no GL pipeline is made only to be thrown away. An X server
+// offers direct rendering through DRI2, DRI3 or NVIDIA's own GLX; without any
+// of them (Xvfb, most VNC servers) GL can only rasterise in software. Other
+// drivers are not asked: the renderer made there says what it is.
+static bool gl_may_be_accelerated(SDL_Window* window) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11 || !info.info.x11.display) return true;
+    // SDL has the X library loaded already; this only looks the call up.
+    void* xlib = SDL_LoadObject("libX11.so.6");
+    if (!xlib) return true;
+    typedef int (*QUERY_EXTENSION)(Display*, const char*, int*, int*, int*);
+    QUERY_EXTENSION query = reinterpret_cast<QUERY_EXTENSION>(SDL_LoadFunction(xlib, "XQueryExtension"));
+    bool direct = !query;
+    static const char* const direct_rendering[] = {"DRI3", "DRI2", "NV-GLX"};
+    for (const char* name : direct_rendering) {
+        int opcode, event, error;
+        direct = direct || query(info.info.x11.display, name, &opcode, &event, &error);
+    }
+    SDL_UnloadObject(xlib);
+    return direct;
+#else
+    (void)window;
+    return true;
+#endif
+}
+
+static bool renderer_uses_gl(SDL_Renderer* renderer) {
+    SDL_RendererInfo info;
+    return SDL_GetRendererInfo(renderer, &info) == 0 && info.name && std::strncmp(info.name, "opengl", 6) == 0;
+}
+
 // Makes the window and the way of presenting into it; false on failure.
 static bool open_present_path(PRESENT_PATH path) {
+    // Hidden until the way is known.
+    sdl.window = create_window(SDL_WINDOW_HIDDEN);
+    if (!sdl.window) return false;
+    if (path == PRESENT_AUTO && !gl_may_be_accelerated(sdl.window)) path = PRESENT_SURFACE;
     if (path != PRESENT_SURFACE) {
-        // Hidden until the way is known: a window made for a software GL
-        // renderer is thrown away and a plain one takes its place.
-        sdl.window = create_window(SDL_WINDOW_HIDDEN);
-        if (!sdl.window) return false;
         sdl.renderer = SDL_CreateRenderer(sdl.window, -1, 0);
         if (!sdl.renderer && path == PRESENT_RENDERER)
             sdl.renderer = SDL_CreateRenderer(sdl.window, -1, SDL_RENDERER_SOFTWARE);
@@ -185,14 +221,26 @@ static bool open_present_path(PRESENT_PATH path) {
             SDL_ShowWindow(sdl.window);
             return sdl.texture != nullptr;
         }
+        // A window made for a software renderer is thrown away and a plain
+        // one takes its place.
+        const bool had_gl = sdl.renderer && renderer_uses_gl(sdl.renderer);
         if (sdl.renderer) SDL_DestroyRenderer(sdl.renderer);
         sdl.renderer = nullptr;
         SDL_DestroyWindow(sdl.window);
+        sdl.window = nullptr;
+        // The GL driver keeps its rasteriser threads until the display
+        // connection closes: a fresh start of the video drops them.
+        if (had_gl) {
+            SDL_QuitSubSystem(SDL_INIT_VIDEO);
+            if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+        }
+        sdl.window = create_window(SDL_WINDOW_HIDDEN);
+        if (!sdl.window) return false;
     }
     sdl.path = PRESENT_SURFACE;
     sdl.surface = nullptr;
-    sdl.window = create_window(SDL_WINDOW_SHOWN);
-    return sdl.window && SDL_GetWindowSurface(sdl.window);
+    SDL_ShowWindow(sdl.window);
+    return SDL_GetWindowSurface(sdl.window) != nullptr;
 }
 
 bool sdl_open_window(bool batch, PRESENT_PATH path) {
@@ -200,7 +248,8 @@ bool sdl_open_window(bool batch, PRESENT_PATH path) {
     unattended_run.store(false);
     sdl.closing = CLOSE_NONE;
     sdl.return_swallowed = false;
-    sdl.window_thread = std::this_thread::get_id();
+    // Written only when it changes: an editor thread already running reads it.
+    if (sdl.window_thread != std::this_thread::get_id()) sdl.window_thread = std::this_thread::get_id();
     {
         std::lock_guard<std::mutex> hold(sdl.lock);
         sdl.alive = false;
@@ -264,6 +313,8 @@ bool sdl_open_window(bool batch, PRESENT_PATH path) {
         sdl.alive = true;
     }
     present_wakeup.store(wake_for_present);
+    // What was presented before the window was there waits in the image.
+    wake_for_present();
     return true;
 }
 
@@ -374,7 +425,10 @@ static void present_surface(bool everything) {
         if (everything) r = RECT32{0, 0, CLIENT_WIDTH, CLIENT_HEIGHT};
         else if (!dirty) return;
         if (SDL_MUSTLOCK(s) && SDL_LockSurface(s) != 0) return;
-        if (everything) SDL_FillRect(s, nullptr, SDL_MapRGB(s->format, 0, 0, 0));
+        // Black around the client area; the copy covers the rest.
+        const SDL_Rect& v = sdl.viewport;
+        if (everything && (v.x != 0 || v.y != 0 || v.w != s->w || v.h != s->h))
+            SDL_FillRect(s, nullptr, SDL_MapRGB(s->format, 0, 0, 0));
         shown = copy_to_surface(s, r);
         if (SDL_MUSTLOCK(s)) SDL_UnlockSurface(s);
     }
@@ -583,6 +637,7 @@ static void run_editor(int argc, char** argv, EDITOR_ENTRY entry) {
     sdl.editor_status.store(entry(argc, argv));
     // An editor that ends without closing the window still ends the program.
     std::lock_guard<std::mutex> hold(sdl.lock);
+    sdl.editor_finished = true;
     request_close();
 }
 
@@ -591,11 +646,45 @@ static void run_editor(int argc, char** argv, EDITOR_ENTRY entry) {
     std::quick_exit(status);
 }
 
+// True when the environment names a display to open: an X or Wayland
+// display, or a video driver asked for by name other than a windowless one.
+static bool display_named() {
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+        const char* value = std::getenv(name);
+        if (value && *value) return true;
+    }
+    const char* requested = std::getenv("SDL_VIDEODRIVER");
+    return requested && *requested && std::strcmp(requested, "dummy") != 0 && std::strcmp(requested, "offscreen") != 0;
+}
+
 [[noreturn]] void platform_main(int argc, char** argv, EDITOR_ENTRY entry) {
     keep_freed_memory();
-    if (!sdl_open_window(argc == 2)) end_process(1);
+    const bool batch = argc == 2, named = display_named();
     init_frame_clock();
-    sdl.editor = new std::thread(run_editor, argc, argv, entry);
+    if (batch && !named) {
+        // Nobody is there to look: the build runs on this thread with no
+        // window, no SDL and no colour tick, and every box goes to stderr.
+        unattended_run.store(true);
+        end_process(entry(argc, argv));
+    }
+    if (batch || !named) {
+        // A batch build's boxes must know whether anyone can answer them, and
+        // a start that will find no display leaves the last log alone: the
+        // window first.
+        if (!sdl_open_window(batch)) end_process(1);
+        sdl.editor = new std::thread(run_editor, argc, argv, entry);
+    } else {
+        // The editor makes its tables and draws its first screen while SDL
+        // opens the display; what it presents meanwhile waits in the window
+        // image and is shown once the window is there.
+        sdl.window_thread = std::this_thread::get_id();
+        sdl.editor = new std::thread(run_editor, argc, argv, entry);
+        if (!sdl_open_window(false)) end_process(1);
+    }
+    {
+        std::lock_guard<std::mutex> hold(sdl.lock);
+        if (sdl.editor_finished) request_close();
+    }
     while (process_message()) {}
     if (sdl_closed_from_frame()) {
         // The editor is still running: nothing of it is waited for.

@@ -10,6 +10,9 @@
 // texture drawn over the window) where SDL's renderer is accelerated; else
 // straight into the window's own surface, only the changed rectangle, so a
 // software GL pipeline is never woken for a small change such as the clock.
+// Where the display surely has no GPU for GL (an X server without direct
+// rendering) no renderer is made at all; one found software is dropped with
+// the threads of its GL driver.
 enum PRESENT_PATH { PRESENT_AUTO, PRESENT_RENDERER, PRESENT_SURFACE };
 
 // SDL, the window "Kinetor" (1024x768 client area) and its way of presenting

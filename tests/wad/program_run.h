@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -23,10 +24,12 @@ struct PROGRAM_RUN {
 };
 
 // Runs the program with the arguments in folder, TMPDIR set to tmpdir and
-// no display; killed after limit_ms. address_limit, when not 0, is its
-// address space in bytes (RLIMIT_AS).
+// no display or login session; killed after limit_ms. address_limit, when not
+// 0, is its address space in bytes (RLIMIT_AS). A watch is called with the
+// program's process id over and over while it runs.
 inline PROGRAM_RUN run_program(const std::vector<std::string>& args, const std::string& folder,
-                               const std::string& tmpdir, int limit_ms = 60000, size_t address_limit = 0) {
+                               const std::string& tmpdir, int limit_ms = 60000, size_t address_limit = 0,
+                               const std::function<void(pid_t)>& watch = {}) {
     PROGRAM_RUN run;
     const std::string out_path = folder + "/.program-output";
     pid_t pid = fork();
@@ -38,6 +41,7 @@ inline PROGRAM_RUN run_program(const std::vector<std::string>& args, const std::
         unsetenv("DISPLAY");
         unsetenv("WAYLAND_DISPLAY");
         unsetenv("SDL_VIDEODRIVER");
+        unsetenv("XDG_RUNTIME_DIR");
         setenv("TMPDIR", tmpdir.c_str(), 1);
         if (address_limit) {
             struct rlimit limit = {rlim_t(address_limit), rlim_t(address_limit)};
@@ -65,7 +69,8 @@ inline PROGRAM_RUN run_program(const std::vector<std::string>& args, const std::
             waitpid(pid, &status, 0);
             break;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        if (watch) watch(pid);
+        else std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     std::ifstream in(out_path, std::ios::binary);
     std::stringstream text;
