@@ -10,6 +10,7 @@
 #include <random>
 #include <vector>
 
+#include "support/plain_pack.h"
 #include "wad/texture_optimiser.h"
 
 namespace {
@@ -148,31 +149,6 @@ MapSet small_maps(int count, int repeat, uint32 seed) {
     return s;
 }
 
-// The rounds as first built: pick_largest each round and the duplicate
-// search over every earlier map of the size.
-int plain_rounds(PACK_JOB& job, PAGE_SET& set) {
-    int unplaced = 0;
-    for (;;) {
-        int i = pick_largest(job.working, job.picked, job.first);
-        if (i < 0) break;
-        if (is_single_colour(job, i)) {
-            job.single_colour_saving += entry_area(job.working[size_t(i)]) - 16;
-            job.working[size_t(i)].width_field = job.working[size_t(i)].height_field = SINGLE_COLOUR_FIELD;
-            job.one_colour[size_t(i)] = 1;
-        }
-        int d = scan_duplicate_map(job, i);
-        if (d != 0) {
-            job.duplicate_saving += entry_area(job.working[size_t(i)]);
-            job.result[size_t(i)] = job.result[size_t(d)];
-            job.placed[size_t(i)] = job.placed[size_t(d)];
-            if (!job.placed[size_t(i)]) unplaced++;
-            continue;
-        }
-        if (!place_map(job, i, set)) unplaced++;
-    }
-    return unplaced;
-}
-
 // The optimiser's whole run over its maps: the job set up, the rounds, the
 // page set given back for the next run.
 int optimise(const MapSet& s, bool plain, std::vector<PACK_ENTRY>& result) {
@@ -180,7 +156,7 @@ int optimise(const MapSet& s, bool plain, std::vector<PACK_ENTRY>& result) {
     PAGE_SET set;
     start_pack_job(job, s.entries, s.texels.data(), s.texels.size(), 1, true, nullptr);
     open_page_set(set, TEXTURE_PAGES);
-    int unplaced = plain ? plain_rounds(job, set) : run_pack_job(job, set);
+    int unplaced = plain ? plain_pack_rounds(job, set) : run_pack_job(job, set);
     result = job.result;
     recycle_page_set(set);
     return unplaced;

@@ -5,6 +5,7 @@
 #include <random>
 
 #include "support/fresh_state.h"
+#include "support/plain_pack.h"
 #include "support/test_support.h"
 #include "wad/texture_optimiser.h"
 
@@ -223,31 +224,9 @@ TEST(PagePacker, SeededSetsAgreeWithThePlainScan) {
     }
 }
 
-// The optimiser's rounds as first built: pick_largest each round and the
-// duplicate search over every earlier map; each round also asks the grouped
-// search, which must name the same map.
-int plain_rounds(PACK_JOB& job, PAGE_SET& set) {
-    int unplaced = 0;
-    for (;;) {
-        int i = pick_largest(job.working, job.picked, job.first);
-        if (i < 0) break;
-        if (is_single_colour(job, i)) {
-            job.single_colour_saving += entry_area(job.working[size_t(i)]) - 16;
-            job.working[size_t(i)].width_field = job.working[size_t(i)].height_field = SINGLE_COLOUR_FIELD;
-            job.one_colour[size_t(i)] = 1;
-        }
-        int d = scan_duplicate_map(job, i);
-        EXPECT_EQ(find_duplicate_map(job, i), d) << "map " << i;
-        if (d != 0) {
-            job.duplicate_saving += entry_area(job.working[size_t(i)]);
-            job.result[size_t(i)] = job.result[size_t(d)];
-            job.placed[size_t(i)] = job.placed[size_t(d)];
-            if (!job.placed[size_t(i)]) unplaced++;
-            continue;
-        }
-        if (!place_map(job, i, set)) unplaced++;
-    }
-    return unplaced;
+// Each plain round also asks the grouped search, which must name the same map.
+void same_duplicate(PACK_JOB& job, int map, int duplicate) {
+    EXPECT_EQ(find_duplicate_map(job, map), duplicate) << "map " << map;
 }
 
 // Seeded sets rich in repeats: copies of earlier maps, the same texels in
@@ -292,7 +271,7 @@ TEST(PagePacker, GroupedDuplicateSearchGivesThePlainSearchResult) {
         int bad = -1;
         ASSERT_EQ(start_pack_job(plain.job, maps.entries, maps.texels.data(), maps.texels.size(), 1, true, &bad), 1);
         ASSERT_EQ(open_page_set(plain.set, TEXTURE_PAGES), 1);
-        plain.unplaced = plain_rounds(plain.job, plain.set);
+        plain.unplaced = plain_pack_rounds(plain.job, plain.set, same_duplicate);
 
         EXPECT_GT(plain.job.duplicate_saving, 0);
         EXPECT_EQ(grouped.unplaced, plain.unplaced);
