@@ -4,7 +4,7 @@
 
 #include "anim_editor/anim_info.h"
 #include "anim_editor/name_lists.h"
-#include "editor/editor.h"
+#include "screen/screen.h"
 #include "winsys/winsys.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "platform/platform.h"
-#include "editor/anim_commands.h"
+#include "model/anim_commands.h"
 #include "anim_editor/anim_editor_clicks.h"
 #include "anim_editor/anim_screen.h"
 

@@ -7,8 +7,8 @@
 #include <cstdio>
 
 #include "anim_editor/name_lists.h"
-#include "editor/anim_list.h"
-#include "editor/editor.h"
+#include "screen/anim_list.h"
+#include "screen/screen.h"
 #include "winsys/winsys.h"
 
 namespace {

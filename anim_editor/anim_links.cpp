@@ -2,12 +2,12 @@
 // editor screen, and the ruler's frame cursor.
 #include "anim_editor/anim_screen.h"
 
-#include "anim_editor/anim_ranges.h"
-#include "editor/anim_commands.h"
-#include "editor/anim_list.h"
-#include "editor/layout_rows.h"
-#include "editor/object_list.h"
-#include "editor/shell.h"
+#include "model/anim_ranges.h"
+#include "model/anim_commands.h"
+#include "screen/anim_list.h"
+#include "screen/layout_rows.h"
+#include "screen/object_list.h"
+#include "screen/shell.h"
 #include "winsys/winsys.h"
 
 namespace {

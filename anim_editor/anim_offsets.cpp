@@ -1,7 +1,7 @@
 // MOVE ORG X/Y/Z: shifting the root of every frame of every animation.
 #include "anim_editor/anim_info.h"
-#include "editor/anim_pose.h"
-#include "editor/editor.h"
+#include "model/anim_pose.h"
+#include "screen/screen.h"
 
 namespace {
 

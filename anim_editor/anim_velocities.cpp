@@ -2,7 +2,7 @@
 // them. Velocities are kept in editor units and shown times the scale factor,
 // so one shown unit is 1 / scale factor.
 #include "anim_editor/anim_info.h"
-#include "editor/editor.h"
+#include "screen/screen.h"
 #include "winsys/winsys.h"
 
 namespace {

@@ -6,14 +6,14 @@
 #include <cstring>
 
 #include "anim_editor/anim_editor_screen.h"
-#include "editor/anim_list.h"
-#include "editor/anim_pose.h"
-#include "editor/gadget_images.h"
-#include "editor/node_walk.h"
-#include "editor/screen_layout.h"
-#include "editor/shell.h"
-#include "editor/status_line.h"
-#include "editor/view3d.h"
+#include "screen/anim_list.h"
+#include "model/anim_pose.h"
+#include "screen/gadget_images.h"
+#include "model/node_walk.h"
+#include "screen/screen_layout.h"
+#include "screen/shell.h"
+#include "screen/status_line.h"
+#include "screen/view3d.h"
 #include "mesh_tools/bounds_display.h"
 #include "winsys/winsys.h"
 

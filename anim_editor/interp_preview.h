@@ -4,7 +4,7 @@
 #pragma once
 
 #include "platform/platform.h"
-#include "editor/object_model.h"
+#include "model/object_model.h"
 #include "render3d/fixed_math.h"
 #include "winsys/gadgets.h"
 

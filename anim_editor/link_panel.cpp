@@ -4,9 +4,9 @@
 #include <cstring>
 
 #include "anim_editor/anim_screen.h"
-#include "editor/anim_commands.h"
-#include "editor/editor.h"
-#include "editor/layout_rows.h"
+#include "model/anim_commands.h"
+#include "screen/screen.h"
+#include "screen/layout_rows.h"
 #include "winsys/winsys.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include "platform/platform.h"
 #include "winsys/gadgets.h"
-#include "anim_editor/anim_ranges.h"
+#include "model/anim_ranges.h"
 #include "anim_editor/anim_editor_clicks.h"
 
 enum {

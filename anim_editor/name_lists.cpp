@@ -6,7 +6,7 @@
 #include <cstring>
 #include <unistd.h>
 
-#include "editor/shell.h"
+#include "screen/shell.h"
 #include "winsys/files.h"
 
 NAME_LIST_STATE name_lists;

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "anim_editor/anim_info.h"
-#include "editor/editor.h"
+#include "screen/screen.h"
 #include "winsys/winsys.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <new>
 
-#include "editor/editor.h"
+#include "screen/screen.h"
 
 static std::atomic<long> allocations{0};
 

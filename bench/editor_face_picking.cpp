@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "editor/editor.h"
+#include "screen/screen.h"
 #include "support/fresh_state.h"
 #include "winsys/winsys.h"
 

@@ -18,7 +18,7 @@
 #include <unistd.h>
 
 #include "anim_editor/anim_editor.h"
-#include "editor/editor.h"
+#include "screen/screen.h"
 #include "textures/textures.h"
 #include "support/fresh_state.h"
 #include "winsys/winsys.h"

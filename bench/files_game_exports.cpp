@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "editor/editor.h"
+#include "screen/screen.h"
 #include "files/files.h"
 #include "mesh_tools/bounds_display.h"
 #include "support/demo_model.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "editor/editor.h"
+#include "screen/screen.h"
 #include "files/files.h"
 #include "support/fresh_state.h"
 #include "winsys/winsys.h"

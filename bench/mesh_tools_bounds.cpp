@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "editor/node_walk.h"
+#include "model/node_walk.h"
 #include "support/demo_model.h"
 #include "support/fresh_state.h"
 

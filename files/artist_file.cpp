@@ -13,11 +13,11 @@
 #include <unistd.h>
 #include <vector>
 
-#include "editor/build_object.h"
-#include "editor/model_check.h"
-#include "editor/model_records.h"
-#include "editor/shell.h"
-#include "editor/view3d.h"
+#include "model/build_object.h"
+#include "model/model_check.h"
+#include "model/model_records.h"
+#include "screen/shell.h"
+#include "screen/view3d.h"
 #include "files/project_set.h"
 #include "files/node_frames.h"
 #include "platform/unset_allocator.h"

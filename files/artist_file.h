@@ -7,7 +7,7 @@
 #include <string>
 
 #include "platform/platform.h"
-#include "editor/object_model.h"
+#include "model/object_model.h"
 
 enum {
     PAM_HEADER_SIZE = 32,

@@ -5,12 +5,12 @@
 #include <new>
 #include <stdexcept>
 
-#include "editor/editor.h"
+#include "screen/screen.h"
 #include "files/project_set.h"
 #include "mesh_tools/bounds_display.h"
 #include "platform/byte_io.h"
 #include "platform/numbers.h"
-#include "wad/rotation_words.h"
+#include "model/rotation_words.h"
 #include "wad/wad_build.h"
 #include "winsys/winsys.h"
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/platform.h"
-#include "editor/object_model.h"
+#include "model/object_model.h"
 
 enum { INTERP_FILE_SIZE = 1024, PPA_HEADER_WORDS = 10, PPB_RECORD_SIZE = 16 };
 

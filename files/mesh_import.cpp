@@ -7,8 +7,8 @@
 #include <new>
 #include <string>
 
-#include "editor/editor.h"
-#include "editor/model_check.h"
+#include "screen/screen.h"
+#include "model/model_check.h"
 #include "files/import_tokens.h"
 #include "files/pdm_loader.h"
 #include "files/project_set.h"

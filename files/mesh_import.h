@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/platform.h"
-#include "editor/object_model.h"
+#include "model/object_model.h"
 
 enum {
     IMPORT_MAX_VERTICES = 8096,

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "platform/platform.h"
-#include "editor/object_model.h"
+#include "model/object_model.h"
 
 enum { NODE_MATRIX_ENTRIES = MAX_OBJECTS + 1, FRAME_BLOCK_LINES = 5 };
 

@@ -6,7 +6,7 @@
 #include <new>
 #include <string>
 
-#include "editor/editor.h"
+#include "screen/screen.h"
 #include "files/node_frames.h"
 #include "files/pdm_loader.h"
 #include "files/project_set.h"

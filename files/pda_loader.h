@@ -8,7 +8,7 @@
 #include <cstddef>
 
 #include "platform/platform.h"
-#include "editor/object_model.h"
+#include "model/object_model.h"
 
 // An animation parsed from a PDA file, not yet in a slot.
 struct PDA_ANIM {

@@ -8,7 +8,7 @@
 #include <new>
 #include <string>
 
-#include "editor/editor.h"
+#include "screen/screen.h"
 #include "files/node_frames.h"
 #include "files/project_set.h"
 #include "files/text_scanner.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/platform.h"
-#include "editor/object_model.h"
+#include "model/object_model.h"
 
 enum {
     PDM_MAX_VERTICES = 32767,  // vertex numbers are int16 in faces and meshes

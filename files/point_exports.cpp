@@ -4,13 +4,13 @@
 #include <cstdio>
 #include <new>
 
-#include "editor/anim_list.h"
-#include "editor/anim_pose.h"
-#include "editor/build_object.h"
-#include "editor/node_walk.h"
-#include "editor/shell.h"
-#include "editor/status_line.h"
-#include "editor/view3d.h"
+#include "screen/anim_list.h"
+#include "model/anim_pose.h"
+#include "model/build_object.h"
+#include "model/node_walk.h"
+#include "screen/shell.h"
+#include "screen/status_line.h"
+#include "screen/view3d.h"
 #include "files/project_set.h"
 #include "winsys/winsys.h"
 

@@ -11,15 +11,15 @@
 #include <new>
 #include <vector>
 
-#include "editor/editor.h"
-#include "editor/object_list.h"
-#include "editor/screen_layout.h"
+#include "screen/screen.h"
+#include "screen/object_list.h"
+#include "screen/screen_layout.h"
 #include "files/artist_file.h"
 #include "files/rng_spc.h"
 #include "files/section_paths.h"
 #include "mesh_tools/bounds_display.h"
 #include "mesh_tools/face_commands.h"
-#include "mesh_tools/face_options.h"
+#include "model/face_options.h"
 #include "textures/texture_page.h"
 #include "textures/texture_sheet.h"
 #include "textures/tga_codec.h"

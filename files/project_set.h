@@ -16,7 +16,7 @@
 #include "platform/byte_io.h"
 #include "render3d/fixed_math.h"
 #include "winsys/files.h"
-#include "editor/anim_commands.h"
+#include "model/anim_commands.h"
 #include "render3d/render3d.h"
 
 // The name part of the last project file saved or loaded: no folder, no

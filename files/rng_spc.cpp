@@ -5,7 +5,7 @@
 #include <memory>
 #include <new>
 
-#include "editor/shell.h"
+#include "screen/shell.h"
 #include "files/section_paths.h"
 #include "winsys/files.h"
 

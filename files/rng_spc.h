@@ -13,9 +13,9 @@
 
 #include "platform/platform.h"
 #include "platform/byte_io.h"
-#include "editor/object_model.h"
-#include "editor/anim_commands.h"
-#include "anim_editor/anim_ranges.h"
+#include "model/object_model.h"
+#include "model/anim_commands.h"
+#include "model/anim_ranges.h"
 
 enum {
     SPC_TAG_SIZE = 4,

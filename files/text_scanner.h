@@ -6,7 +6,7 @@
 #include <cstddef>
 
 #include "platform/platform.h"
-#include "editor/object_model.h"
+#include "model/object_model.h"
 
 enum { NODE_NAME_CHARS = OBJECT_NAME_SIZE - 1, SCAN_FAULT_SIZE = 120 };
 

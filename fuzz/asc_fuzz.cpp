@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "editor/editor.h"
+#include "screen/screen.h"
 #include "files/files.h"
 #include "fuzz/fuzz_support.h"
 

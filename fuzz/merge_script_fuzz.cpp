@@ -11,7 +11,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "editor/editor.h"
+#include "screen/screen.h"
 #include "fuzz/fuzz_support.h"
 #include "fuzz/wad_files.h"
 #include "wad/wad.h"

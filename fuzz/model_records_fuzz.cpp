@@ -9,9 +9,9 @@
 #include <unistd.h>
 
 #include "anim_editor/anim_editor.h"
-#include "editor/editor.h"
-#include "editor/model_check.h"
-#include "editor/model_records.h"
+#include "screen/screen.h"
+#include "model/model_check.h"
+#include "model/model_records.h"
 #include "files/artist_file.h"
 #include "fuzz/model_state.h"
 #include "fuzz/render_setup.h"

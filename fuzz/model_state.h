@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "anim_editor/anim_editor.h"
-#include "editor/editor.h"
-#include "editor/model_check.h"
-#include "editor/model_records.h"
+#include "screen/screen.h"
+#include "model/model_check.h"
+#include "model/model_records.h"
 #include "files/node_frames.h"
 #include "fuzz/fuzz_support.h"
 #include "winsys/winsys.h"

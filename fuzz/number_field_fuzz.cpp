@@ -4,7 +4,7 @@
 #include <cctype>
 #include <vector>
 
-#include "editor/editor.h"
+#include "screen/screen.h"
 #include "fuzz/fuzz_support.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "editor/palette.h"
+#include "screen/palette.h"
 #include "platform/platform.h"
 #include "textures/textures.h"
 

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "editor/editor.h"
+#include "screen/screen.h"
 #include "files/files.h"
 #include "fuzz/fuzz_support.h"
 

@@ -10,7 +10,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "editor/editor.h"
+#include "screen/screen.h"
 #include "fuzz/fuzz_support.h"
 #include "platform/platform.h"
 #include "textures/textures.h"

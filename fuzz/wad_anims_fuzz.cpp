@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "anim_editor/anim_editor.h"
-#include "editor/editor.h"
+#include "screen/screen.h"
 #include "fuzz/fuzz_support.h"
 #include "platform/platform.h"
 #include "wad/wad.h"

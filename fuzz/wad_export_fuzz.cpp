@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "anim_editor/anim_editor.h"
-#include "editor/editor.h"
-#include "editor/model_check.h"
-#include "editor/model_records.h"
+#include "screen/screen.h"
+#include "model/model_check.h"
+#include "model/model_records.h"
 #include "fuzz/fuzz_support.h"
 #include "fuzz/wad_files.h"
 #include "platform/byte_io.h"

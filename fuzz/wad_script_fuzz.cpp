@@ -6,7 +6,7 @@
 #include <string>
 #include <unistd.h>
 
-#include "editor/editor.h"
+#include "screen/screen.h"
 #include "fuzz/fuzz_support.h"
 #include "wad/wad.h"
 #include "winsys/winsys.h"

@@ -4,12 +4,12 @@
 #include <cmath>
 #include <limits>
 
-#include "editor/anim_pose.h"
-#include "editor/build_object.h"
-#include "editor/object_model.h"
-#include "editor/shell.h"
-#include "editor/node_walk.h"
-#include "editor/view3d.h"
+#include "model/anim_pose.h"
+#include "model/build_object.h"
+#include "model/object_model.h"
+#include "screen/shell.h"
+#include "model/node_walk.h"
+#include "screen/view3d.h"
 #include "render3d/render3d.h"
 #include "winsys/winsys.h"
 

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "platform/platform.h"
-#include "editor/mesh_buffer.h"
+#include "model/mesh_buffer.h"
 
 // Sides of the collision box, in the order it is stored.
 enum { SIDE_X_MIN, SIDE_X_MAX, SIDE_Y_MIN, SIDE_Y_MAX, SIDE_Z_MIN, SIDE_Z_MAX, BOX_SIDES };

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "platform/platform.h"
-#include "mesh_tools/face_options.h"
+#include "model/face_options.h"
 #include "mesh_tools/bounds_display.h"
 #include "mesh_tools/face_commands.h"
 #include "mesh_tools/quadify.h"

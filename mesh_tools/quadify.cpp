@@ -6,12 +6,12 @@
 #include <cstring>
 #include <vector>
 
-#include "editor/build_object.h"
-#include "editor/editor_settings.h"
-#include "editor/face_picking.h"
-#include "editor/object_list.h"
-#include "editor/object_model.h"
-#include "editor/shell.h"
+#include "model/build_object.h"
+#include "model/editor_settings.h"
+#include "screen/face_picking.h"
+#include "screen/object_list.h"
+#include "model/object_model.h"
+#include "screen/shell.h"
 #include "render3d/face_types.h"
 #include "winsys/winsys.h"
 

@@ -3,11 +3,11 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "editor/anim_pose.h"
-#include "editor/build_object.h"
-#include "editor/object_model.h"
-#include "editor/shell.h"
-#include "editor/view3d.h"
+#include "model/anim_pose.h"
+#include "model/build_object.h"
+#include "model/object_model.h"
+#include "screen/shell.h"
+#include "screen/view3d.h"
 #include "mesh_tools/bounds_display.h"
 
 namespace {

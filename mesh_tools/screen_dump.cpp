@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "editor/shell.h"
-#include "editor/view3d.h"
+#include "screen/shell.h"
+#include "screen/view3d.h"
 #include "mesh_tools/bounds_display.h"
 #include "render3d/render3d.h"
 #include "textures/pcx_codec.h"

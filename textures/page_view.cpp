@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "editor/editor.h"
+#include "screen/screen.h"
 #include "textures/texture_assign.h"
 #include "textures/texture_page.h"
 #include "textures/texture_paint.h"

@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "editor/palette.h"
-#include "editor/shell.h"
+#include "screen/palette.h"
+#include "screen/shell.h"
 
 PCX_OUTPUT pcx_output;
 

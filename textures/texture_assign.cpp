@@ -3,8 +3,8 @@
 
 #include <algorithm>
 
-#include "editor/object_model.h"
-#include "mesh_tools/face_options.h"
+#include "model/object_model.h"
+#include "model/face_options.h"
 #include "render3d/face_types.h"
 #include "textures/texture_page.h"
 

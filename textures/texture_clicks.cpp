@@ -3,8 +3,8 @@
 // of a textured face's corners.
 #include <algorithm>
 
-#include "editor/editor.h"
-#include "mesh_tools/face_options.h"
+#include "screen/screen.h"
+#include "model/face_options.h"
 #include "textures/texture_assign.h"
 #include "textures/texture_page.h"
 #include "textures/textures.h"

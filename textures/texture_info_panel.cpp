@@ -2,7 +2,7 @@
 // the table's use, and the first textured face whose map is wrong.
 #include <cstdio>
 
-#include "editor/editor.h"
+#include "screen/screen.h"
 #include "textures/texture_assign.h"
 #include "textures/texture_page.h"
 #include "textures/textures.h"

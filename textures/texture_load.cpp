@@ -11,7 +11,7 @@
 #include <new>
 #include <string>
 
-#include "editor/editor.h"
+#include "screen/screen.h"
 #include "files/project_set.h"
 #include "render3d/render3d.h"
 #include "textures/pcx_codec.h"

@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "editor/build_object.h"
-#include "editor/object_model.h"
-#include "editor/shell.h"
+#include "model/build_object.h"
+#include "model/object_model.h"
+#include "screen/shell.h"
 #include "textures/texture_sheet.h"
 
 TEXTURE_PAGE texture_page;

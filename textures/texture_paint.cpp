@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "editor/editor.h"
+#include "screen/screen.h"
 #include "files/project_set.h"
 #include "render3d/render3d.h"
 #include "textures/pcx_codec.h"

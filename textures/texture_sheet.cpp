@@ -5,7 +5,7 @@
 #include <cstring>
 #include <new>
 
-#include "editor/shell.h"
+#include "screen/shell.h"
 #include "textures/pcx_codec.h"
 #include "winsys/requesters.h"
 

@@ -8,7 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "editor/shell.h"
+#include "screen/shell.h"
 #include "textures/colour_quantiser.h"
 #include "winsys/files.h"
 

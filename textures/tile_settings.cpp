@@ -2,7 +2,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "editor/editor.h"
+#include "screen/screen.h"
 #include "textures/texture_page.h"
 #include "winsys/winsys.h"
 

@@ -5,11 +5,11 @@
 #include <memory>
 #include <string>
 
-#include "editor/object_list.h"
-#include "editor/object_model.h"
-#include "editor/shell.h"
-#include "editor/status_line.h"
-#include "editor/view3d.h"
+#include "screen/object_list.h"
+#include "model/object_model.h"
+#include "screen/shell.h"
+#include "screen/status_line.h"
+#include "screen/view3d.h"
 #include "files/project_set.h"
 #include "files/section_paths.h"
 #include "mesh_tools/face_commands.h"

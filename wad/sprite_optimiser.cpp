@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "editor/shell.h"
+#include "screen/shell.h"
 #include "files/project_set.h"
 #include "files/section_paths.h"
 #include "platform/byte_io.h"

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "editor/shell.h"
-#include "editor/status_line.h"
+#include "screen/shell.h"
+#include "screen/status_line.h"
 #include "files/project_set.h"
 #include "files/section_paths.h"
 #include "platform/byte_io.h"

@@ -9,7 +9,7 @@
 #include <new>
 #include <string>
 
-#include "editor/shell.h"
+#include "screen/shell.h"
 #include "files/files.h"
 #include "platform/byte_io.h"
 #include "wad/wad_build.h"

@@ -5,15 +5,15 @@
 #include <cstdio>
 #include <cstring>
 
-#include "anim_editor/anim_ranges.h"
+#include "model/anim_ranges.h"
 #include "anim_editor/interp_preview.h"
-#include "editor/anim_commands.h"
-#include "editor/build_object.h"
-#include "editor/shell.h"
+#include "model/anim_commands.h"
+#include "model/build_object.h"
+#include "screen/shell.h"
 #include "mesh_tools/bounds_display.h"
 #include "platform/byte_io.h"
 #include "platform/numbers.h"
-#include "wad/rotation_words.h"
+#include "model/rotation_words.h"
 #include "wad/wad_build.h"
 
 namespace {

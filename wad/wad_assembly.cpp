@@ -12,8 +12,8 @@
 #include <memory>
 #include <string>
 
-#include "editor/shell.h"
-#include "editor/status_line.h"
+#include "screen/shell.h"
+#include "screen/status_line.h"
 #include "files/files.h"
 #include "wad/texture_optimiser.h"
 #include "winsys/files.h"

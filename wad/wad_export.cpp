@@ -5,8 +5,8 @@
 #include <cstring>
 #include <string>
 
-#include "editor/editor.h"
-#include "editor/status_line.h"
+#include "screen/screen.h"
+#include "screen/status_line.h"
 #include "files/files.h"
 #include "mesh_tools/mesh_tools.h"
 #include "platform/byte_io.h"

@@ -15,7 +15,7 @@
 #include <cstring>
 #include <string>
 
-#include "editor/shell.h"
+#include "screen/shell.h"
 #include "files/project_set.h"
 #include "files/section_paths.h"
 

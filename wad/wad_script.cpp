@@ -12,7 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "editor/shell.h"
+#include "screen/shell.h"
 #include "files/project_set.h"
 #include "files/section_paths.h"
 #include "wad/sprite_wad.h"

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "editor/screen_layout.h"
+#include "screen/screen_layout.h"
 #include "editor/shell_fixture.h"
 
 namespace {

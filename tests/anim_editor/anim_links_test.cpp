@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "anim_editor/anim_editor.h"
-#include "editor/editor.h"
+#include "screen/screen.h"
 #include "support/fresh_state.h"
 #include "support/winsys_support.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "editor/screen_layout.h"
+#include "screen/screen_layout.h"
 #include "editor/view_fixture.h"
 
 namespace {

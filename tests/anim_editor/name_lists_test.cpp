@@ -1,7 +1,7 @@
 #include <string>
 
 #include "anim_editor/anim_editor.h"
-#include "editor/editor.h"
+#include "screen/screen.h"
 #include "support/child_process.h"
 #include "support/test_support.h"
 

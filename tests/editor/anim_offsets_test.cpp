@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "editor/anim_fixture.h"
-#include "editor/screen_layout.h"
+#include "screen/screen_layout.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "editor/shell_fixture.h"
-#include "editor/view3d.h"
+#include "screen/view3d.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "editor/face_picking.h"
+#include "screen/face_picking.h"
 #include "editor/view_fixture.h"
 
 namespace {

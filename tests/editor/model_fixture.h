@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "editor/editor.h"
+#include "screen/screen.h"
 #include "winsys/requesters.h"
 
 struct V3 {

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "editor/editor.h"
+#include "screen/screen.h"
 #include "files/files.h"
 #include "support/demo_model.h"
 #include "support/fresh_state.h"

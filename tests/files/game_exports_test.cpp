@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "editor/anim_commands.h"
+#include "model/anim_commands.h"
 #include "files/pdm_fixture.h"
 #include "mesh_tools/bounds_display.h"
 

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "editor/editor.h"
+#include "screen/screen.h"
 #include "files/files.h"
 #include "support/test_support.h"
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "editor/model_check.h"
+#include "model/model_check.h"
 #include "files/artist_file.h"
 #include "files/pdm_fixture.h"
 

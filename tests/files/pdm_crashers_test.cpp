@@ -5,7 +5,7 @@
 #include <cstring>
 #include <memory>
 
-#include "editor/editor.h"
+#include "screen/screen.h"
 #include "files/files.h"
 #include "support/test_support.h"
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "editor/editor.h"
-#include "editor/model_records.h"
+#include "screen/screen.h"
+#include "model/model_records.h"
 #include "files/files.h"
 #include "support/fresh_state.h"
 #include "support/test_support.h"

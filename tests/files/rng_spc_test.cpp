@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "editor/editor.h"
+#include "screen/screen.h"
 #include "files/files.h"
 #include "support/fresh_state.h"
 #include "support/test_support.h"

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "editor/editor.h"
+#include "screen/screen.h"
 #include "mesh_tools/mesh_tools.h"
 #include "render3d/render3d.h"
 #include "support/fresh_state.h"

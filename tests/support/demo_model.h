@@ -3,7 +3,7 @@
 // textured, turned child panel, and a checker texture lent to the renderer.
 #pragma once
 
-#include "editor/editor.h"
+#include "screen/screen.h"
 
 // A 32 by 32 checker (palette indices 100 and 200) as texture map 1 and
 // stripes (40 and 150) as map 2.

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "anim_editor/anim_editor.h"
-#include "editor/editor.h"
+#include "screen/screen.h"
 #include "files/files.h"
 #include "mesh_tools/mesh_tools.h"
 #include "render3d/render3d.h"

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "editor/editor.h"
+#include "screen/screen.h"
 #include "mesh_tools/mesh_tools.h"
 #include "render3d/render3d.h"
 #include "support/fresh_state.h"

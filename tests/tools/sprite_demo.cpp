@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "editor/editor.h"
+#include "screen/screen.h"
 #include "platform/platform.h"
 #include "wad/wad.h"
 

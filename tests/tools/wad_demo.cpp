@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "editor/editor.h"
+#include "screen/screen.h"
 #include "files/files.h"
 #include "platform/byte_io.h"
 #include "platform/platform.h"

@@ -8,9 +8,9 @@
 #include <cstdio>
 #include <string>
 
-#include "editor/editor.h"
-#include "editor/screen_layout.h"
-#include "editor/view3d.h"
+#include "screen/screen.h"
+#include "screen/screen_layout.h"
+#include "screen/view3d.h"
 #include "files/files.h"
 #include "platform/platform.h"
 #include "winsys/winsys.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <vector>
 
-#include "wad/rotation_words.h"
+#include "model/rotation_words.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "editor/editor.h"
+#include "screen/screen.h"
 #include "support/fresh_state.h"
 #include "support/test_support.h"
 #include "support/winsys_support.h"
