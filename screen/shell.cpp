@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "anim_editor/anim_editor.h"
+#include "app/app.h"
 #include "screen/screen.h"
 #include "files/files.h"
 #include "textures/textures.h"
@@ -170,6 +171,7 @@ bool start_editor() {
 
 int letsgo(int argc, char** argv) {
     try {
+        install_hooks();
         // Saves of an earlier run that was killed may have left temporaries.
         remove_stale_temporaries_at_start();
         // Without a screen the editor thread ends at once.

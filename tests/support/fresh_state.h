@@ -3,6 +3,7 @@
 #pragma once
 
 #include "anim_editor/anim_editor.h"
+#include "app/app.h"
 #include "screen/screen.h"
 #include "files/files.h"
 #include "mesh_tools/mesh_tools.h"
@@ -51,4 +52,5 @@ inline void editor_fresh_state() {
     reset_point_exports();
     reset_quadify_state();
     reset_texture_paint();
+    install_hooks();
 }

@@ -1,0 +1,5 @@
+// The lower rooms' calls upward, wired once at start-up.
+#include "app/app.h"
+
+void install_hooks() {
+}
