@@ -10,7 +10,6 @@
 #include "screen/layout_rows.h"
 #include "screen/object_list.h"
 #include "screen/palette.h"
-#include "screen/screen_layout.h"
 #include "screen/view3d.h"
 #include "render3d/render3d.h"
 
@@ -136,35 +135,7 @@ void setup_anim_editor_screen(SCREEN* screen) {
     refresh_screen(screen);
 }
 
-void run_anim_editor() {
-    if (anim_editor_active) return;
-    const MAIN_SCREEN_MODE kept = main_screen_mode();
-    SCREEN* screen = reopen_screen();
-    setup_anim_editor_screen(screen);
-    anim_editor_active = 1;
-    view3d.grid_on = 1;
-    refresh_screen(screen);
-    print_objects();
-    show_list_panel();
-    // The animation list draws the panels itself; the object list does not.
-    if (list_mode == LIST_OBJECTS) draw_anim_editor_panels();
-    show_fov();
-    show_cam_distance();
-    while (anim_editor_active) main_loop_pass();
-    view3d.grid_on = 0;
-    screen = reopen_screen();
-    setup_hiresstuff(screen);
-    resume_main_screen(kept);
-    refresh_screen(screen);
-    print_objects();
-}
-
 void leave_anim_editor() { anim_editor_active = 0; }
-
-int run_anim_editor(void*) {
-    run_anim_editor();
-    return 0;
-}
 
 int leave_anim_editor(void*) {
     leave_anim_editor();

@@ -1,5 +1,5 @@
 // The animation editor screen: its layout (menu, ANIM STUFF panel,
-// gadgets), entry from the main screen and its loop, and the way back.
+// gadgets) and the way back to the main screen.
 #pragma once
 
 #include "platform/platform.h"
@@ -32,9 +32,6 @@ void reset_anim_layout();
 // Lays the animation editor out on a freshly opened screen.
 void setup_anim_editor_screen(SCREEN* screen);
 
-// F4 and MAIN "ANIM EDITOR": opens the screen and runs its loop until left.
-void run_anim_editor();
-// F3 and MAIN "OBJ EDITOR": ends that loop.
+// F3 and MAIN "OBJ EDITOR": ends the screen's loop (run_anim_editor, app).
 void leave_anim_editor();
-int run_anim_editor(void* arg);
 int leave_anim_editor(void* arg);

@@ -1,6 +1,6 @@
 // The key table shared by the main loop, the animation editor and the lo-res
 // view, and its dispatch.
-#include "screen/shell.h"
+#include "app/app.h"
 #include "screen/palette.h"
 #include "screen/anim_list.h"
 #include "screen/view3d.h"

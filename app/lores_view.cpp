@@ -1,7 +1,7 @@
 // The lo-res view: the model over the whole screen with one small menu.
 #include "screen/layout_rows.h"
 #include "screen/screen_layout.h"
-#include "screen/shell.h"
+#include "app/app.h"
 #include "winsys/winsys.h"
 
 void print_objects();

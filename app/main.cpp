@@ -1,5 +1,5 @@
 // Kinetor: the program entry runs the window thread; the editor runs on its own thread.
-#include "screen/shell.h"
+#include "app/app.h"
 #include "platform/platform.h"
 
 int main(int argc, char** argv) {

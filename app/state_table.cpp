@@ -1,6 +1,6 @@
 // The click table: the handlers of held buttons per editor state.
 #include "screen/object_list.h"
-#include "screen/shell.h"
+#include "app/app.h"
 #include "screen/palette.h"
 #include "mesh_tools/face_commands.h"
 #include "mesh_tools/quadify.h"

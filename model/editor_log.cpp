@@ -1,7 +1,9 @@
 // The editor's log "kinetor.log" in the current directory.
+#include "model/log.h"
+
 #include <cstdio>
 
-#include "screen/shell.h"
+#include "model/session.h"
 
 void write_log(const char* text) {
     if (project_mode) return;

@@ -4,6 +4,8 @@
 #pragma once
 
 #include "model/editor_settings.h"
+#include "model/session.h"
+#include "model/log.h"
 #include "model/mesh_buffer.h"
 #include "model/object_model.h"
 #include "model/anim_commands.h"

@@ -1,5 +1,5 @@
-// The main editor screen's layout: regions, menus, command panel and gadgets,
-// and the lo-res view's menu.
+// The main editor screen's layout storage: regions, menus, command panel and
+// gadgets, and the lo-res view's menu.
 #pragma once
 
 #include "platform/platform.h"
@@ -22,6 +22,9 @@ struct SCREEN_REGIONS {
     REGION status_line;
 };
 extern SCREEN_REGIONS screen_regions;
+// The regions of the main screen on a screen this wide; the view, the list
+// and the palette grid take theirs.
+void set_regions(int screen_width);
 
 enum {
     MAIN_ITEMS = 14, LOAD_ITEMS = 12, OTHER_ITEMS = 19, LORES_ITEMS = 4,
@@ -49,17 +52,7 @@ struct MAIN_LAYOUT {
     PANEL_ENTRY flags[FLAGS_ENTRIES], bounds[BOUNDS_ENTRIES], offset[OFFSET_ENTRIES];
     GADGET gadgets[MAIN_GADGETS];
 };
-// Built on first use.
+// Filled by the main screen's rows (reset_main_layout) before the screen is
+// first set up.
 MAIN_LAYOUT& main_layout();
 GADGET& main_list_slider();
-// Back to the start-up data (tests).
-void reset_main_layout();
-// What the main screen showed besides its layout: kept when the animation
-// editor or the lo-res view takes the screen, and shown again after
-// setup_hiresstuff on the way back.
-struct MAIN_SCREEN_MODE {
-    sint32 editor_state;
-    bool preview_shown;
-};
-MAIN_SCREEN_MODE main_screen_mode();
-void resume_main_screen(const MAIN_SCREEN_MODE& mode);

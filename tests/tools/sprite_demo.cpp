@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "app/app.h"
 #include "screen/screen.h"
 #include "platform/platform.h"
 #include "wad/wad.h"

@@ -6,6 +6,7 @@
 // colour bands with its mirror, for quadifying, joining and painting.
 #include <cstring>
 
+#include "app/app.h"
 #include "screen/screen.h"
 #include "platform/platform.h"
 #include "support/demo_model.h"

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/app.h"
 #include "screen/screen.h"
 #include "files/files.h"
 #include "platform/byte_io.h"

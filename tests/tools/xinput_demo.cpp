@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <string>
 
+#include "app/app.h"
 #include "screen/screen.h"
 #include "screen/screen_layout.h"
 #include "screen/view3d.h"
