@@ -11,6 +11,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "app/app.h"
 #include "screen/screen.h"
 #include "fuzz/fuzz_support.h"
 #include "fuzz/wad_files.h"

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "anim_editor/anim_editor.h"
+#include "app/app.h"
 #include "screen/screen.h"
 #include "model/model_check.h"
 #include "model/model_records.h"

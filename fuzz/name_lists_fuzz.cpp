@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "anim_editor/anim_editor.h"
+#include "app/app.h"
 #include "screen/screen.h"
 #include "fuzz/fuzz_support.h"
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "app/app.h"
 #include "screen/screen.h"
 #include "fuzz/fuzz_support.h"
 #include "wad/wad.h"

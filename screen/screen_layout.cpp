@@ -2,8 +2,6 @@
 // set-up.
 #include "screen/screen_layout.h"
 
-#include <cstring>
-
 #include "screen/object_list.h"
 #include "screen/palette.h"
 #include "screen/shell.h"

@@ -1,8 +1,6 @@
 // The shell's state and the way out of the editor thread.
 #include "screen/shell.h"
 
-#include "winsys/winsys.h"
-
 EDITOR_SHELL editor_shell;
 
 void reset_editor_shell() { editor_shell = EDITOR_SHELL{}; }
