@@ -251,7 +251,8 @@ void build(MAIN_LAYOUT& l) {
     g[MAIN_GADGETS - 1].next = nullptr;
 }
 
-// Built on first use, as the screen's own storage is zero until then.
+// The screen's storage stays zero until the rows fill it: the first set-up
+// does, unless a reset already has.
 bool layout_built = false;
 
 MAIN_LAYOUT& built_main_layout() {
