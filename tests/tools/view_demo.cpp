@@ -6,6 +6,7 @@
 // colour bands with its mirror, for quadifying, joining and painting.
 #include <cstring>
 
+#include "app/app.h"
 #include "screen/screen.h"
 #include "platform/platform.h"
 #include "support/demo_model.h"
@@ -42,6 +43,7 @@ void build_paint_demo() {
 
 int demo_entry(int, char**) {
     try {
+        install_hooks();
         if (!start_editor()) return 1;
         if (paint) {
             build_paint_demo();

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <string>
 
+#include "app/app.h"
 #include "screen/screen.h"
 #include "screen/screen_layout.h"
 #include "screen/view3d.h"
@@ -66,6 +67,7 @@ int reporting_selector(const char* title, char* path) {
 
 int report_entry(int, char**) {
     try {
+        install_hooks();
         if (!start_editor()) return 1;
         set_file_dialog_provider(reporting_selector);
         for (;;) {
