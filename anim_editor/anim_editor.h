@@ -10,3 +10,7 @@
 #include "anim_editor/link_panel.h"
 #include "anim_editor/anim_editor_screen.h"
 #include "anim_editor/anim_info.h"
+
+// Hands the common screen the preview drawer, the panels' calls of the list
+// and the players, and the view's clicks on this screen.
+void hook_anim_editor_into_screen();

@@ -104,7 +104,7 @@ ANIM_LAYOUT& anim_layout() { return *layout_instance(); }
 
 GADGET& anim_gadget(int index) {
     switch (index) {
-    case AG_LIST_SLIDER: return anim_screen.list_slider;
+    case AG_LIST_SLIDER: return object_list.anim_list_slider;
     case AG_RULER_SLIDER: return anim_screen.ruler_slider;
     case AG_ROW_SLIDER: return link_panel.row_slider;
     case AG_FOLLOW: return anim_screen.follow_toggle;

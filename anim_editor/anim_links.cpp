@@ -39,7 +39,6 @@ bool take_end_jump(const ANIM_COMMANDS& r) {
 namespace {
 ANIM_SCREEN start_anim_screen() {
     ANIM_SCREEN s{};
-    s.list_slider = slider(495, 40, 8, 470, false, 1, LIST_VISIBLE_ROWS, 0, redraw_list_panel);
     s.ruler_slider = slider(810, 20, 120, 8, true, RULER_VISIBLE_FRAMES, RULER_VISIBLE_FRAMES, 0, redraw_links);
     GADGET& follow = s.follow_toggle;
     follow.flags = GADGET_IMAGE | GADGET_TOGGLE;
@@ -50,7 +49,11 @@ ANIM_SCREEN start_anim_screen() {
 
 ANIM_SCREEN anim_screen = start_anim_screen();
 
-void reset_anim_screen() { anim_screen = start_anim_screen(); }
+void reset_anim_screen() {
+    anim_screen = start_anim_screen();
+    object_list.anim_list_slider = start_anim_list_slider();
+    jump_flag = 0;
+}
 
 void flip_follow_toggle() { toggle_image_button(&anim_screen.follow_toggle); }
 

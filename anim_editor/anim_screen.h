@@ -1,7 +1,8 @@
 // State of the animation editor screen that the list, stepping and the
-// players share with it: the link row being followed, the follow toggle, the
-// jump flag, the screen's own list slider and the frame ruler. Everything
-// here does nothing while that screen is closed.
+// players share with it: the link row being followed, the follow toggle and
+// the frame ruler. The jump flag and the screen's list slider are kept by the
+// playback and the lists. Everything here does nothing while that screen is
+// closed.
 #pragma once
 
 #include "platform/platform.h"
@@ -11,18 +12,16 @@ enum { RULER_VISIBLE_FRAMES = 30, RULER_X = 808, RULER_Y = 40, RULER_HEIGHT = 20
 
 struct ANIM_SCREEN {
     sint32 selected_link_row = 0;  // row 0 to 49 of the current animation
-    uint8 jump_flag = 0;           // following switched animation
-    GADGET list_slider;            // the screen's animation list slider: first listed animation
     GADGET ruler_slider;           // first frame shown on the ruler
     GADGET follow_toggle;          // selected: stepping and playing follow links
     sint32 cursor_column = -1;     // ruler column shown inverted, -1 none
 };
 extern ANIM_SCREEN anim_screen;
-// Program-start state: row 0, toggle off, sliders at their places and empty.
+// Program-start state: row 0, toggle off, sliders at their places and empty,
+// the jump flag clear.
 void reset_anim_screen();
 
 inline sint32& selected_link_row = anim_screen.selected_link_row;
-inline uint8& jump_flag = anim_screen.jump_flag;
 
 inline bool follow_toggle_on() { return (anim_screen.follow_toggle.flags & GADGET_SELECTED) != 0; }
 inline sint32 ruler_first_frame() { return anim_screen.ruler_slider.slider_top; }

@@ -19,7 +19,10 @@
 
 INTERP_PREVIEW interp_preview_state;
 
-void reset_interp_preview() { interp_preview_state = INTERP_PREVIEW{}; }
+void reset_interp_preview() {
+    interp_preview_state = INTERP_PREVIEW{};
+    interp_preview = 1;
+}
 
 namespace {
 

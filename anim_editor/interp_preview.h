@@ -15,7 +15,6 @@ struct POSE_ENTRY {
 };
 
 struct INTERP_PREVIEW {
-    uint8 interp_preview = 1;         // the preview toggle, on at start
     POSE_ENTRY pose_1[MAX_OBJECTS];   // the earlier key frame
     POSE_ENTRY pose_2[MAX_OBJECTS];   // the later key frame
     MATRIX_STACK second_stack;        // pose 2's placements beside the renderer's stack
@@ -29,7 +28,7 @@ struct INTERP_PREVIEW {
 extern INTERP_PREVIEW interp_preview_state;
 void reset_interp_preview();
 
-inline uint8& interp_preview = interp_preview_state.interp_preview;
+// The toggle, interp_preview, lives in the view's state (screen/view3d.h).
 
 // Where frame f lies among the key frames of an animation of n frames and
 // interpolation step s: between keys k1 and k2 at fraction o / d.

@@ -17,6 +17,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include "app/app.h"
 #include "anim_editor/anim_editor.h"
 #include "screen/screen.h"
 #include "textures/textures.h"
@@ -57,6 +58,7 @@ double proc_cpu_seconds(pid_t pid) {
 // The CPU of the idle stretch alone (start-up excluded) goes to idle.txt.
 int idle_editor(int, char**) {
     try {
+        install_hooks();
         if (!start_editor()) return 1;
         // Let the window's first presentations settle before measuring.
         auto settle = std::chrono::steady_clock::now() + std::chrono::seconds(1);

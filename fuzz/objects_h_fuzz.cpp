@@ -36,6 +36,7 @@ std::string whole_file(const char* name) {
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     headless_start();
     reset_shell();
+    install_hooks();
     return 0;
 }
 

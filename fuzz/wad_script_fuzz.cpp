@@ -31,6 +31,7 @@ void fresh_slots(SLOT_ENTRY* table) {
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     headless_start();
     reset_shell();
+    install_hooks();
     return 0;
 }
 

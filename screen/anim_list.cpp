@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cmath>
 
-#include "anim_editor/anim_screen.h"
 #include "model/anim_pose.h"
 #include "screen/object_list.h"
 #include "model/object_model.h"
@@ -15,6 +14,7 @@
 #include "winsys/winsys.h"
 
 ANIM_PLAYBACK anim_playback;
+ANIM_SCREEN_HOOKS anim_screen_hooks;
 
 void reset_anim_playback() { anim_playback = ANIM_PLAYBACK{}; }
 
@@ -25,6 +25,10 @@ sint32 floor_grid_offset(double scroll, sint32 spacing) {
 }
 
 namespace {
+void run(void (*hook)()) {
+    if (hook) hook();
+}
+
 enum {
     LIST_ROW_HEIGHT = 9, LIST_FIRST_ROW = 20, LIST_CLICK_HEIGHT = 450,
     NAME_COLUMN_END = 100,  // the name column: dx below this
@@ -94,13 +98,13 @@ void draw_anim_list() {
         refresh_rect(x, y, object_list.width, object_list.height);
         show_pointer();
     }
-    draw_anim_editor_panels();
+    run(anim_screen_hooks.draw_panels);
     apply_anim_frame();
     print_objects();
 }
 
 void reset_anim_list() {
-    GADGET* sliders[2] = {&main_list_slider(), &anim_screen.list_slider};
+    GADGET* sliders[2] = {&main_list_slider(), &object_list.anim_list_slider};
     for (GADGET* slider : sliders) {
         slider->visible = LIST_VISIBLE_ROWS;
         slider->total = anim_count > 0 ? anim_count : 1;
@@ -118,10 +122,10 @@ void anim_list_left_click() {
     if (!clicked_slot(slot, dx)) return;
     if (dx < NAME_COLUMN_END) {
         if (slot_in_use(slot) && slot != current_anim) {
-            xor_frame_cursor();
+            run(anim_screen_hooks.xor_cursor);
             current_anim = slot;
             current_frame = 0;
-            xor_frame_cursor();
+            run(anim_screen_hooks.xor_cursor);
         }
     } else if (dx < STEP_COLUMN) {
         return;
@@ -138,11 +142,11 @@ void anim_list_right_click() {
     if (!clicked_slot(slot, dx)) return;
     if (dx < NAME_COLUMN_END) {
         if (slot_in_use(slot)) {
-            xor_frame_cursor();
+            run(anim_screen_hooks.xor_cursor);
             const sint32 last = anim_table[slot].frame_count - 1;
             if (last >= 0 && current_frame > last) current_frame = last;
             current_anim = slot;
-            xor_frame_cursor();
+            run(anim_screen_hooks.xor_cursor);
             play_anim();
         }
     } else if (dx < STEP_COLUMN) {

@@ -18,6 +18,7 @@ struct ANIM_PLAYBACK {
     double floor_scroll_x = 0.0;   // accumulated preview travel
     double floor_scroll_z = 0.0;
     uint32 preview_direction = PREVIEW_FORWARD;
+    uint8 jump_flag = 0;           // following a link switched the animation
     // Called after each frame a player or a step posed (benchmarks count them).
     void (*frame_shown)() = nullptr;
 };
@@ -25,9 +26,25 @@ extern ANIM_PLAYBACK anim_playback;
 void reset_anim_playback();
 
 inline uint8& playing_flag = anim_playback.playing_flag;
+inline uint8& jump_flag = anim_playback.jump_flag;
 inline double& floor_scroll_x = anim_playback.floor_scroll_x;
 inline double& floor_scroll_z = anim_playback.floor_scroll_z;
 inline uint32& preview_direction = anim_playback.preview_direction;
+
+// The animation editor's panels, frame cursor, follow toggle and velocity
+// keys, as the list, stepping and the players reach them (the animation
+// editor fills them at start-up). Null: nothing there, the toggle off.
+struct ANIM_SCREEN_HOOKS {
+    void (*draw_panels)() = nullptr;      // ruler reset, link and information panels, command box
+    void (*xor_cursor)() = nullptr;       // inverts the ruler column of the current frame
+    void (*place_cursor)() = nullptr;     // the cursor moved to the current frame
+    void (*draw_links)() = nullptr;       // the link panel
+    void (*poll_velocities)() = nullptr;  // the velocity steppers while their keys are held
+    void (*follow_links)() = nullptr;     // follows the selected link row or the end jump
+    void (*flip_follow)() = nullptr;      // flips the follow toggle
+    bool (*follow_on)() = nullptr;        // the follow toggle is on
+};
+extern ANIM_SCREEN_HOOKS anim_screen_hooks;
 
 // The floor grid's offset for one scroll value: taken modulo the scroll
 // period first, so travel of any size (or NaN, which gives 0) draws the same

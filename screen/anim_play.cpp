@@ -3,7 +3,6 @@
 // event source themselves, one event per frame.
 #include <algorithm>
 
-#include "anim_editor/anim_screen.h"
 #include "model/anim_commands.h"
 #include "screen/anim_list.h"
 #include "model/anim_pose.h"
@@ -13,6 +12,12 @@
 #include "winsys/winsys.h"
 
 namespace {
+void run(void (*hook)()) {
+    if (hook) hook();
+}
+
+bool following_links() { return anim_screen_hooks.follow_on && anim_screen_hooks.follow_on(); }
+
 sint32 current_frame_count() { return current_anim_valid() ? anim_table[current_anim].frame_count : 0; }
 
 bool current_has_frames() { return anim_count > 0 && current_anim_valid() && current_frame_count() >= 1; }
@@ -20,7 +25,7 @@ bool current_has_frames() { return anim_count > 0 && current_anim_valid() && cur
 // The current frame changed with the ruler's cursor taken off and put back.
 void set_current_frame(sint32 frame) {
     current_frame = frame;
-    place_frame_cursor();
+    run(anim_screen_hooks.place_cursor);
 }
 
 double velocity_at_frame(double start, double end) {
@@ -76,7 +81,7 @@ PLAYER_STEP player_frame(sint32 frame, bool jiggle) {
 }
 
 void redraw_after_play() {
-    if (anim_editor_active) draw_link_panel();
+    if (anim_editor_active) run(anim_screen_hooks.draw_links);
     draw_anim_list();
 }
 
@@ -91,14 +96,14 @@ void play_following_links() {
         flush_key_queue();
     } while (mouse_buttons & EVENT_BUTTONS);
     for (;;) {
-        poll_velocity_keys();
+        run(anim_screen_hooks.poll_velocities);
         pace_player();
         EVENT* e = get_event();
         const bool key = e && e->event_class == EVENT_KEY;
         if (e && !key && (mouse_buttons & EVENT_RIGHT)) break;
         current_frame++;
         floor_step(+1);
-        follow_anim_links();
+        run(anim_screen_hooks.follow_links);
         apply_anim_frame();
         frame_shown();
         if (key) break;
@@ -106,7 +111,7 @@ void play_following_links() {
     current_anim = saved_anim;
     current_frame = saved_frame;
     playing_flag = 0;
-    if (jump_flag) flip_follow_toggle();
+    if (jump_flag) run(anim_screen_hooks.flip_follow);
     redraw_after_play();
 }
 }  // namespace
@@ -148,10 +153,10 @@ void pace_player() {
 void next_anim_frame() {
     current_frame++;
     floor_step(+1);
-    follow_anim_links();
+    run(anim_screen_hooks.follow_links);
     if (current_frame >= current_frame_count()) current_frame = 0;
     apply_anim_frame();
-    place_frame_cursor();
+    run(anim_screen_hooks.place_cursor);
     flush_key_queue();
 }
 
@@ -159,9 +164,9 @@ void prev_anim_frame() {
     current_frame--;
     if (current_frame < 0) current_frame = std::max<sint32>(current_frame_count() - 1, 0);
     floor_step(-1);
-    follow_anim_links();
+    run(anim_screen_hooks.follow_links);
     apply_anim_frame();
-    place_frame_cursor();
+    run(anim_screen_hooks.place_cursor);
     flush_key_queue();
 }
 
@@ -180,7 +185,7 @@ void last_anim_frame() {
 // --- Players ---------------------------------------------------------------------
 
 void play_anim() {
-    if (anim_editor_active && follow_toggle_on()) {
+    if (anim_editor_active && following_links()) {
         play_following_links();
         return;
     }
@@ -190,7 +195,7 @@ void play_anim() {
         set_current_frame(f);
         pace_player();
         show_played_frame(+1);
-        poll_velocity_keys();
+        run(anim_screen_hooks.poll_velocities);
     }
     set_current_frame(frames - 1);
     flush_key_queue();
@@ -205,7 +210,7 @@ void play_anim_loop() {
         for (sint32 f = 0; f < frames; f++) {
             if (player_frame(f, true) == PLAYER_STOP) return;
             show_played_frame(+1);
-            poll_velocity_keys();
+            run(anim_screen_hooks.poll_velocities);
         }
     }
 }
@@ -218,7 +223,7 @@ void play_anim_pingpong() {
         for (sint32 f = 0; f < frames; f++) {
             if (player_frame(f, false) == PLAYER_STOP) return;
             show_played_frame(+1);
-            poll_velocity_keys();
+            run(anim_screen_hooks.poll_velocities);
         }
         for (sint32 f = frames - 2; f >= 1; f--) {
             if (player_frame(f, true) == PLAYER_STOP) return;

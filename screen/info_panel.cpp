@@ -6,12 +6,11 @@
 #include "anim_editor/interp_preview.h"
 #include "screen/screen.h"
 #include "screen/shell.h"
-#include "mesh_tools/mesh_tools.h"
 #include "render3d/render3d.h"
-#include "textures/textures.h"
 #include "winsys/winsys.h"
 
 INFO_PANEL info_panel;
+void (*info_texture_drawer)() = nullptr;
 
 void reset_info_panel() { info_panel = INFO_PANEL{}; }
 
@@ -233,7 +232,9 @@ void draw_anim_stats() {
 void print_info_panel() {
     switch (info_panel.mode) {
     case INFO_OBJECT: print_object_info(); break;
-    case INFO_TEXTURE: show_texture_info(); break;
+    case INFO_TEXTURE:
+        if (info_texture_drawer) info_texture_drawer();
+        break;
     case INFO_VERTEX: print_vertex_info(); break;
     case INFO_ANIM_STATS: draw_anim_stats(); break;
     case INFO_POLYGON_COUNTS: print_polygon_counts(); break;

@@ -30,6 +30,10 @@ void reset_info_panel();
 
 inline sint32& info_panel_mode = info_panel.mode;
 
+// Draws the texture page (the textures fill it at start-up); null: the page
+// is left as it was.
+extern void (*info_texture_drawer)();
+
 // Draws the page of the current mode (hi-res screen only).
 void print_info_panel();
 // Moves to the next (+1) or previous (-1) page when the mouse is over the panel.

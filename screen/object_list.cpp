@@ -5,20 +5,23 @@
 #include <cstring>
 #include <utility>
 
-#include "anim_editor/anim_editor.h"
-#include "anim_editor/anim_screen.h"
 #include "screen/screen.h"
+#include "screen/layout_rows.h"
 #include "screen/screen_layout.h"
 #include "screen/shell.h"
-#include "textures/textures.h"
 #include "winsys/winsys.h"
 
+GADGET start_anim_list_slider() {
+    return slider(495, 40, 8, 470, false, 1, LIST_VISIBLE_ROWS, 0, redraw_list_panel);
+}
+
 OBJECT_LIST object_list;
+VIEW_CLICK_TAILS view_click_tails;
 
 void reset_object_list() { object_list = OBJECT_LIST{}; }
 
 GADGET& shown_list_slider() {
-    if (anim_editor_active) return anim_screen.list_slider;
+    if (anim_editor_active) return object_list.anim_list_slider;
     return main_list_slider();
 }
 
@@ -56,7 +59,7 @@ void draw_object_list() {
 }
 
 void show_object_list() {
-    GADGET* sliders[2] = {&main_list_slider(), &anim_screen.list_slider};
+    GADGET* sliders[2] = {&main_list_slider(), &object_list.anim_list_slider};
     for (GADGET* slider : sliders) {
         slider->visible = LIST_VISIBLE_ROWS;
         slider->total = object_count > 0 ? object_count : 1;
@@ -301,13 +304,10 @@ void view_left_click() {
         anim_list_left_click();
     step_info_panel(+1);
     if (anim_editor_active) {
-        select_link_row();
-        set_range_start();
-        prev_link_frame();
-        anim_info_click();
+        if (view_click_tails.anim_left) view_click_tails.anim_left();
     } else {
         palette_left_click();
-        texture_preview_click();
+        if (view_click_tails.main_left) view_click_tails.main_left();
     }
 }
 
@@ -319,12 +319,9 @@ void view_right_click() {
         anim_list_right_click();
     step_info_panel(-1);
     if (anim_editor_active) {
-        link_panel_rclick();
-        set_range_end();
-        next_link_frame();
-        anim_info_click();
+        if (view_click_tails.anim_right) view_click_tails.anim_right();
     } else {
         palette_right_click();
-        texture_preview_click();
+        if (view_click_tails.main_right) view_click_tails.main_right();
     }
 }

@@ -3,19 +3,35 @@
 #pragma once
 
 #include "platform/platform.h"
-
-struct GADGET;
+#include "winsys/gadgets.h"
 
 enum { LIST_ANIMATIONS = 0, LIST_OBJECTS = 1, LIST_VISIBLE_ROWS = 19, LIST_DRAWN_ROWS = 50 };
+
+// The animation editor screen's list slider as that screen starts: empty, at
+// its place beside the list.
+GADGET start_anim_list_slider();
 
 struct OBJECT_LIST {
     sint32 list_mode = LIST_OBJECTS;  // which list the panel shows
     sint32 x = 504, y = 30, width = 130, height = 476;
+    // The lists scroll by it while the animation editor's screen is on show.
+    GADGET anim_list_slider = start_anim_list_slider();
 };
 extern OBJECT_LIST object_list;
 void reset_object_list();
 
 inline sint32& list_mode = object_list.list_mode;
+
+// What the view's clicks do after the lists and the info panel: on the
+// animation editor's screen (the animation editor fills those) or on the main
+// screen after the palette (the textures fill those). Null: nothing more.
+struct VIEW_CLICK_TAILS {
+    void (*anim_left)() = nullptr;
+    void (*anim_right)() = nullptr;
+    void (*main_left)() = nullptr;
+    void (*main_right)() = nullptr;
+};
+extern VIEW_CLICK_TAILS view_click_tails;
 
 // The list slider of the screen on show.
 GADGET& shown_list_slider();

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <initializer_list>
 
-#include "anim_editor/anim_editor.h"
 #include "screen/screen.h"
 #include "model/node_walk.h"
 #include "mesh_tools/mesh_tools.h"
@@ -13,6 +12,7 @@
 #include "winsys/winsys.h"
 
 VIEW3D view3d;
+void (*view_interp_drawer)() = nullptr;
 
 void reset_view3d() { view3d = VIEW3D{}; }
 
@@ -171,10 +171,11 @@ void print_objects() {
     translate_rel(fit_centre.x, fit_centre.y, fit_centre.z);
     tag_count = 0;
 
-    if (interp_preview && anim_count >= 1 && vertex_numbers == 0)
-        draw_interpolated();
-    else
+    if (interp_preview && anim_count >= 1 && vertex_numbers == 0) {
+        if (view_interp_drawer) view_interp_drawer();
+    } else {
         print_node_tree(0);
+    }
 
     if (view3d.grid_on) {
         draw_floor_grid(floor_grid_offset(floor_scroll_x, grid_spacing), floor_grid_offset(floor_scroll_z, grid_spacing));

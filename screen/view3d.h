@@ -28,9 +28,14 @@ struct VIEW3D {
     sint32 redraw_switch = 1;   // 0 makes print_objects do nothing (the WAD builder)
     sint32 grid_spacing = 64;   // half the edge of a floor-grid tile, 16 to 1024
     uint8 grid_on = 0, block_on = 0, origin_on = 0, pivot_points_on = 0;
+    uint8 interp_preview = 1;   // the interpolation preview toggle, on at start
     sint32 redraws = 0;         // redraws since the reset
 };
 extern VIEW3D view3d;
+
+// Draws the objects in place of the tree walk while the interpolation preview
+// is on (the animation editor fills it at start-up); null: nothing is drawn.
+extern void (*view_interp_drawer)();
 
 inline POSITION_3D& camera_placement = view3d.camera_placement;
 inline POSITION_3D& object_view = view3d.object_view;
@@ -41,6 +46,7 @@ inline sint32& redraw_switch = view3d.redraw_switch;
 inline sint32& field_of_view = view3d.field_of_view;
 inline sint32& camera_step = view3d.camera_step;
 inline sint32& grid_spacing = view3d.grid_spacing;
+inline uint8& interp_preview = view3d.interp_preview;
 void reset_view3d();
 // Empty draw list, the camera at the given placement (which resets the matrix
 // stack) and the light: where every walk of the model starts.

@@ -28,3 +28,7 @@ void texture_state_lmb();
 void texture_state_click();
 void rotate_face_texture();
 #include "textures/texture_paint.h"
+
+// Hands the common screen the texture page of the info panel and the view's
+// clicks in the texture preview box.
+void hook_textures_into_screen();

@@ -258,9 +258,9 @@ TEST_F(AnimLinks, PanelsResetTheRuler) {
 TEST_F(AnimLinks, TheScreenHasItsOwnListSlider) {
     EXPECT_EQ(&shown_list_slider(), &main_list_slider());
     anim_editor_active = 1;
-    EXPECT_EQ(&shown_list_slider(), &anim_screen.list_slider);
-    EXPECT_EQ(anim_screen.list_slider.left, 495);
-    EXPECT_EQ(anim_screen.list_slider.height, 470);
+    EXPECT_EQ(&shown_list_slider(), &object_list.anim_list_slider);
+    EXPECT_EQ(object_list.anim_list_slider.left, 495);
+    EXPECT_EQ(object_list.anim_list_slider.height, 470);
 }
 
 }  // namespace

@@ -35,7 +35,7 @@ TEST_F(AnimList, ResetSetsBothSlidersAndListsFromTheCurrentAnimation) {
     for (int i = 0; i < 30; i++) make_anim(i, 2);
     current_anim = 7;
     reset_anim_list();
-    for (GADGET* g : {&main_list_slider(), &anim_screen.list_slider}) {
+    for (GADGET* g : {&main_list_slider(), &object_list.anim_list_slider}) {
         EXPECT_EQ(g->total, 30);
         EXPECT_EQ(g->visible, 19);
         EXPECT_EQ(g->slider_top, 7);
@@ -45,7 +45,7 @@ TEST_F(AnimList, ResetSetsBothSlidersAndListsFromTheCurrentAnimation) {
     anim_count = 0;
     current_anim = 600;  // from a file: no slot to list from
     reset_anim_list();
-    EXPECT_EQ(anim_screen.list_slider.total, 1);  // the main one is drawn, which raises it to the rows shown
+    EXPECT_EQ(object_list.anim_list_slider.total, 1);  // the main one is drawn, which raises it to the rows shown
     EXPECT_EQ(main_list_slider().slider_top, 0);
 }
 

@@ -16,6 +16,7 @@ char** demo_argv = nullptr;
 
 int demo_entry(int, char**) {
     try {
+        install_hooks();
         if (!start_editor()) return 1;
         if (demo_argc >= 3) {
             static char script[WAD_PATH_CAPACITY];

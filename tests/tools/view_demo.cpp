@@ -43,6 +43,7 @@ void build_paint_demo() {
 
 int demo_entry(int, char**) {
     try {
+        install_hooks();
         if (!start_editor()) return 1;
         if (paint) {
             build_paint_demo();

@@ -77,6 +77,7 @@ bool make_project(int seed) {
 
 int demo_entry(int, char**) {
     try {
+        install_hooks();
         if (!start_editor()) return 1;
         project_mode = 1;
         bool ok = make_project(1) && make_project(2) && make_project(3);

@@ -67,6 +67,7 @@ int reporting_selector(const char* title, char* path) {
 
 int report_entry(int, char**) {
     try {
+        install_hooks();
         if (!start_editor()) return 1;
         set_file_dialog_provider(reporting_selector);
         for (;;) {
