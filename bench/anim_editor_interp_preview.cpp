@@ -5,15 +5,15 @@
 
 #include <chrono>
 
-#include "support/demo_model.h"
-#include "support/fresh_state.h"
+#include "support/screen/demo_model.h"
+#include "support/fresh_app.h"
 #include "support/winsys_support.h"
 
 namespace {
 
 struct Scene {
     Scene() {
-        editor_fresh_state();
+        app_fresh_state();
         SCREEN* screen = winsys_open_test_screen();
         setup_hiresstuff(screen);
         build_textured_figure(60, 5000);

@@ -14,8 +14,8 @@
 
 #include "files/files.h"
 #include "platform/platform.h"
-#include "support/demo_model.h"
-#include "support/fresh_state.h"
+#include "support/screen/demo_model.h"
+#include "support/fresh_files.h"
 #include "winsys/winsys.h"
 
 namespace {
@@ -26,7 +26,7 @@ struct Model {
     std::string path;
     Model() {
         keep_freed_memory();  // as the program does at start
-        editor_fresh_state();
+        files_fresh_state();
         headless_script_throw_when_empty(false);
         char folder[] = "/tmp/kinetor-pam-bench-XXXXXX";
         path = std::string(mkdtemp(folder)) + "/model.PAM";

@@ -7,8 +7,8 @@
 #include "screen/screen.h"
 #include "files/files.h"
 #include "mesh_tools/bounds_display.h"
-#include "support/demo_model.h"
-#include "support/fresh_state.h"
+#include "support/screen/demo_model.h"
+#include "support/fresh_files.h"
 
 namespace {
 
@@ -17,7 +17,7 @@ enum { NODES = 60, VERTICES = 10000, ANIMS = 100, FRAMES = 100 };
 struct Model {
     std::vector<uint8> screen = std::vector<uint8>(1024 * 768);
     Model() {
-        editor_fresh_state();
+        files_fresh_state();
         build_tree_model(NODES, VERTICES, 20);
         set_viewport(0, 10, 472, 496, 32, 30000, 35, 1024, screen.data());
         const sint64 triples = anim_frame_triples(object_count);

@@ -13,7 +13,7 @@
 
 #include "screen/screen.h"
 #include "files/files.h"
-#include "support/fresh_state.h"
+#include "support/fresh_app.h"
 #include "winsys/winsys.h"
 
 #if KINETOR_HAVE_TINYOBJ
@@ -53,7 +53,7 @@ const std::string& million_file() {
 }
 
 void parse_only(benchmark::State& state, const std::string& text, bool expect) {
-    editor_fresh_state();
+    app_fresh_state();
     const uint8* bytes = reinterpret_cast<const uint8*>(text.data());
     for (auto _ : state) {
         std::unique_ptr<MESH_IMPORT> stage(new MESH_IMPORT);
@@ -71,7 +71,7 @@ void BM_ObjParse8096(benchmark::State& state) { parse_only(state, limit_file(), 
 BENCHMARK(BM_ObjParse8096)->Unit(benchmark::kMillisecond);
 
 void BM_ObjWholeImport8096(benchmark::State& state) {
-    editor_fresh_state();
+    app_fresh_state();
     start_editor();
     headless_script_throw_when_empty(false);
     const std::string& text = limit_file();

@@ -11,7 +11,7 @@
 
 #include "screen/screen.h"
 #include "files/files.h"
-#include "support/fresh_state.h"
+#include "support/fresh_app.h"
 #include "winsys/winsys.h"
 
 namespace {
@@ -60,7 +60,7 @@ const std::vector<uint8>& figure_bytes() {
 }
 
 void started_editor() {
-    editor_fresh_state();
+    app_fresh_state();
     start_editor();
     headless_script_throw_when_empty(false);
 }
@@ -87,7 +87,7 @@ void BM_PdmWholeLoad(benchmark::State& state) {
 BENCHMARK(BM_PdmWholeLoad)->Unit(benchmark::kMillisecond);
 
 void BM_PdmParseAndCheck(benchmark::State& state) {
-    editor_fresh_state();
+    app_fresh_state();
     const std::vector<uint8>& bytes = figure_bytes();
     for (auto _ : state) {
         std::unique_ptr<PDM_FIGURE> figure(new PDM_FIGURE);

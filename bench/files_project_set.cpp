@@ -11,8 +11,8 @@
 
 #include "files/files.h"
 #include "files/section_paths.h"
-#include "support/demo_model.h"
-#include "support/fresh_state.h"
+#include "support/screen/demo_model.h"
+#include "support/fresh_files.h"
 #include "winsys/winsys.h"
 
 namespace {
@@ -23,7 +23,7 @@ struct Project {
     std::string folder, set, copies;
     PROJECT_BYTES bytes;
     Project() {
-        editor_fresh_state();
+        files_fresh_state();
         headless_script_throw_when_empty(false);
         headless_set_unattended(true);
         char name[] = "/tmp/kinetor-prk-bench-XXXXXX";

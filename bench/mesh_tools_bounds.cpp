@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "model/node_walk.h"
-#include "support/demo_model.h"
-#include "support/fresh_state.h"
+#include "support/screen/demo_model.h"
+#include "support/fresh_mesh_tools.h"
 
 namespace {
 
@@ -15,7 +15,7 @@ enum { NODES = 60, VERTICES = 10000 };
 struct Model {
     std::vector<uint8> screen = std::vector<uint8>(1024 * 768);
     Model() {
-        editor_fresh_state();
+        mesh_tools_fresh_state();
         build_tree_model(NODES, VERTICES, 20);
         set_viewport(0, 10, 472, 496, 32, 30000, 35, 1024, screen.data());
     }

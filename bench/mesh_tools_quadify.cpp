@@ -6,7 +6,7 @@
 #include <random>
 #include <vector>
 
-#include "support/fresh_state.h"
+#include "support/fresh_mesh_tools.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/byte_io.h"
-#include "support/fresh_state.h"
+#include "support/fresh_textures.h"
 #include "textures/textures.h"
 
 namespace {
@@ -34,7 +34,7 @@ struct Loaded {
     TGA_IMAGE image;
     TEXTURE_BUILD build;
     Loaded() {
-        editor_fresh_state();
+        textures_fresh_state();
         IMAGE_REFUSAL why;
         read_tga(file.data(), file.size(), image, why);
         build.cells.assign(RGB_CELLS, -1);

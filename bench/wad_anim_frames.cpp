@@ -4,8 +4,8 @@
 
 #include <cstdio>
 
-#include "support/demo_model.h"
-#include "support/fresh_state.h"
+#include "support/screen/demo_model.h"
+#include "support/fresh_wad.h"
 #include "wad/wad.h"
 
 namespace {
@@ -14,7 +14,7 @@ enum { NODES = 60, VERTICES = 1200, ANIMS = 200, FRAMES = 60 };
 
 struct Model {
     Model() {
-        editor_fresh_state();
+        wad_fresh_state();
         reset_wad_state();
         build_tree_model(NODES, VERTICES, 4);
         uint32 seed = 12345;

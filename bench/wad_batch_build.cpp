@@ -11,8 +11,8 @@
 
 #include "files/files.h"
 #include "files/section_paths.h"
-#include "support/demo_model.h"
-#include "support/fresh_state.h"
+#include "support/screen/demo_model.h"
+#include "support/fresh_wad.h"
 #include "wad/wad.h"
 #include "winsys/winsys.h"
 
@@ -23,7 +23,7 @@ enum { MOST_PROJECTS = 50 };
 struct BatchFolder {
     std::string folder, home;
     BatchFolder() {
-        editor_fresh_state();
+        wad_fresh_state();
         headless_script_throw_when_empty(false);
         headless_set_unattended(true);
         char here[PATH_CAPACITY];

@@ -21,8 +21,8 @@
 
 #include "files/files.h"
 #include "render3d/face_types.h"
-#include "support/demo_model.h"
-#include "support/fresh_state.h"
+#include "support/screen/demo_model.h"
+#include "support/fresh_wad.h"
 #include "wad/wad.h"
 #include "winsys/winsys.h"
 
@@ -42,7 +42,7 @@ enum { NODES = 60, MAPS = 99, SHEET_ROWS = 64 * 8 };
 struct Project {
     std::string folder, set, script;
     Project() {
-        editor_fresh_state();
+        wad_fresh_state();
         headless_script_throw_when_empty(false);
         headless_set_unattended(true);
         char name[] = "/tmp/kinetor-wad-bench-XXXXXX";

@@ -10,7 +10,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "support/fresh_state.h"
+#include "support/fresh_winsys.h"
 #include "winsys/winsys.h"
 
 namespace {

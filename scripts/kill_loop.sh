@@ -7,8 +7,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build="${1:-build}"
-cmake --build "$build" -j3 --target winsys_tests files_tests >/dev/null
+cmake --build "$build" -j3 --target winsys_tests app_tests >/dev/null
 KINETOR_KILL_LOOP=full "$build/tests/winsys_tests" \
   --gtest_filter='FileFaults.KilledSavesLeaveAWholeFileAndNothingBeside'
-KINETOR_KILL_LOOP=full "$build/tests/files_tests" \
+KINETOR_KILL_LOOP=full "$build/tests/app_tests" \
   --gtest_filter='ProjectSetTest.KilledSetSavesLeaveEverySectionWholeAndNothingBeside'

@@ -27,8 +27,8 @@
 #include <string>
 #include <vector>
 
-#include "support/demo_model.h"
-#include "support/fresh_state.h"
+#include "support/screen/demo_model.h"
+#include "support/fresh_app.h"
 #include "support/winsys_support.h"
 
 namespace {
@@ -230,7 +230,7 @@ int main(int argc, char** argv) {
     const int core = sched_getcpu() < 0 ? 0 : sched_getcpu();
     if (one_core) hold_to_core(core);  // Mesa's worker is made with this mask
 
-    editor_fresh_state();
+    app_fresh_state();
     SCREEN* screen = winsys_open_test_screen();
     setup_hiresstuff(screen);
     build_textured_grid(5000);

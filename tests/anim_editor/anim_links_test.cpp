@@ -6,17 +6,17 @@
 
 #include "anim_editor/anim_editor.h"
 #include "screen/screen.h"
-#include "support/fresh_state.h"
+#include "support/fresh_anim_editor.h"
 #include "support/winsys_support.h"
 
 namespace {
 
 class AnimLinks : public ::testing::Test {
 protected:
-    void SetUp() override { editor_fresh_state(); }
+    void SetUp() override { anim_editor_fresh_state(); }
     void TearDown() override {
         winsys_close_test_screen();
-        editor_fresh_state();
+        anim_editor_fresh_state();
     }
     // n animations of the given frame counts (no frame data: nothing to pose).
     void make_anims(std::vector<sint32> frames) {

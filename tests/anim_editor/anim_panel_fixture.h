@@ -10,7 +10,7 @@
 
 #include "anim_editor/anim_editor.h"
 #include "screen/screen.h"
-#include "support/fresh_state.h"
+#include "support/fresh_anim_editor.h"
 #include "support/winsys_support.h"
 
 // Animations of the given frame counts named A0, A1, ... (no frame data).
@@ -26,7 +26,7 @@ inline void make_named_anims(const std::vector<sint32>& frames) {
 class AnimPanelTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        editor_fresh_state();
+        anim_editor_fresh_state();
         ASSERT_NE(winsys_open_test_screen(), nullptr);
         anim_editor_active = 1;
         clear_box_log();
@@ -35,7 +35,7 @@ protected:
         anim_editor_active = 0;
         headless_buttons(0);
         winsys_close_test_screen();
-        editor_fresh_state();
+        anim_editor_fresh_state();
     }
     // The pointer where a click of the current event would be.
     static void point(int x, int y) {

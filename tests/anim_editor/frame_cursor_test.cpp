@@ -94,7 +94,7 @@ TEST_F(RulerCursor, LinkFollowingPlayerTakesLinksAndRestores) {
     };
     for (const FollowPlay& c : cases) {
         SCOPED_TRACE(c.name);
-        editor_fresh_state();
+        anim_editor_fresh_state();
         ASSERT_NE(winsys_open_test_screen(), nullptr);
         anim_editor_active = 1;
         make_named_anims({10, 20, 6});

@@ -16,8 +16,8 @@
 
 #include "screen/screen.h"
 #include "files/files.h"
-#include "support/demo_model.h"
-#include "support/fresh_state.h"
+#include "support/screen/demo_model.h"
+#include "support/fresh_files.h"
 #include "support/test_support.h"
 #include "winsys/winsys.h"
 
@@ -128,11 +128,11 @@ class ArtistFileTest : public TempDirTest {
 protected:
     void SetUp() override {
         TempDirTest::SetUp();
-        editor_fresh_state();
+        files_fresh_state();
         set_path("robot.PAM");
     }
     void TearDown() override {
-        editor_fresh_state();
+        files_fresh_state();
         TempDirTest::TearDown();
     }
     void set_path(const std::string& name) {

@@ -52,7 +52,7 @@ protected:
     }
     void check_case(const std::string& name) {
         SCOPED_TRACE(name);
-        editor_fresh_state();
+        files_fresh_state();
         clear_box_log();
         ASSERT_EQ(import_asc_file(path(name + ".asc").c_str()), 1) << (box_log().empty() ? "" : box_log().back());
         const std::vector<EDIT_VECTOR> points = written_points(name);

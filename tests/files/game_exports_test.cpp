@@ -180,7 +180,7 @@ TEST_F(GameExports, PpbDeepChainAndOtherOrders) {
     for (int i = 0; i < 59; i++) EXPECT_EQ(word32(b, size_t(i) * 16), 2) << i;
 
     // Slot 0's children listed 2 before 1: not the depth-first order.
-    editor_fresh_state();
+    files_fresh_state();
     make_objects(3);
     object_table[0].child_count = 2;
     object_table[0].children[0] = 2;

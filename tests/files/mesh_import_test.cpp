@@ -125,7 +125,7 @@ TEST_F(MeshImport, ObjEdgeCases) {
         {"w and colours ignored, others skipped", "# c\nmtllib none.mtl\nv 1 2 3 1.0 0.5 0.5 0.5\nv 1 0 0\nv 1 1 0\ng g\nusemtl m\nv 0 1 0\ns 1\np 1\nf 1 2 3\n", 4, 1, {1, -2, 3}, {0, 1, 2}, {0, 1, 2}},
     };
     for (const CASE& c : cases) {
-        editor_fresh_state();
+        files_fresh_state();
         clear_box_log();
         std::snprintf(object_table[0].name, OBJECT_NAME_SIZE, "keep");
         ASSERT_EQ(obj(c.text), 1) << c.what << ": " << last_box();
@@ -206,7 +206,7 @@ TEST_F(MeshImport, ObjLimitsCountLines) {
         {4, 2, 0, 0, "Cant Get Polygon Info From File!", "Aborted loading of SG Object File!"},
     };
     for (const auto& c : cases) {
-        editor_fresh_state();
+        files_fresh_state();
         clear_box_log();
         EXPECT_EQ(obj(grid(c.vertices, c.faces, c.made)), c.ok) << c.vertices << " " << c.faces;
         EXPECT_STREQ(status_line.text, c.status);
@@ -219,7 +219,7 @@ TEST_F(MeshImport, ObjLimitsCountLines) {
         }
     }
     // "l" with one or three references counts but makes nothing.
-    editor_fresh_state();
+    files_fresh_state();
     EXPECT_EQ(obj("v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nl 1\nl 1 2 3\n"), 0);
     EXPECT_EQ(last_box(), "Cant Get Polygon Info From File!\nmodel.obj");
 }
@@ -241,7 +241,7 @@ TEST_F(MeshImport, CoincidentOrHugeVerticesKeepTheScale) {
         "v -1e308 0 0\nv 1e308 0 0\nv 0 1 0\nv 0 0 1\nf 1 2 3\n",
     };
     for (const std::string& text : cases) {
-        editor_fresh_state();
+        files_fresh_state();
         clear_box_log();
         scale_factor = 7.0;
         ASSERT_EQ(obj(text), 1);

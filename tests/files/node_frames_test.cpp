@@ -8,7 +8,7 @@
 
 #include "files/node_frames.h"
 #include "files/text_scanner.h"
-#include "support/fresh_state.h"
+#include "support/fresh_files.h"
 
 namespace {
 

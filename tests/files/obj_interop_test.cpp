@@ -98,7 +98,7 @@ protected:
         std::map<std::string, std::string> ref = reference(path(name));
         const std::string verdict = ref["verdict"];
         ASSERT_FALSE(verdict.empty());
-        editor_fresh_state();
+        files_fresh_state();
         clear_box_log();
         scale_factor = 3.0;
         const int ok = import_obj_file(path(name).c_str());

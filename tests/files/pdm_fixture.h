@@ -12,7 +12,7 @@
 #include "screen/screen.h"
 #include "model/model_records.h"
 #include "files/files.h"
-#include "support/fresh_state.h"
+#include "support/fresh_files.h"
 #include "support/test_support.h"
 #include "winsys/winsys.h"
 
@@ -69,12 +69,12 @@ class PdmTest : public TempDirTest {
 protected:
     void SetUp() override {
         TempDirTest::SetUp();
-        editor_fresh_state();
+        files_fresh_state();
         clear_box_log();
     }
     void TearDown() override {
         if (current_screen) close_scrn(current_screen);
-        editor_fresh_state();
+        files_fresh_state();
         TempDirTest::TearDown();
     }
     std::string last_box() const { return box_log().empty() ? std::string() : box_log().back(); }

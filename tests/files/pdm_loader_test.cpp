@@ -95,7 +95,7 @@ TEST_F(PdmLoad, LineEndsDoNotMatter) {
     const std::string no_final = lf.substr(0, lf.size() - 1);
     for (const std::string* text : {&crlf, &lf, &no_final}) {
         SCOPED_TRACE(text->size());
-        editor_fresh_state();
+        files_fresh_state();
         ASSERT_EQ(load_text(*text), 1) << last_box();
         expect_two_node_figure();
     }

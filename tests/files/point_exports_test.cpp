@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "editor/model_fixture.h"
+#include "model/model_fixture.h"
 #include "files/files.h"
-#include "support/fresh_state.h"
+#include "support/fresh_files.h"
 #include "support/test_support.h"
 #include "winsys/winsys.h"
 
@@ -70,11 +70,11 @@ class PointExports : public TempDirTest {
 protected:
     void SetUp() override {
         TempDirTest::SetUp();
-        editor_fresh_state();
+        files_fresh_state();
         colour_counter.store(200);
     }
     void TearDown() override {
-        editor_fresh_state();
+        files_fresh_state();
         TempDirTest::TearDown();
     }
     // One animation of frames frames laid out for the object count, every
@@ -199,7 +199,7 @@ TEST_F(PointExports, OnlyTexturedTypesGiveRecords) {
     for (int t : {22, 23, 24, 25, 32, 33}) want[t] = 2;
     for (int type = 0; type < FACE_TYPE_COUNT; type++) {
         SCOPED_TRACE(type);
-        editor_fresh_state();
+        files_fresh_state();
         add_slot(0, KIND_LIGHT_SOURCED, corners(4), {make_face(4, sint16(type), 5, 0, 1, 2, 3)});
         ASSERT_TRUE(build_merged_mesh());
         EXPECT_EQ(point_exports.records, want[type]);

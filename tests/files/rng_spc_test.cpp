@@ -14,7 +14,7 @@
 
 #include "screen/screen.h"
 #include "files/files.h"
-#include "support/fresh_state.h"
+#include "support/fresh_files.h"
 #include "support/test_support.h"
 #include "winsys/winsys.h"
 
@@ -113,11 +113,11 @@ class RngSpcTest : public TempDirTest {
 protected:
     void SetUp() override {
         TempDirTest::SetUp();
-        editor_fresh_state();
+        files_fresh_state();
         set_path("robot.SPC");
     }
     void TearDown() override {
-        editor_fresh_state();
+        files_fresh_state();
         TempDirTest::TearDown();
     }
     void set_path(const std::string& name) {

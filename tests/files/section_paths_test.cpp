@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "files/files.h"
-#include "support/fresh_state.h"
+#include "support/fresh_files.h"
 #include "support/test_support.h"
 
 namespace {

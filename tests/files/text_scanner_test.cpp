@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "files/text_scanner.h"
-#include "support/fresh_state.h"
+#include "support/fresh_files.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "support/test_support.h"
-#include "support/fresh_state.h"
+#include "support/fresh_winsys.h"
 #include "winsys/winsys.h"
 
 // The editor's screen, opened on fresh state (null on failure).

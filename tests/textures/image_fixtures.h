@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/byte_io.h"
-#include "support/fresh_state.h"
+#include "support/fresh_textures.h"
 #include "support/test_support.h"
 
 struct TgaHeader {
@@ -92,11 +92,11 @@ class CodecTest : public TempDirTest {
 protected:
     void SetUp() override {
         TempDirTest::SetUp();
-        editor_fresh_state();
+        textures_fresh_state();
         for (int i = 0; i < 16; i++) box_script_answer(1);
     }
     void TearDown() override {
-        editor_fresh_state();
+        textures_fresh_state();
         TempDirTest::TearDown();
     }
 };

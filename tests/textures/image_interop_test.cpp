@@ -12,7 +12,7 @@
 #include <strings.h>
 #include <vector>
 
-#include "support/fresh_state.h"
+#include "support/fresh_textures.h"
 #include "support/test_support.h"
 #include "textures/image_fixtures.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "support/fresh_state.h"
+#include "support/fresh_textures.h"
 #include "support/test_support.h"
 #include "textures/image_fixtures.h"
 

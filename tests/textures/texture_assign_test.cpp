@@ -5,7 +5,7 @@
 #include "screen/screen.h"
 #include "mesh_tools/mesh_tools.h"
 #include "render3d/render3d.h"
-#include "support/fresh_state.h"
+#include "support/fresh_textures.h"
 
 namespace {
 
@@ -44,8 +44,8 @@ void select(int x0, int y0, int x1, int y1) {
 
 class TextureAssign : public ::testing::Test {
 protected:
-    void SetUp() override { editor_fresh_state(); }
-    void TearDown() override { editor_fresh_state(); }
+    void SetUp() override { textures_fresh_state(); }
+    void TearDown() override { textures_fresh_state(); }
 };
 
 TEST_F(TextureAssign, StartsWithTheTwoCornersAndNoOrientation) {
@@ -115,14 +115,14 @@ TEST_F(TextureAssign, GivesZeroWhenNoMapCanBeNamed) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        editor_fresh_state();
+        textures_fresh_state();
         if (c.rows) give_page(c.rows);
         select(c.x0, c.y0, c.x1, c.y1);
         EXPECT_EQ(find_or_add_texture(), 0);
         for (int i = 1; i < TEXTURE_INFO_COUNT; i++) ASSERT_EQ(texture_info[i].offset, TEXTURE_FREE);
     }
     // The largest map there can be.
-    editor_fresh_state();
+    textures_fresh_state();
     give_page(512);
     select(0, 256, 256, 512);
     EXPECT_EQ(find_or_add_texture(), 1);

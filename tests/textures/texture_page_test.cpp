@@ -4,14 +4,14 @@
 
 #include <cstring>
 
-#include "support/fresh_state.h"
+#include "support/fresh_textures.h"
 
 namespace {
 
 class TexturePage : public ::testing::Test {
 protected:
-    void SetUp() override { editor_fresh_state(); }
-    void TearDown() override { editor_fresh_state(); }
+    void SetUp() override { textures_fresh_state(); }
+    void TearDown() override { textures_fresh_state(); }
 };
 
 // A sheet whose texel (x, y) holds a value from which both can be told.

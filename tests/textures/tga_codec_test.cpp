@@ -8,7 +8,7 @@
 #include <sys/stat.h>
 #include <vector>
 
-#include "support/fresh_state.h"
+#include "support/fresh_textures.h"
 #include "support/test_support.h"
 #include "textures/image_fixtures.h"
 

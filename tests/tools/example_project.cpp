@@ -10,7 +10,7 @@
 #include <initializer_list>
 #include <string>
 
-#include "support/fresh_state.h"
+#include "support/fresh_app.h"
 
 namespace {
 std::string folder;
@@ -69,7 +69,7 @@ int main() {
     char here[4096];
     if (!getcwd(here, sizeof here)) return 1;
     folder = here;
-    editor_fresh_state();
+    app_fresh_state();
     if (!start_editor()) return 1;
     headless_set_unattended(true);
     const bool made = make_project();

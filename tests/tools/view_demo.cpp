@@ -9,7 +9,7 @@
 #include "app/app.h"
 #include "screen/screen.h"
 #include "platform/platform.h"
-#include "support/demo_model.h"
+#include "support/screen/demo_model.h"
 #include "textures/textures.h"
 
 namespace {

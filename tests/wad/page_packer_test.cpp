@@ -4,7 +4,7 @@
 #include <cstring>
 #include <random>
 
-#include "support/fresh_state.h"
+#include "support/fresh_wad.h"
 #include "support/plain_pack.h"
 #include "support/test_support.h"
 #include "wad/texture_optimiser.h"

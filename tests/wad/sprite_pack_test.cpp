@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "support/fresh_state.h"
+#include "support/fresh_wad.h"
 #include "support/test_support.h"
 #include "textures/tga_codec.h"
 #include "wad/wad.h"
@@ -54,7 +54,7 @@ protected:
 
     void SetUp() override {
         TempDirTest::SetUp();
-        editor_fresh_state();
+        wad_fresh_state();
         reset_wad_state();
         reset_sprite_wad_state();
         clear_box_log();
@@ -64,7 +64,7 @@ protected:
     void TearDown() override {
         if (had_tmpdir) setenv("TMPDIR", saved_tmpdir.c_str(), 1);
         else unsetenv("TMPDIR");
-        editor_fresh_state();
+        wad_fresh_state();
         reset_wad_state();
         TempDirTest::TearDown();
     }

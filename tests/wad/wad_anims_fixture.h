@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "support/fresh_state.h"
+#include "support/fresh_wad.h"
 #include "support/test_support.h"
 #include "wad/wad.h"
 
@@ -48,7 +48,7 @@ protected:
 
     void SetUp() override {
         TempDirTest::SetUp();
-        editor_fresh_state();
+        wad_fresh_state();
         reset_wad_state();
         clear_box_log();
         static const char* names[WAD_PART_COUNT] = {"tfo", "mfo", "mpg", "ani", "cha", "ran",
@@ -63,7 +63,7 @@ protected:
     }
     void TearDown() override {
         close_parts();
-        editor_fresh_state();
+        wad_fresh_state();
         reset_wad_state();
         TempDirTest::TearDown();
     }

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "screen/screen.h"
-#include "support/fresh_state.h"
+#include "support/fresh_wad.h"
 #include "support/test_support.h"
 #include "support/winsys_support.h"
 #include "wad/wad.h"
@@ -32,13 +32,13 @@ class WadScriptTest : public TempDirTest {
 protected:
     void SetUp() override {
         TempDirTest::SetUp();
-        editor_fresh_state();
+        wad_fresh_state();
         reset_wad_script();
         reset_wad_state();
     }
     void TearDown() override {
         if (current_screen) close_scrn(current_screen);
-        editor_fresh_state();
+        wad_fresh_state();
         reset_wad_script();
         reset_wad_state();
         TempDirTest::TearDown();

@@ -1,0 +1,112 @@
+// The whole batch build: projects saved by the project set, a sprite slot and
+// an undefined slot, built by the real program without a display; the WAD
+// decoded by the independent reader, and a second build byte for byte equal.
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include "app/project_set_fixture.h"
+#include "wad/program_run.h"
+#include "wad/wad_script_fixture.h"
+#include "wad/wad.h"
+
+namespace {
+
+class BatchEndToEnd : public ProjectSetTest {
+protected:
+    void SetUp() override {
+        ProjectSetTest::SetUp();
+        tmp = path("tmp");
+        ASSERT_EQ(mkdir(tmp.c_str(), 0700), 0);
+    }
+    int private_folders() const {
+        char uid[32];
+        std::snprintf(uid, sizeof uid, "%u", unsigned(geteuid()));
+        DIR* d = opendir((tmp + "/kinetor-" + uid).c_str());
+        if (!d) return 0;
+        int found = 0;
+        while (dirent* e = readdir(d)) found += e->d_type == DT_DIR && e->d_name[0] != '.';
+        closedir(d);
+        return found;
+    }
+    std::string tmp;
+};
+
+// Two cells of 64 x 64 with something in them, key colour elsewhere.
+void write_sprite_sheet(const std::string& file) {
+    std::vector<uint8> rgb(size_t(256) * 64 * 3);
+    for (size_t i = 0; i < rgb.size(); i += 3) rgb[i] = 255, rgb[i + 1] = 0, rgb[i + 2] = 255;
+    for (int cell = 0; cell < 2; cell++)
+        for (int y = 4; y < 30 + cell * 10; y++)
+            for (int x = 2; x < 20 + cell * 20; x++) {
+                uint8* t = &rgb[(size_t(y) * 256 + size_t(cell * 64 + x)) * 3];
+                t[0] = uint8(x * 5), t[1] = uint8(y * 3), t[2] = uint8(40 + cell * 90);
+            }
+    ASSERT_EQ(write_tga(file.c_str(), rgb.data(), 256, 64), 1);
+}
+
+TEST_F(BatchEndToEnd, BuildsTheWadAndBuildsItAgainTheSame) {
+    build_project(0);
+    ASSERT_EQ(save_as("hero.prk"), 1);
+    restart();
+    build_project(1);
+    ASSERT_EQ(save_as("robot.prk"), 1);
+    write_sprite_sheet(path("fire.tga"));
+    write_text("objects.h", objects_h_text({"HERO", "FIRE", "EMPTY", "ROBOT", "LAST"}, {"LAMP"}));
+    write_text("game.was",
+               "HERO:hero.prk\r\n"
+               "FIRE:SPRITE0 TO SPRITE1   fire.tga\r\n"
+               "ROBOT:z:\\vornk\\graphics\\robot.prk\r\n");
+
+    PROGRAM_RUN first = run_program({"game.was"}, dir, tmp);
+    ASSERT_TRUE(first.finished) << first.output;
+    ASSERT_EQ(first.status, 0) << first.output;
+    for (const char* made : {"game.WAD", "game.SWD", "game.TGA", "stower.log"})
+        EXPECT_TRUE(std::ifstream(path(made)).good()) << made;
+    EXPECT_EQ(private_folders(), 0);
+    EXPECT_TRUE(reference_check(KINETOR_TESTS_DIR "/wad/wad_reader.py", path("game.WAD"), path("reader.txt")));
+    const std::vector<uint8> wad = read_bytes(path("game.WAD")), swd = read_bytes(path("game.SWD")),
+                             tga = read_bytes(path("game.TGA"));
+    EXPECT_FALSE(wad.empty());
+    EXPECT_GT(swd.size(), 16u) << "the sprite slot's sprites are in the sprite WAD";
+
+    PROGRAM_RUN second = run_program({"game.was"}, dir, tmp);
+    ASSERT_EQ(second.status, 0) << second.output;
+    EXPECT_TRUE(read_bytes(path("game.WAD")) == wad) << "a second build differs";
+    EXPECT_TRUE(read_bytes(path("game.SWD")) == swd);
+    EXPECT_TRUE(read_bytes(path("game.TGA")) == tga);
+    // The script is rewritten only by the editor, never by a batch build.
+    std::vector<uint8> script = read_bytes(path("game.was"));
+    EXPECT_EQ(std::string(script.begin(), script.end()),
+              "HERO:hero.prk\r\nFIRE:SPRITE0 TO SPRITE1   fire.tga\r\nROBOT:z:\\vornk\\graphics\\robot.prk\r\n");
+}
+
+// Folders in a script's paths are found whatever their case, as file names
+// are: each case builds the bytes of the script that names them exactly.
+TEST_F(BatchEndToEnd, ScriptFoldersAreFoundInAnyCase) {
+    ASSERT_EQ(mkdir(path("sub").c_str(), 0700), 0);
+    ASSERT_EQ(mkdir(path("sub/Deep").c_str(), 0700), 0);
+    build_project(0);
+    ASSERT_EQ(save_as("sub/hero.prk"), 1);
+    restart();
+    build_project(1);
+    ASSERT_EQ(save_as("sub/Deep/robot.prk"), 1);
+    write_text("objects.h", objects_h_text({"HERO", "ROBOT", "LAST"}, {}));
+    write_text("exact.was", "HERO:sub\\hero.prk\r\nROBOT:sub\\Deep\\robot.prk\r\n");
+    PROGRAM_RUN exact = run_program({"exact.was"}, dir, tmp);
+    ASSERT_EQ(exact.status, 0) << exact.output;
+    const std::vector<uint8> want = read_bytes(path("exact.WAD"));
+    ASSERT_FALSE(want.empty());
+    struct { const char* what; const char* script; } cases[] = {
+        {"folder in capitals", "HERO:SUB\\HERO.PRK\r\nROBOT:SUB\\DEEP\\ROBOT.PRK\r\n"},
+        {"mixed case", "HERO:Sub\\hero.prk\r\nROBOT:sUB\\deep\\Robot.Prk\r\n"},
+        {"a game folder first", "HERO:z:\\vornk\\SUB\\hero.prk\r\nROBOT:Z:\\VORNK\\GRAPHICS\\SUB\\DEEP\\ROBOT.PRK\r\n"},
+    };
+    for (const auto& c : cases) {
+        write_text("other.was", c.script);
+        PROGRAM_RUN run = run_program({"other.was"}, dir, tmp);
+        ASSERT_EQ(run.status, 0) << c.what << ": " << run.output;
+        EXPECT_TRUE(read_bytes(path("other.WAD")) == want) << c.what;
+    }
+}
+
+}  // namespace
