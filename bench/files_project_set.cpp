@@ -9,6 +9,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "app/app.h"
 #include "files/files.h"
 #include "files/section_paths.h"
 #include "support/screen/demo_model.h"

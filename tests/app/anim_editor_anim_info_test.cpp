@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/app.h"
 #include "anim_editor/anim_panel_fixture.h"
 #include "support/test_support.h"
 

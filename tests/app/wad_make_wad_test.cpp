@@ -1,5 +1,6 @@
 // make_wad up to the build: the questions, the editing of the slot list with
 // its button labels, the save question, and the batch start's differences.
+#include "app/app.h"
 #include "wad/wad_script_fixture.h"
 #include "wad/case_names.h"
 

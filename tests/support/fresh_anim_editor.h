@@ -10,4 +10,5 @@ inline void anim_editor_fresh_state() {
     reset_interp_preview();
     reset_anim_screen();
     reset_link_panel();
+    hook_anim_editor_into_screen();
 }

@@ -12,4 +12,5 @@ inline void textures_fresh_state() {
     reset_texture_sheet();
     reset_quantiser_state();
     reset_texture_paint();
+    hook_textures_into_screen();
 }
