@@ -11,6 +11,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "app/app.h"
 #include "screen/screen.h"
 #include "fuzz/fuzz_support.h"
 #include "fuzz/wad_files.h"
@@ -36,6 +37,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     headless_start();
     headless_set_unattended(true);  // boxes answered at once
     reset_shell();
+    install_hooks();
     set_file_dialog_provider(nullptr);  // only the answers queued below
     return 0;
 }

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "app/app.h"
 #include "anim_editor/anim_editor.h"
 #include "screen/screen.h"
 #include "model/model_check.h"
@@ -84,6 +85,7 @@ inline FuzzFolder& started_editor(const char* name) {
         folder.enter();
         headless_start();
         headless_set_unattended(true);  // boxes answered at once
+        install_hooks();
         bool ok = start_editor();
         folder.leave();
         return ok;

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <unistd.h>
 
+#include "app/app.h"
 #include "anim_editor/anim_editor.h"
 #include "screen/screen.h"
 #include "fuzz/fuzz_support.h"
@@ -31,6 +32,7 @@ void check_list(const NAME_LIST& list) {
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     headless_start();
     reset_shell();
+    install_hooks();
     return 0;
 }
 

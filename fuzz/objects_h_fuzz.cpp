@@ -7,6 +7,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "app/app.h"
 #include "screen/screen.h"
 #include "fuzz/fuzz_support.h"
 #include "wad/wad.h"
@@ -35,6 +36,7 @@ std::string whole_file(const char* name) {
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     headless_start();
     reset_shell();
+    install_hooks();
     return 0;
 }
 

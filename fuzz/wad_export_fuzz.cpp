@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/app.h"
 #include "anim_editor/anim_editor.h"
 #include "screen/screen.h"
 #include "model/model_check.h"
@@ -87,6 +88,7 @@ static FuzzFolder& started_editor() {
         setenv("TMPDIR", folder.path.c_str(), 1);  // the build folders stay private
         headless_start();
         headless_set_unattended(true);
+        install_hooks();
         bool ok = start_editor();
         folder.leave();
         return ok;

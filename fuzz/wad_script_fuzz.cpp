@@ -6,6 +6,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "app/app.h"
 #include "screen/screen.h"
 #include "fuzz/fuzz_support.h"
 #include "wad/wad.h"
@@ -30,6 +31,7 @@ void fresh_slots(SLOT_ENTRY* table) {
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     headless_start();
     reset_shell();
+    install_hooks();
     return 0;
 }
 
