@@ -14,7 +14,8 @@
 #include "screen/shell.h"
 #include "screen/status_line.h"
 #include "screen/view3d.h"
-#include "mesh_tools/bounds_display.h"
+#include "model/bounds.h"
+#include "screen/bound_circles.h"
 #include "winsys/winsys.h"
 
 INTERP_PREVIEW interp_preview_state;

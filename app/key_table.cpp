@@ -6,6 +6,7 @@
 #include "screen/view3d.h"
 #include "anim_editor/anim_editor.h"
 #include "files/game_exports.h"
+#include "mesh_tools/bounds_display.h"
 #include "mesh_tools/quadify.h"
 
 // Rows still on the placeholder name the command that will replace it.

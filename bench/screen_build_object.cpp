@@ -34,6 +34,7 @@ void make_big_object() {
     reset_build_settings();
     reset_mesh_compiler();
     reset_view3d();
+    hook_screen_into_model();
     redraw_switch = 0;
     EDIT_OBJECT& obj = object_table[0];
     obj.used = 1;

@@ -8,10 +8,10 @@
 #include "screen/screen.h"
 #include "files/project_set.h"
 #include "mesh_tools/bounds_display.h"
+#include "model/interp_file.h"
 #include "platform/byte_io.h"
 #include "platform/numbers.h"
 #include "model/rotation_words.h"
-#include "wad/wad_build.h"
 #include "winsys/winsys.h"
 
 static_assert(int(INTERP_FILE_SIZE) == int(WAD_INTERP_SIZE), "one interpolation file size");

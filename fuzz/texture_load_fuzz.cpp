@@ -10,6 +10,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "app/app.h"
 #include "screen/screen.h"
 #include "fuzz/fuzz_support.h"
 #include "platform/platform.h"
@@ -59,6 +60,7 @@ void start_state() {
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     headless_start();
     headless_set_unattended(true);
+    install_hooks();
     sheet_path = scratch().file("sheet.TGA");
     return 0;
 }

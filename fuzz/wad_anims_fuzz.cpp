@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "app/app.h"
 #include "anim_editor/anim_editor.h"
 #include "screen/screen.h"
 #include "fuzz/fuzz_support.h"
@@ -45,6 +46,7 @@ std::vector<sint16> words_of(const Part& p) {
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     headless_start();
     headless_set_unattended(true);
+    install_hooks();
     return 0;
 }
 

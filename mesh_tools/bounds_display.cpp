@@ -13,10 +13,6 @@
 #include "render3d/render3d.h"
 #include "winsys/winsys.h"
 
-BOUNDS_DISPLAY bounds_display;
-
-void reset_bounds_display() { bounds_display = BOUNDS_DISPLAY{}; }
-
 namespace {
 const sint64 START_MIN = std::numeric_limits<sint32>::max();
 const sint64 START_MAX = sint64(std::numeric_limits<sint32>::min()) + 1;

@@ -1,8 +1,7 @@
 #include "model/anim_pose.h"
 
-#include "screen/anim_list.h"
+#include "model/model_hooks.h"
 #include "model/object_model.h"
-#include "screen/view3d.h"
 
 bool current_anim_valid() { return current_anim >= 0 && current_anim < anim_count && current_anim < MAX_ANIMS; }
 
@@ -27,5 +26,5 @@ void apply_anim_frame() {
     ANIM_FRAME frame = anim_frame(anim, current_frame, n);
     if (n > 0) object_table[0].offset = frame.root();
     for (int i = 0; i < n; i++) object_table[i].rotation = frame.rotation(i);
-    print_objects();
+    if (model_hooks.redraw) model_hooks.redraw();
 }

@@ -3,6 +3,9 @@
 
 struct EDIT_ANIM;
 
+// True when the current animation is one of the animation slots in use.
+bool current_anim_valid();
+
 // The current animation when it is used and holds frame data laid out for
 // the object count, else null.
 EDIT_ANIM* current_anim_frames();

@@ -8,9 +8,8 @@
 #endif
 
 #include "model/editor_settings.h"
+#include "model/model_hooks.h"
 #include "winsys/requesters.h"
-#include "screen/status_line.h"
-#include "screen/view3d.h"
 
 MESH_COMPILER mesh_compiler;
 
@@ -66,6 +65,10 @@ struct RecordWriter {
 sint32 remap_entry(const sint16* remap, sint32 index) {
     // Entry 0 is never assigned, so an index past the table maps there.
     return index >= 0 && index < TEXTURE_REMAP_SIZE ? remap[index] : 0;
+}
+
+void say_status(const char* text) {
+    if (model_hooks.status) model_hooks.status(text);
 }
 
 sint16 snapshot() { return lo16(mesh_compiler.colour_snapshot); }
@@ -336,11 +339,11 @@ sint16* build_object(int slot, const sint16* remap) {
 
     const sint32 nv = obj.vertex_count < 0 ? 0 : sint32(std::min<size_t>(size_t(obj.vertex_count), obj.vertices.size()));
     const sint32 nf = obj.face_count < 0 ? 0 : sint32(std::min<size_t>(size_t(obj.face_count), obj.faces.size()));
-    char text[STATUS_TEXT_SIZE];
+    char text[MODEL_STATUS_SIZE];
     if (nv > MESH_MAX_VERTICES) {
         obj.mesh.clear();
         std::snprintf(text, sizeof text, "%s too big: %d vertices (at most %d)", obj.name, nv, MESH_MAX_VERTICES);
-        show_status(text);
+        say_status(text);
         return nullptr;
     }
 
@@ -351,7 +354,7 @@ sint16* build_object(int slot, const sint16* remap) {
         obj.mesh.resize(bound);
     } catch (const std::exception&) {
         obj.mesh = MESH_BUFFER();
-        show_status("AllocFail in build_object()");
+        say_status("AllocFail in build_object()");
         return nullptr;
     }
 
@@ -427,16 +430,16 @@ sint16* build_object(int slot, const sint16* remap) {
         obj.mesh.clear();
         std::snprintf(text, sizeof text, "%s too big: %d face records (at most %d)", obj.name, records,
                       MESH_MAX_RECORDS);
-        show_status(text);
+        say_status(text);
         return nullptr;
     }
     *count_word = sint16(records);
     obj.mesh.resize(size_t(out - start));
     if (bad) {
         std::snprintf(text, sizeof text, "%s: %d faces with bad vertex numbers left out", obj.name, bad);
-        show_status(text);
+        say_status(text);
     }
 
-    print_objects();
+    if (model_hooks.redraw) model_hooks.redraw();
     return obj.mesh.data() + obj.mesh.size();
 }

@@ -1,8 +1,8 @@
 // The interpolation file: one byte of interpolation step per animation.
+#include "model/interp_file.h"
+
 #include <cstdlib>
 #include <cstring>
-
-#include "wad/wad_build.h"
 #include <unistd.h>
 
 #include "winsys/files.h"

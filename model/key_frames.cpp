@@ -1,8 +1,9 @@
-#include "anim_editor/interp_preview.h"
+#include "model/key_frames.h"
 
 #include <algorithm>
 
-#include "screen/anim_list.h"
+#include "model/anim_pose.h"
+#include "model/object_model.h"
 
 int find_key_span(sint32 f, sint32 n, sint32 s, KEY_SPAN& span) {
     // A step below 0 (only from a file) would make the spacing 0 or less.

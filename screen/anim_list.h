@@ -5,6 +5,7 @@
 #pragma once
 
 #include "platform/platform.h"
+#include "model/anim_pose.h"
 
 enum {
     PREVIEW_FORWARD = 0, PREVIEW_RIGHT = 1, PREVIEW_BACK = 2, PREVIEW_LEFT = 3,
@@ -50,9 +51,6 @@ extern ANIM_SCREEN_HOOKS anim_screen_hooks;
 // period first, so travel of any size (or NaN, which gives 0) draws the same
 // grid as a small one, then masked for the spacing.
 sint32 floor_grid_offset(double scroll, sint32 spacing);
-
-// True when the current animation is one of the animation slots in use.
-bool current_anim_valid();
 
 // --- The list ---------------------------------------------------------------
 void anim_list_left_click();

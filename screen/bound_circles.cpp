@@ -1,8 +1,9 @@
 // Bounding circles of display mode 2, written straight into the view.
+#include "screen/bound_circles.h"
+
 #include <algorithm>
 #include <cstdlib>
 
-#include "mesh_tools/bounds_display.h"
 #include "render3d/render3d.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <cstdarg>
 #include <cstdio>
 
-#include "anim_editor/interp_preview.h"
+#include "model/key_frames.h"
 #include "screen/screen.h"
 #include "screen/shell.h"
 #include "render3d/render3d.h"

@@ -15,3 +15,5 @@
 #include "screen/screen_layout.h"
 #include "screen/gadget_images.h"
 #include "screen/face_picking.h"
+#include "screen/bound_circles.h"
+#include "screen/screen_hooks.h"

@@ -7,7 +7,6 @@
 
 #include "screen/screen.h"
 #include "model/node_walk.h"
-#include "mesh_tools/mesh_tools.h"
 #include "render3d/render3d.h"
 #include "winsys/winsys.h"
 

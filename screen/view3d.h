@@ -5,7 +5,8 @@
 #include "platform/platform.h"
 #include "model/mesh_buffer.h"
 #include "render3d/fixed_math.h"
-#include "mesh_tools/bounds_display.h"
+#include "model/bounds.h"
+#include "screen/bound_circles.h"
 
 enum {
     VIEW_FOV_START = 35, VIEW_FOV_STEP = 5,

@@ -6,7 +6,7 @@
 
 #include "screen/palette.h"
 #include "screen/shell.h"
-#include "files/project_set.h"
+#include "model/path_names.h"
 #include "textures/pcx_codec.h"
 #include "winsys/winsys.h"
 

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "screen/screen.h"
-#include "files/project_set.h"
+#include "model/path_names.h"
 #include "render3d/render3d.h"
 #include "textures/pcx_codec.h"
 #include "textures/texture_assign.h"

@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "model/interp_file.h"
 
 enum {
     WAD_PART_COUNT = 12,
     WAD_REMAP_SIZE = 512,
     WAD_PATH_CAPACITY = 1024,
-    WAD_INTERP_SIZE = 1024,
     WAD_ANIM_SLOTS = 500
 };
 
@@ -127,7 +127,3 @@ int has_null_node();
 int write_textures(WAD_BUILD* build);
 // The statistics panel (hi-res screen only).
 void show_texture_optimisation(WAD_BUILD* build, sint32 memory_used);
-
-// Reads an interpolation file: at most WAD_INTERP_SIZE bytes into a zeroed
-// buffer. 1 read, 0 not (nothing changed in out when 0).
-int read_interpolation_file(const char* path, uint8_t out[WAD_INTERP_SIZE]);

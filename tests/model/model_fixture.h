@@ -51,6 +51,7 @@ protected:
         reset_status_line();
         reset_view3d();
         reset_requester_state();
+        hook_screen_into_model();
         colour_counter.store(200);
     }
 };

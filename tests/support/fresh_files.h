@@ -7,7 +7,6 @@
 
 inline void files_fresh_state() {
     anim_editor_fresh_state();
-    reset_project_names();
     reset_project_set_state();
     reset_text_scanner();
     reset_node_frames();

@@ -1,4 +1,4 @@
-// The textures' fresh state plus the bounds display and the quad tools.
+// The textures' fresh state plus the quad tools.
 #pragma once
 
 #include "mesh_tools/mesh_tools.h"
@@ -6,6 +6,5 @@
 
 inline void mesh_tools_fresh_state() {
     textures_fresh_state();
-    reset_bounds_display();
     reset_quadify_state();
 }

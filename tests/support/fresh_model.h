@@ -1,5 +1,6 @@
 // The window system's fresh state plus the model's: objects, meshes, build
-// settings, the renderer's context, face options and the random generator.
+// settings, the renderer's context, face options, the editor settings, the
+// bounds display, the project names and the random generator.
 #pragma once
 
 #include "model/model.h"
@@ -14,5 +15,8 @@ inline void model_fresh_state() {
     reset_build_settings();
     reset_render_context();
     reset_face_options();
+    reset_editor_settings();
+    reset_bounds_display();
+    reset_project_names();
     random_state = RANDOM_STATE{};
 }

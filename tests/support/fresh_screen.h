@@ -6,7 +6,6 @@
 
 inline void screen_fresh_state() {
     model_fresh_state();
-    reset_editor_settings();
     reset_editor_shell();
     reset_palette_state();
     reset_status_line();
@@ -15,4 +14,5 @@ inline void screen_fresh_state() {
     reset_object_list();
     reset_anim_playback();
     reset_face_picking();
+    hook_screen_into_model();
 }

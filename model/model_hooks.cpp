@@ -1,0 +1,3 @@
+#include "model/model_hooks.h"
+
+MODEL_HOOKS model_hooks;
