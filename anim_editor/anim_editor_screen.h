@@ -1,5 +1,6 @@
-// The animation editor screen: its layout (menu, ANIM STUFF panel,
-// gadgets) and the way back to the main screen.
+// The animation editor screen: its layout's storage (the wiring fills in the
+// menu, ANIM STUFF panel and gadgets), its set-up and the way back to the main
+// screen.
 #pragma once
 
 #include "platform/platform.h"
@@ -27,7 +28,6 @@ struct ANIM_LAYOUT {
 ANIM_LAYOUT& anim_layout();
 // The gadget at a hit-test index, wherever it lives.
 GADGET& anim_gadget(int index);
-void reset_anim_layout();
 
 // Lays the animation editor out on a freshly opened screen.
 void setup_anim_editor_screen(SCREEN* screen);

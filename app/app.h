@@ -52,6 +52,12 @@ int quit_program(void* arg);
 // --- The main screen ------------------------------------------------------------
 // Fills the main layout with the start-up rows and gadgets (start-up, tests).
 void reset_main_layout();
+
+// The animation editor screen's rows built into its layout (tests call it);
+// the first visit builds them unless a reset already has.
+struct ANIM_LAYOUT;
+void reset_anim_layout();
+ANIM_LAYOUT& built_anim_layout();
 void setup_hiresstuff(SCREEN* screen);
 // What the main screen showed besides its layout: kept when the animation
 // editor or the lo-res view takes the screen, and shown again after

@@ -14,6 +14,7 @@ void run_anim_editor() {
     if (anim_editor_active) return;
     const MAIN_SCREEN_MODE kept = main_screen_mode();
     SCREEN* screen = reopen_screen();
+    built_anim_layout();
     setup_anim_editor_screen(screen);
     anim_editor_active = 1;
     view3d.grid_on = 1;
