@@ -68,15 +68,7 @@ protected:
         reset_object_model();
         build_textured_figure(4, 200);
         add_figure_animation(0, 12);
-        texture_page.width = 256;
-        texture_page.height = 256;
-        texture_page.texels.assign(size_t(256 * 256 + TEXTURE_PAGE_TAIL), 0);
-        for (size_t i = 0; i < size_t(256 * 256); i++) texture_page.texels[i] = uint8(i * 7 % 250 + 3);
-        rgb_mirror.width = 256, rgb_mirror.height = 256;
-        rgb_mirror.rgb.assign(size_t(256 * 256 * 3), 9);
-        left_corner = TEXTURE_CORNER{0, 0};
-        right_corner = TEXTURE_CORNER{32, 32};
-        lend_texture_page();
+        lend_pattern_page(TEXTURE_CORNER{0, 0}, TEXTURE_CORNER{32, 32});
         std::snprintf(base_name, sizeof base_name, "%s", project_base);
         print_objects();
     }

@@ -23,15 +23,7 @@ protected:
     void SetUp() override {
         ViewTest::SetUp();
         build_textured_figure(3, 60);
-        texture_page.width = 256;
-        texture_page.height = 256;
-        texture_page.texels.assign(size_t(256 * 256 + TEXTURE_PAGE_TAIL), 0);
-        for (size_t i = 0; i < size_t(256 * 256); i++) texture_page.texels[i] = uint8(i * 7 % 250 + 3);
-        rgb_mirror.width = 256, rgb_mirror.height = 256;
-        rgb_mirror.rgb.assign(size_t(256 * 256 * 3), 9);
-        left_corner = TEXTURE_CORNER{16, 40};
-        right_corner = TEXTURE_CORNER{48, 72};
-        lend_texture_page();
+        lend_pattern_page(TEXTURE_CORNER{16, 40}, TEXTURE_CORNER{48, 72});
         show_list_panel();
         print_objects();
     }

@@ -62,6 +62,19 @@ protected:
     bool panel_shows(int y_offset, const char* text) {
         return shows_text(info_panel.x + 2, info_panel.y + y_offset, text, info_panel.width - 4);
     }
+    // A 256 x 256 texture page of a fixed pattern, the map between the two
+    // corners selected, lent to the renderer.
+    void lend_pattern_page(TEXTURE_CORNER left, TEXTURE_CORNER right) {
+        texture_page.width = 256;
+        texture_page.height = 256;
+        texture_page.texels.assign(size_t(256 * 256 + TEXTURE_PAGE_TAIL), 0);
+        for (size_t i = 0; i < size_t(256 * 256); i++) texture_page.texels[i] = uint8(i * 7 % 250 + 3);
+        rgb_mirror.width = 256, rgb_mirror.height = 256;
+        rgb_mirror.rgb.assign(size_t(256 * 256 * 3), 9);
+        left_corner = left;
+        right_corner = right;
+        lend_texture_page();
+    }
     int count_pixels(int x, int y, int w, int h, uint8 colour) {
         int n = 0;
         for (uint8 p : screen_pixels(x, y, w, h)) n += p == colour;

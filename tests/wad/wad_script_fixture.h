@@ -11,8 +11,22 @@
 #include "support/fresh_wad.h"
 #include "support/test_support.h"
 #include "support/winsys_support.h"
+#include "textures/tga_codec.h"
 #include "wad/wad.h"
 #include "winsys/winsys.h"
+
+// Two cells of 64 x 64 with something in them, key colour elsewhere.
+inline void write_sprite_sheet(const std::string& file) {
+    std::vector<uint8> rgb(size_t(256) * 64 * 3);
+    for (size_t i = 0; i < rgb.size(); i += 3) rgb[i] = 255, rgb[i + 1] = 0, rgb[i + 2] = 255;
+    for (int cell = 0; cell < 2; cell++)
+        for (int y = 4; y < 30 + cell * 10; y++)
+            for (int x = 2; x < 20 + cell * 20; x++) {
+                uint8* t = &rgb[(size_t(y) * 256 + size_t(cell * 64 + x)) * 3];
+                t[0] = uint8(x * 5), t[1] = uint8(y * 3), t[2] = uint8(40 + cell * 90);
+            }
+    ASSERT_EQ(write_tga(file.c_str(), rgb.data(), 256, 64), 1);
+}
 
 // objects.h with the object names (the last of them is not a slot) and the
 // static names.
