@@ -5,6 +5,9 @@
 
 #include <SDL_opengl.h>
 #include <SDL_syswm.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -169,6 +172,12 @@ static SDL_Window* create_window(Uint32 flags) {
                             flags);
 }
 
+#if defined(SDL_VIDEO_DRIVER_X11)
+// The X library SDL's X driver works through: loaded (or looked up, once
+// SDL has it) by name; null without it.
+static void* load_xlib() { return SDL_LoadObject("libX11.so.6"); }
+#endif
+
 // False when the window's display surely has no GL driver that draws on a
 // GPU, so that no GL pipeline is made only to be thrown away. An X server
 // offers direct rendering through DRI2, DRI3 or NVIDIA's own GLX; without any
@@ -180,7 +189,7 @@ static bool gl_may_be_accelerated(SDL_Window* window) {
     SDL_VERSION(&info.version);
     if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11 || !info.info.x11.display) return true;
     // SDL has the X library loaded already; this only looks the call up.
-    void* xlib = SDL_LoadObject("libX11.so.6");
+    void* xlib = load_xlib();
     if (!xlib) return true;
     typedef int (*QUERY_EXTENSION)(Display*, const char*, int*, int*, int*);
     QUERY_EXTENSION query = reinterpret_cast<QUERY_EXTENSION>(SDL_LoadFunction(xlib, "XQueryExtension"));
@@ -657,9 +666,66 @@ static bool display_named() {
     return requested && *requested && std::strcmp(requested, "dummy") != 0 && std::strcmp(requested, "offscreen") != 0;
 }
 
+// True when the X display named by DISPLAY takes a connection, opened and
+// closed again through the X library as SDL's X driver would open it.
+static bool x_display_answers() {
+#if defined(SDL_VIDEO_DRIVER_X11)
+    const char* name = std::getenv("DISPLAY");
+    if (!name || !*name) return false;
+    void* xlib = load_xlib();
+    if (!xlib) return false;
+    typedef Display* (*OPEN_DISPLAY)(const char*);
+    typedef int (*CLOSE_DISPLAY)(Display*);
+    OPEN_DISPLAY open_display = reinterpret_cast<OPEN_DISPLAY>(SDL_LoadFunction(xlib, "XOpenDisplay"));
+    CLOSE_DISPLAY close_display = reinterpret_cast<CLOSE_DISPLAY>(SDL_LoadFunction(xlib, "XCloseDisplay"));
+    Display* display = open_display && close_display ? open_display(name) : nullptr;
+    if (display) close_display(display);
+    SDL_UnloadObject(xlib);
+    return display != nullptr;
+#else
+    return false;
+#endif
+}
+
+// True when the Wayland display named by WAYLAND_DISPLAY (a socket in
+// XDG_RUNTIME_DIR, or a path) takes a connection.
+static bool wayland_display_answers() {
+    const char* name = std::getenv("WAYLAND_DISPLAY");
+    if (!name || !*name) return false;
+    std::string socket_path = name;
+    if (name[0] != '/') {
+        const char* folder = std::getenv("XDG_RUNTIME_DIR");
+        if (!folder || !*folder) return false;
+        socket_path = std::string(folder) + "/" + name;
+    }
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (socket_path.size() >= sizeof address.sun_path) return false;
+    std::memcpy(address.sun_path, socket_path.c_str(), socket_path.size() + 1);
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return false;
+    const bool answered = connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    close(fd);
+    return answered;
+}
+
+// False when the display the environment names cannot be opened: asked
+// before SDL starts, since SDL's video start-up would go through every
+// driver it has, and say so on stderr, before it gave up. A video driver
+// asked for by name other than these two is left to SDL.
+static bool named_display_answers() {
+    const char* requested = std::getenv("SDL_VIDEODRIVER");
+    if (requested && *requested && std::strcmp(requested, "dummy") != 0 && std::strcmp(requested, "offscreen") != 0) {
+        if (std::strcmp(requested, "x11") == 0) return x_display_answers();
+        if (std::strcmp(requested, "wayland") == 0) return wayland_display_answers();
+        return true;
+    }
+    return x_display_answers() || wayland_display_answers();
+}
+
 [[noreturn]] void platform_main(int argc, char** argv, EDITOR_ENTRY entry) {
     keep_freed_memory();
-    const bool batch = argc == 2, named = display_named();
+    const bool batch = argc == 2, named = display_named() && named_display_answers();
     init_frame_clock();
     if (batch && !named) {
         // Nobody is there to look: the build runs on this thread with no

@@ -4,13 +4,18 @@
 #include "wad/wad_script_fixture.h"
 #include "wad/case_names.h"
 
+#include <arpa/inet.h>
 #include <dirent.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <fstream>
+#include <tuple>
 
 #include "wad/program_run.h"
+#include "support/private_xvfb.h"
 
 namespace {
 
@@ -79,9 +84,10 @@ TEST_P(BatchFailTest, ExitsOneWithTheMessageAndLeavesNothing) {
 
 INSTANTIATE_TEST_SUITE_P(Table, BatchFailTest, ::testing::ValuesIn(fail_cases), NameFromWhat());
 
-// A build server has no display and no login session either: the build
-// starts no window, no SDL video, no colour tick: one thread, and nothing on
-// stderr but the build's own messages.
+// A build server has no display and no login session either, or names a
+// display that nobody serves: the build starts no window, no SDL video, no
+// colour tick: one thread, and nothing on stderr but the build's own
+// messages.
 
 // What was seen of the running program: how often, and its threads' names.
 struct THREADS_SEEN {
@@ -111,6 +117,39 @@ void look_at_threads(pid_t pid, THREADS_SEEN& seen) {
         if (seen.names.find("[" + n + "]") == std::string::npos) seen.names += "[" + n + "]";
 }
 
+// An X display number nobody serves: no socket, no lock file, no TCP
+// listener. Private servers take the lowest free numbers, far below it.
+int dead_display_number() {
+    for (int n = 597;; n++) {
+        struct stat st;
+        if (stat(("/tmp/.X11-unix/X" + std::to_string(n)).c_str(), &st) == 0 ||
+            stat(("/tmp/.X" + std::to_string(n) + "-lock").c_str(), &st) == 0)
+            continue;
+        const int fd = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in at{};
+        at.sin_family = AF_INET;
+        at.sin_port = htons(uint16_t(6000 + n));
+        at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        const bool listened = connect(fd, reinterpret_cast<const sockaddr*>(&at), sizeof at) == 0;
+        close(fd);
+        if (!listened) return n;
+    }
+}
+
+struct DISPLAY_CASE {
+    const char* what;
+    std::vector<std::string> environment;  // '@' stands for the dead display's number, '~' for the test's folder
+};
+
+const DISPLAY_CASE display_cases[] = {
+    {"no display", {}},
+    {"a dead X display", {"DISPLAY=:@"}},
+    {"a dead X display over TCP", {"DISPLAY=127.0.0.1:@.0"}},
+    {"a dead X display asked for by driver", {"SDL_VIDEODRIVER=x11", "DISPLAY=:@"}},
+    {"a dead Wayland display", {"WAYLAND_DISPLAY=wayland-@", "XDG_RUNTIME_DIR=~"}},
+    {"dead X and Wayland displays", {"DISPLAY=:@", "WAYLAND_DISPLAY=/nowhere/wayland-@"}},
+};
+
 struct QUIET_CASE {
     const char* what;
     std::string script;  // written as game.was when not empty
@@ -123,15 +162,32 @@ const QUIET_CASE quiet_cases[] = {
     {"a missing script", "", 1, "Create new wad 'game.was'?\n"},
 };
 
-class BatchNoDisplayCase : public BatchBuildTest, public ::testing::WithParamInterface<QUIET_CASE> {};
+class BatchNoDisplayCase : public BatchBuildTest,
+                           public ::testing::WithParamInterface<std::tuple<DISPLAY_CASE, QUIET_CASE>> {
+protected:
+    std::vector<std::string> environment(const DISPLAY_CASE& d) const {
+        const std::string number = std::to_string(dead_display_number());
+        std::vector<std::string> out;
+        for (std::string e : d.environment) {
+            for (size_t at; (at = e.find('@')) != std::string::npos;) e.replace(at, 1, number);
+            for (size_t at; (at = e.find('~')) != std::string::npos;) e.replace(at, 1, dir);
+            out.push_back(e);
+        }
+        return out;
+    }
+};
 
 TEST_P(BatchNoDisplayCase, OneThreadAndOnlyTheBuildsOwnWords) {
-    const QUIET_CASE& c = GetParam();
+    const DISPLAY_CASE& d = std::get<0>(GetParam());
+    const QUIET_CASE& c = std::get<1>(GetParam());
+    SCOPED_TRACE(d.what);
     if (!c.script.empty()) write_text("game.was", c.script);
+    const std::vector<std::string> env = environment(d);
     THREADS_SEEN seen;
     // A build is over in milliseconds: run again until the program was seen running.
     for (int attempt = 0; attempt < 5 && seen.looks == 0; attempt++) {
-        PROGRAM_RUN r = run_program({"game.was"}, dir, tmp, 60000, 0, [&](pid_t pid) { look_at_threads(pid, seen); });
+        PROGRAM_RUN r =
+            run_program({"game.was"}, dir, tmp, 60000, 0, [&](pid_t pid) { look_at_threads(pid, seen); }, env);
         ASSERT_TRUE(r.finished) << c.what << "\n" << r.output;
         EXPECT_EQ(r.status, c.status) << c.what << "\n" << r.output;
         EXPECT_EQ(r.output, c.output) << c.what;
@@ -143,6 +199,29 @@ TEST_P(BatchNoDisplayCase, OneThreadAndOnlyTheBuildsOwnWords) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, BatchNoDisplayCase, ::testing::ValuesIn(quiet_cases), NameFromWhat());
+INSTANTIATE_TEST_SUITE_P(Table, BatchNoDisplayCase,
+                         ::testing::Combine(::testing::ValuesIn(display_cases), ::testing::ValuesIn(quiet_cases)),
+                         [](const ::testing::TestParamInfo<std::tuple<DISPLAY_CASE, QUIET_CASE>>& info) {
+                             return case_name(std::get<0>(info.param).what) + "_" +
+                                    case_name(std::get<1>(info.param).what);
+                         });
+
+// A display that answers still gets the window: the build runs on the
+// editor thread beside the window thread.
+TEST_F(BatchBuildTest, ADisplayThatAnswersOpensTheWindow) {
+    PRIVATE_XVFB server;
+    std::string why_not;
+    if (!start_private_xvfb(server, why_not)) GTEST_SKIP() << why_not;
+    write_text("game.was", "\r\n");
+    THREADS_SEEN seen;
+    PROGRAM_RUN r = run_program({"game.was"}, dir, tmp, 60000, 0, [&](pid_t pid) { look_at_threads(pid, seen); },
+                                {"DISPLAY=" + server.display});
+    stop_private_xvfb(server);
+    ASSERT_TRUE(r.finished) << r.output;
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(seen.names.find("[editor]"), std::string::npos) << seen.names;
+    EXPECT_GE(seen.most, 2u) << seen.names;
+    EXPECT_TRUE(std::ifstream(path("game.WAD")).good());
+}
 
 }  // namespace

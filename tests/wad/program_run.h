@@ -26,10 +26,12 @@ struct PROGRAM_RUN {
 // Runs the program with the arguments in folder, TMPDIR set to tmpdir and
 // no display or login session; killed after limit_ms. address_limit, when not
 // 0, is its address space in bytes (RLIMIT_AS). A watch is called with the
-// program's process id over and over while it runs.
+// program's process id over and over while it runs. environment: "NAME=value"
+// entries set after the display and session are taken away.
 inline PROGRAM_RUN run_program(const std::vector<std::string>& args, const std::string& folder,
                                const std::string& tmpdir, int limit_ms = 60000, size_t address_limit = 0,
-                               const std::function<void(pid_t)>& watch = {}) {
+                               const std::function<void(pid_t)>& watch = {},
+                               const std::vector<std::string>& environment = {}) {
     PROGRAM_RUN run;
     const std::string out_path = folder + "/.program-output";
     pid_t pid = fork();
@@ -43,6 +45,7 @@ inline PROGRAM_RUN run_program(const std::vector<std::string>& args, const std::
         unsetenv("SDL_VIDEODRIVER");
         unsetenv("XDG_RUNTIME_DIR");
         setenv("TMPDIR", tmpdir.c_str(), 1);
+        for (const std::string& e : environment) putenv(const_cast<char*>(e.c_str()));
         if (address_limit) {
             struct rlimit limit = {rlim_t(address_limit), rlim_t(address_limit)};
             if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(122);
