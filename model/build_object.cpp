@@ -1,6 +1,7 @@
 #include "model/build_object.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <exception>
 #if defined(__SSE2__)
@@ -153,9 +154,11 @@ sint16* write_mesh_header(sint16* out, int slot) {
     *out++ = lo16(round_to_int(s.y * sf));
     *out++ = lo16(round_to_int(s.z * sf));
     double factor = (slot >= 0 && slot < MAX_OBJECTS) ? model.object_table[slot].radius_scale : 0.0;
-    // Held at the largest word: a low 16 bits of a larger radius would read
-    // as a small or negative one.
-    *out++ = factor == 0.0 ? sint16(0) : lo16(std::min(round_to_int(s.radius * factor * sf + 1.0), sint32(32767)));
+    // The sphere's size, whatever the signs of the factor and the scale (a
+    // negative scale mirrors the mesh, its sphere stays as large); held at
+    // the largest word, whose low 16 bits would read as a small or negative one.
+    *out++ = factor == 0.0 ? sint16(0)
+                           : lo16(std::min(round_to_int(std::fabs(s.radius * factor * sf) + 1.0), sint32(32767)));
     return out;
 }
 

@@ -240,6 +240,38 @@ TEST_F(BuildTest, RadiusWordIsNeverNegative) {
     }
 }
 
+// The word is the sphere's size whatever the signs of the radius factor
+// (RADIUS MAN takes any number) and the scale (SCALE MAN takes negative
+// ones): a radius of 10, at 0 or more, held at 32767.
+TEST_F(BuildTest, RadiusWordOfNegativeFactorsAndScales) {
+    struct { double factor, scale; int want; } cases[] = {
+        {1.0, 3.0, 31},      {-1.0, 3.0, 31},   {1.0, -3.0, 31},     {-1.0, -3.0, 31},
+        {-2.3, 3.0, 70},     {0.4, -3.0, 13},   {-0.4, 3.0, 13},     {-1e-9, 3.0, 1},
+        {-0.0, 3.0, 0},      {-5000.0, 3.0, 32767}, {1.0, -1e300, 32767}, {-1e300, 1.0, 32767},
+        {-1092.2, 3.0, 32767},  // 32767 exactly: 32766 + 1
+    };
+    for (const auto& c : cases) {
+        EDIT_OBJECT& obj = make_object(0, KIND_NULL, {{-10, 0, 0}, {10, 0, 0}}, {});
+        obj.radius_scale = c.factor;
+        scale_factor = c.scale;
+        build_object(0, nullptr);
+        ASSERT_GE(obj.mesh.size(), 4u);
+        EXPECT_EQ(obj.mesh[3], c.want) << "factor " << c.factor << " at scale " << c.scale;
+    }
+    // Factors of 0 or more at positive scales give the words they always gave.
+    for (double factor = 0.0; factor < 1200.0; factor = factor * 1.37 + 0.013) {
+        for (double scale : {0.01, 1.0, 3.0, 7.5}) {
+            EDIT_OBJECT& obj = make_object(0, KIND_NULL, {{-10, 0, 0}, {10, 0, 0}}, {});
+            obj.radius_scale = factor;
+            scale_factor = scale;
+            build_object(0, nullptr);
+            const sint16 was = factor == 0.0 ? sint16(0)
+                                             : lo16(std::min(round_to_int(10.0 * factor * scale + 1.0), sint32(32767)));
+            ASSERT_EQ(obj.mesh[3], was) << "factor " << factor << " at scale " << scale;
+        }
+    }
+}
+
 TEST_F(BuildTest, PreLitShadesFromStoredNormals) {
     EDIT_OBJECT& obj = make_object(0, KIND_PRE_LIT, {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {2, 2, 2}, {3, 3, 3}},
                                    {make_face(3, 10, 0, 0, 1, 2)});
