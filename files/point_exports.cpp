@@ -15,6 +15,7 @@
 #include "winsys/winsys.h"
 
 POINT_EXPORTS point_exports;
+const char POINT_PAST_WORD[] = "Object %d: a point lies at %d, past what a word holds";
 
 void reset_point_exports() { point_exports = POINT_EXPORTS{}; }
 
@@ -63,7 +64,7 @@ void put_transformed(std::vector<sint16>& out, sint32 x, sint32 y, sint32 z, int
         sint64 v = asr64(sint64(x) * m.m[r][0] + sint64(y) * m.m[r][1] + sint64(z) * m.m[r][2] +
                          sint64(m.m[r][3]), FIXED_SHIFT);
         if (v < -32768 || v > 32767) {
-            refuse("Object %d: a point lies at %d, past what a word holds", slot, sat32(v));
+            refuse(POINT_PAST_WORD, slot, sat32(v));
             v = 0;
         }
         out.push_back(sint16(v));

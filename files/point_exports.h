@@ -30,6 +30,8 @@ struct POINT_EXPORTS {
 };
 extern POINT_EXPORTS point_exports;
 void reset_point_exports();
+// The fault of a mesh point past its word: the object's slot, the coordinate.
+extern const char POINT_PAST_WORD[];
 
 // OTHER menu "SAVE ANIM POINTS", "SAVE LIT ANIM PT" and "SAVE GLOBAL MESH".
 int save_point_anim(void* arg);

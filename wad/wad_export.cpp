@@ -1,6 +1,7 @@
 // The export of one project into the part files of a WAD build.
 #include "wad/wad_build.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -68,6 +69,34 @@ bool mesh_pointer(WAD_BUILD* build, sint32& pointer) {
         return false;
     }
     pointer = sint32(length);
+    return true;
+}
+
+// A mesh whose points do not fit their words fails the build; the point's
+// own fault is shown first.
+int refuse_mesh_words(WAD_BUILD* build, const char* mesh, const char* project) {
+    show_fault("ERROR: %s does not fit its words\n%s", mesh, project);
+    build->failed = true;
+    return 0;
+}
+
+// The compiler keeps the low 16 bits of each scaled vertex coordinate, so
+// one past a word would come out as another point: false, after the fault,
+// when one of the slot's vertices lies there.
+bool vertex_words_fit(int slot) {
+    const EDIT_OBJECT& obj = object_table[slot];
+    const size_t n = obj.vertex_count < 0 ? 0 : std::min(size_t(obj.vertex_count), obj.vertices.size());
+    for (size_t i = 0; i < n; i++) {
+        const EDIT_VERTEX& v = obj.vertices[i];
+        for (double c : {v.x, v.y, v.z}) {
+            const sint32 word = round_to_int(c * model.scale_factor);
+            if (word >= -EXPORT_MAX_WORD - 1 && word <= EXPORT_MAX_WORD) continue;
+            char text[EXPORT_FAULT_SIZE];
+            std::snprintf(text, sizeof text, POINT_PAST_WORD, slot, word);
+            show_message(text);
+            return false;
+        }
+    }
     return true;
 }
 
@@ -179,6 +208,11 @@ int export_normal(WAD_BUILD* build, int slot, const char* project) {
             if (!append_s32(build, PART_MFO, 0)) return 0;
             continue;
         }
+        if (!vertex_words_fit(node)) {
+            char mesh[OBJECT_NAME_SIZE + 32];
+            std::snprintf(mesh, sizeof mesh, "Node %d (%s)", node, obj.name);
+            return refuse_mesh_words(build, mesh, project);
+        }
         sint32 pointer;
         if (!mesh_pointer(build, pointer) || !append_s32(build, PART_MFO, pointer)) return 0;
         wad_mode = 1;
@@ -213,6 +247,9 @@ int export_static(WAD_BUILD* build, int slot, const char* project) {
     if (!grow_mesh_index(build, 1, project)) return 0;
     bool has_mesh = false;
     if (!has_null_node()) {
+        for (int node = 0; node < MAX_OBJECTS && node < object_count; node++)
+            if (object_table[node].used && object_table[node].shown && !vertex_words_fit(node))
+                return refuse_mesh_words(build, "The static mesh", project);
         std::vector<sint16> words;
         if (write_single_mesh(words, wad_state.remap)) {
             has_mesh = true;
@@ -221,9 +258,7 @@ int export_static(WAD_BUILD* build, int slot, const char* project) {
                 !append_mesh(build, words.data(), words.size()))
                 return 0;
         } else if (point_exports.refused) {
-            show_fault("ERROR: The static mesh does not fit its words\n%s%s", project);
-            build->failed = true;
-            return 0;
+            return refuse_mesh_words(build, "The static mesh", project);
         }
         // No vertices at all: written as a static object without a mesh.
     }

@@ -96,4 +96,30 @@ TEST_F(BatchEndToEnd, ScriptFoldersAreFoundInAnyCase) {
     }
 }
 
+// A normal object with a vertex past what a word holds fails the batch build
+// with the point, the node and the project named, and the old WAD stays.
+TEST_F(BatchEndToEnd, AVertexPastAWordFailsTheBuildAndKeepsTheWad) {
+    build_project(0);
+    ASSERT_EQ(save_as("hero.prk"), 1);
+    write_text("objects.h", objects_h_text({"HERO", "LAST"}, {}));
+    write_text("game.was", "HERO:hero.prk\r\n");
+    PROGRAM_RUN good = run_program({"game.was"}, dir, tmp);
+    ASSERT_EQ(good.status, 0) << good.output;
+    const std::vector<uint8> wad = read_bytes(path("game.WAD"));
+    ASSERT_FALSE(wad.empty());
+
+    object_table[1].vertices[0].x = 60000.0 / scale_factor;
+    ASSERT_EQ(save_as("far.prk"), 1);
+    write_text("game.was", "HERO:far.prk\r\n");
+    PROGRAM_RUN far = run_program({"game.was"}, dir, tmp);
+    ASSERT_TRUE(far.finished) << far.output;
+    EXPECT_EQ(far.status, 1) << far.output;
+    EXPECT_NE(far.output.find("Object 1: a point lies at 60000, past what a word holds\n"), std::string::npos)
+        << far.output;
+    EXPECT_NE(far.output.find("ERROR: Node 1 (PART1) does not fit its words\nfar.prk\n"), std::string::npos)
+        << far.output;
+    EXPECT_TRUE(read_bytes(path("game.WAD")) == wad) << "the old WAD is kept";
+    EXPECT_EQ(private_folders(), 0);
+}
+
 }  // namespace

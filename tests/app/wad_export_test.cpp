@@ -145,6 +145,26 @@ TEST_F(WadExport, RecordLayoutInTheFile) {
     EXPECT_TRUE(reader_says_ok("game.WAD"));
 }
 
+// The WAD's radius words are the sphere's size: the same for a factor and a
+// scale of either sign.
+TEST_F(WadExport, RadiusWordsOfNegativeFactorsAndScales) {
+    std::vector<sint16> words;
+    for (double factor : {2.3, -2.3})
+        for (double scale : {3.0, -3.0}) {
+            make_project({{}, {}}, {map16});
+            object_table[1].radius_scale = factor;
+            model.scale_factor = scale;
+            save_project("sphere");
+            ASSERT_EQ(build_wad("game.was", {{"sphere", 3}}), 1) << boxes();
+            const std::vector<uint8_t> wad = read_bytes(path("game.WAD"));
+            const std::vector<size_t> at = block_offsets(wad);
+            words.push_back(le16(wad, at[3] + 4 + le32(wad, at[2] + 4 + 4) + 2 * 3));
+        }
+    ASSERT_EQ(words.size(), 4u);
+    EXPECT_GT(words[0], 1);
+    for (sint16 w : words) EXPECT_EQ(w, words[0]);
+}
+
 TEST_F(WadExport, NullNodesAndHiddenNodes) {
     NodeShape null_kind, flat, no_array, hidden, flatlit;
     null_kind.kind = KIND_NULL;
@@ -425,6 +445,58 @@ TEST_F(WadFailure, KilledDuringAssemblyLeavesTheOldOrTheNew) {
         write_bytes(path("game.WAD"), old_wad);
     }
     std::printf("a build takes %d ms; killed builds: %d left the old WAD, %d the new\n", took, old_seen, new_seen);
+}
+
+// A vertex word keeps the low 16 bits of the scaled coordinate, so one past
+// a word would be another point in the game: refused, naming the project
+// and the node, for normal objects as for static ones. One that fits is
+// written as it stands.
+TEST_F(WadFailure, VertexWordsPastAWordAreRefused) {
+    struct {
+        const char* what;
+        int slot;           // 10 and above: static
+        double x, scale;    // node 1's first vertex
+        int word;           // its word when the build goes through
+        const char* point;  // else the fault
+        const char* mesh;
+    } cases[] = {
+        {"normal past the top", 3, 20000, 3.0, 0, "Object 1: a point lies at 60000, past what a word holds",
+         "ERROR: Node 1 (N1) does not fit its words"},
+        {"normal past the bottom", 3, -32768.5, 1.0, 0, "Object 1: a point lies at -32769, past what a word holds",
+         "ERROR: Node 1 (N1) does not fit its words"},
+        {"normal past int32", 3, 1e12, 1.0, 0, "Object 1: a point lies at 2147483647, past what a word holds",
+         "ERROR: Node 1 (N1) does not fit its words"},
+        {"normal under a negative scale", 3, 20000, -3.0, 0,
+         "Object 1: a point lies at -60000, past what a word holds", "ERROR: Node 1 (N1) does not fit its words"},
+        {"static past the top", 12, 20000, 3.0, 0, "Object 1: a point lies at 60000, past what a word holds",
+         "ERROR: The static mesh does not fit its words"},
+        {"normal at the top", 3, 32767.4, 1.0, 32767, nullptr, nullptr},
+        {"normal at the bottom", 3, -10922.8, 3.0, -32768, nullptr, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        make_project({{}, {}}, {map16});
+        object_table[1].vertices[0].x = c.x;
+        model.scale_factor = c.scale;
+        save_project("far");
+        clear_box_log();
+        const int built = build_wad("game.was", {{"far", c.slot}});
+        if (c.point) {
+            EXPECT_EQ(built, 0);
+            EXPECT_TRUE(box_with({c.point})) << boxes();
+            EXPECT_TRUE(box_with({c.mesh, path("far.prk")})) << boxes();
+            expect_kept();
+            continue;
+        }
+        ASSERT_EQ(built, 1) << boxes();
+        const std::vector<uint8_t> wad = read_bytes(path("game.WAD"));
+        const std::vector<size_t> at = block_offsets(wad);
+        const uint32 pointer = le32(wad, at[2] + 4 + 4);
+        EXPECT_EQ(le16(wad, at[3] + 4 + pointer + 2 * 6), c.word);
+        // Back to the good WAD for the next case.
+        ASSERT_EQ(build_wad("game.was", {{"good", 0}}), 1) << boxes();
+        ASSERT_TRUE(read_bytes(path("game.WAD")) == old_wad);
+    }
 }
 
 TEST_F(WadFailure, ThePreviewSparesAProjectsTextureSection) {
