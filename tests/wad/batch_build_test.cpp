@@ -162,27 +162,27 @@ const QUIET_CASE quiet_cases[] = {
     {"a missing script", "", 1, "Create new wad 'game.was'?\n"},
 };
 
-class BatchNoDisplayCase : public BatchBuildTest,
-                           public ::testing::WithParamInterface<std::tuple<DISPLAY_CASE, QUIET_CASE>> {
-protected:
-    std::vector<std::string> environment(const DISPLAY_CASE& d) const {
-        const std::string number = std::to_string(dead_display_number());
-        std::vector<std::string> out;
-        for (std::string e : d.environment) {
-            for (size_t at; (at = e.find('@')) != std::string::npos;) e.replace(at, 1, number);
-            for (size_t at; (at = e.find('~')) != std::string::npos;) e.replace(at, 1, dir);
-            out.push_back(e);
-        }
-        return out;
+// The case's environment with the dead display's number and the folder filled in.
+std::vector<std::string> environment(const DISPLAY_CASE& d, const std::string& folder) {
+    const std::string number = std::to_string(dead_display_number());
+    std::vector<std::string> out;
+    for (std::string e : d.environment) {
+        for (size_t at; (at = e.find('@')) != std::string::npos;) e.replace(at, 1, number);
+        for (size_t at; (at = e.find('~')) != std::string::npos;) e.replace(at, 1, folder);
+        out.push_back(e);
     }
-};
+    return out;
+}
+
+class BatchNoDisplayCase : public BatchBuildTest,
+                           public ::testing::WithParamInterface<std::tuple<DISPLAY_CASE, QUIET_CASE>> {};
 
 TEST_P(BatchNoDisplayCase, OneThreadAndOnlyTheBuildsOwnWords) {
     const DISPLAY_CASE& d = std::get<0>(GetParam());
     const QUIET_CASE& c = std::get<1>(GetParam());
     SCOPED_TRACE(d.what);
     if (!c.script.empty()) write_text("game.was", c.script);
-    const std::vector<std::string> env = environment(d);
+    const std::vector<std::string> env = environment(d, dir);
     THREADS_SEEN seen;
     // A build is over in milliseconds: run again until the program was seen running.
     for (int attempt = 0; attempt < 5 && seen.looks == 0; attempt++) {
@@ -205,6 +205,20 @@ INSTANTIATE_TEST_SUITE_P(Table, BatchNoDisplayCase,
                              return case_name(std::get<0>(info.param).what) + "_" +
                                     case_name(std::get<1>(info.param).what);
                          });
+
+// Without a batch argument someone has to look: with no display that
+// answers, the start says so and ends with 1, whatever SDL said before.
+class InteractiveNoDisplayCase : public BatchBuildTest, public ::testing::WithParamInterface<DISPLAY_CASE> {};
+
+TEST_P(InteractiveNoDisplayCase, SaysItCannotMakeTheWindow) {
+    const DISPLAY_CASE& d = GetParam();
+    PROGRAM_RUN r = run_program({}, dir, tmp, 20000, 0, {}, environment(d, dir));
+    ASSERT_TRUE(r.finished) << r.output;
+    EXPECT_EQ(r.status, 1) << r.output;
+    EXPECT_NE(r.output.find("Unable To Create Window\n"), std::string::npos) << r.output;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, InteractiveNoDisplayCase, ::testing::ValuesIn(display_cases), NameFromWhat());
 
 // A display that answers still gets the window: the build runs on the
 // editor thread beside the window thread.
