@@ -207,15 +207,18 @@ INSTANTIATE_TEST_SUITE_P(Table, BatchNoDisplayCase,
                          });
 
 // Without a batch argument someone has to look: with no display that
-// answers, the start says so and ends with 1, whatever SDL said before.
+// answers, the start says so and ends with 1, whatever SDL said before, and
+// the editor never started: the last run's log is left alone.
 class InteractiveNoDisplayCase : public BatchBuildTest, public ::testing::WithParamInterface<DISPLAY_CASE> {};
 
 TEST_P(InteractiveNoDisplayCase, SaysItCannotMakeTheWindow) {
     const DISPLAY_CASE& d = GetParam();
+    write_text("kinetor.log", "the last run\n");
     PROGRAM_RUN r = run_program({}, dir, tmp, 20000, 0, {}, environment(d, dir));
     ASSERT_TRUE(r.finished) << r.output;
     EXPECT_EQ(r.status, 1) << r.output;
     EXPECT_NE(r.output.find("Unable To Create Window\n"), std::string::npos) << r.output;
+    EXPECT_EQ(text_of("kinetor.log"), "the last run\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, InteractiveNoDisplayCase, ::testing::ValuesIn(display_cases), NameFromWhat());
