@@ -725,15 +725,15 @@ static bool named_display_answers() {
 
 [[noreturn]] void platform_main(int argc, char** argv, EDITOR_ENTRY entry) {
     keep_freed_memory();
-    const bool batch = argc == 2, named = display_named() && named_display_answers();
+    const bool batch = argc == 2, display = display_named() && named_display_answers();
     init_frame_clock();
-    if (batch && !named) {
+    if (batch && !display) {
         // Nobody is there to look: the build runs on this thread with no
         // window, no SDL and no colour tick, and every box goes to stderr.
         unattended_run.store(true);
         end_process(entry(argc, argv));
     }
-    if (batch || !named) {
+    if (batch || !display) {
         // A batch build's boxes must know whether anyone can answer them, and
         // a start that will find no display leaves the last log alone: the
         // window first.
