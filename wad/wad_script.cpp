@@ -41,9 +41,9 @@ std::string at_line(const char* file, int line) {
 
 // A text file read a line at a time: only the line at hand is held, and of
 // it no more than the caller asks to keep, so a file of many lines costs no
-// more memory than its longest kept line. Lines end with LF, CR LF or CR (as
-// editors of old Macs saved them); a last line needs no end. A UTF-8 byte
-// order mark before the first line is no part of it.
+// more memory than its longest kept line. Lines end with LF, CR LF or a CR
+// alone (as some older editors save them); a last line needs no end. A UTF-8
+// byte order mark before the first line is no part of it.
 struct LINE_READER {
     const char* path = "";
     int fd = -1;
