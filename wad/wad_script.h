@@ -44,7 +44,8 @@ void reset_wad_script();
 
 // Fills table from "objects.h" in the current directory ("NAME:<Undefined>"
 // per name), sets wad_state's object version and normal slot count and
-// writes "objects.txt". The number of slots; 0 after a message naming the
+// writes "objects.txt". Lines are read as a script's are (LF, CR LF or CR;
+// a byte order mark skipped). The number of slots; 0 after a message naming the
 // file, the line and the fault (table and counts then unchanged): a name too
 // long for its entry or holding ':', more names than the table holds.
 int read_objects_h(SLOT_ENTRY* table);
