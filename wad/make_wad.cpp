@@ -77,6 +77,21 @@ void edit_slot(WAD_SCRIPT_STATE& ws, int k) {
     ws.changed = 1;
 }
 
+// A script that was there but gives no slot anything (empty, lower-case
+// names, the wrong file) would replace a good WAD with an empty one: the
+// build is refused, and nothing of the old WAD, SWD and preview changes.
+bool refuse_empty_script(const WAD_SCRIPT_STATE& ws) {
+    if (!ws.script_found || defined_slot_count(ws.slots, ws.slot_count) > 0) return false;
+    std::string text = "ERROR: WAD script " + printable_text(ws.script_path) + " defines no slot of objects.h";
+    if (ws.notes.unmatched_count > 0) {
+        char line[32];
+        std::snprintf(line, sizeof line, "\nline %d names no slot: ", int(ws.notes.line[0]));
+        text += line + printable_text(ws.notes.text[0]);
+    }
+    show_message(text.c_str());
+    return true;
+}
+
 enum { EDIT_ENDS = 0, EDIT_BUILDS = 1 };
 
 int edit_script(WAD_SCRIPT_STATE& ws) {
@@ -90,6 +105,8 @@ int edit_script(WAD_SCRIPT_STATE& ws) {
         }
         labels.restore();
         if (picked == -1) {
+            // Refused before the script is written: the file keeps its lines.
+            if (refuse_empty_script(ws)) return EDIT_ENDS;
             // Make Wad writes the script even when nothing changed.
             return write_wad_script(ws.script_path, ws.slots, ws.slot_count) ? EDIT_BUILDS : EDIT_ENDS;
         }
@@ -111,7 +128,7 @@ bool take_script_path(WAD_SCRIPT_STATE& ws) {
         return false;
     }
     if (!map_fixed_path(path_buffer, ws.script_path, sizeof ws.script_path, problem)) {
-        show_message(("ERROR: WAD script " + problem).c_str());
+        show_message(("ERROR: WAD script " + printable_text(problem.c_str())).c_str());
         return false;
     }
     return true;
@@ -124,6 +141,7 @@ int build_wad_from_script() {
     wad_state.last_project[0] = 0;
     if (!open_build_folder()) return 0;
     BUILD_FOLDER folder;
+    write_script_notes();  // the log is there now, created empty
     char path[PATH_CAPACITY];
     std::memcpy(path, ws.script_path, sizeof path);
     path[sizeof path - 1] = 0;
@@ -219,6 +237,8 @@ void show_exported_project() {
 int make_wad() {
     WAD_SCRIPT_STATE& ws = wad_script;
     ws.changed = 0;
+    ws.script_found = 0;
+    std::memset(&ws.notes, 0, sizeof ws.notes);
     if (!batch_mode && object_count != 0 &&
         system_request("Save Current Project Before Wadding?", 0, 0, 15) == 1)
         save_prk_set();
@@ -228,15 +248,20 @@ int make_wad() {
     if (!batch_mode && !file_request("Load WAD Script", ws.script_path)) return 0;
 
     std::string problem;
-    int r = read_wad_script(ws.script_path, ws.slots, ws.slot_count, problem);
+    int r = read_wad_script(ws.script_path, ws.slots, ws.slot_count, problem, &ws.notes);
     if (r == SCRIPT_FAILED) {
         show_message(("ERROR: " + problem).c_str());
         return 0;
     }
+    ws.script_found = r == SCRIPT_READ;
     if (r == SCRIPT_MISSING) {
-        const std::string question = "Create new wad '" + std::string(ws.script_path) + "'?";
+        // Unattended, the question is answered at once: say why it was asked.
+        const std::string path = printable_text(ws.script_path);
+        const std::string question =
+            (batch_mode ? path + " not found: " : std::string()) + "Create new wad '" + path + "'?";
         if (system_request(question.c_str(), 0, 0, 15) != 1) return 0;
     }
+    if (batch_mode && refuse_empty_script(ws)) return 0;
     if (!batch_mode && edit_script(ws) != EDIT_BUILDS) return 0;
     const int built = build_wad_from_script();
     if (!batch_mode) show_exported_project();

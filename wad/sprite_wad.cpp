@@ -21,6 +21,7 @@
 #include "textures/texture_page.h"
 #include "textures/texture_sheet.h"
 #include "wad/wad_build.h"
+#include "wad/wad_script.h"
 #include "winsys/files.h"
 #include "winsys/screen.h"
 
@@ -201,23 +202,30 @@ int cut_sprites() {
     return 1;
 }
 
-int load_sprite_project(const char* sheet_path) {
+int load_sprite_project(const char* sheet_path, std::string* problem) {
     char kept[PATH_CAPACITY];
     std::memcpy(kept, path_buffer, sizeof kept);
-    auto fail = [&]() {
+    std::string why;
+    auto fail = [&](const std::string& reason) {
         std::memcpy(path_buffer, kept, sizeof kept);
+        if (problem) *problem = reason;
         return 0;
     };
-    std::string problem;
     char mapped[PATH_CAPACITY];
-    if (!map_fixed_path(sheet_path, mapped, sizeof mapped, problem)) return fail();
+    if (!map_fixed_path(sheet_path, mapped, sizeof mapped, why)) return fail(printable_text(why.c_str()));
     std::memcpy(path_buffer, mapped, sizeof mapped);
-    if (!change_ext(path_buffer, "TGA")) return fail();
+    if (!change_ext(path_buffer, "TGA")) return fail("the sheet's TGA name is too long");
+    const std::string tga = printable_text(path_buffer);
     // The sheet's own TGA only: a PCX beside it is never converted here.
     std::vector<uint8> bytes;
-    if (read_section_file(path_buffer, bytes, problem) != SECTION_READ || bytes.empty()) return fail();
+    const int read = read_section_file(path_buffer, bytes, why);
+    if (read == SECTION_MISSING) return fail(tga + ": no such file");
+    if (read != SECTION_READ) return fail(printable_text(why.c_str()));
+    if (bytes.empty()) return fail(tga + ": the file is empty");
     std::unique_ptr<TEXTURE_BUILD> sheet(new TEXTURE_BUILD);
-    if (!stage_project_textures(bytes.data(), bytes.size(), tile_width, tile_height, *sheet, true)) return fail();
+    std::string refusal;
+    if (!stage_project_textures(bytes.data(), bytes.size(), tile_width, tile_height, *sheet, true, &refusal))
+        return fail(tga + ": " + (refusal.empty() ? "not loaded as a sheet" : refusal));
     commit_project_textures(*sheet, true);
     cut_sprites();
     return 1;
@@ -237,6 +245,13 @@ void show_sprite_optimisation() {
 
 // --- The sprite WAD ----------------------------------------------------------------
 
+void append_build_log(const char* text) {
+    if (FILE* f = std::fopen("stower.log", "a")) {
+        std::fputs(text, f);
+        std::fclose(f);
+    }
+}
+
 namespace {
 
 enum { SPRITE_PART_OBT, SPRITE_PART_S1A, SPRITE_PART_S3A, SPRITE_PARTS };
@@ -250,7 +265,7 @@ struct SPRITE_BUILD {
 
 void message_f(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void message_f(const char* format, ...) {
-    char line[PATH_CAPACITY + 200];
+    char line[PATH_CAPACITY * 5 + 200];
     va_list args;
     va_start(args, format);
     std::vsnprintf(line, sizeof line, format, args);
@@ -258,18 +273,7 @@ void message_f(const char* format, ...) {
     show_message(line);
 }
 
-void sprite_log(const char* text) {
-    if (FILE* f = std::fopen("stower.log", "a")) {
-        std::fputs(text, f);
-        std::fclose(f);
-    }
-}
-
-// The value of a slot entry: the text after its first ':' (null without one).
-const char* slot_value(const char* entry) {
-    const char* colon = static_cast<const char*>(std::memchr(entry, ':', SPRITE_SLOT_SIZE));
-    return colon ? colon + 1 : nullptr;
-}
+void sprite_log(const char* text) { append_build_log(text); }
 
 void remove_sprite_parts(SPRITE_BUILD& b) {
     for (int i = 0; i < SPRITE_PARTS; i++)
@@ -297,13 +301,30 @@ int read_part(const SPRITE_BUILD& b, int i, std::vector<uint8>& bytes) {
     return 0;
 }
 
-// One entry's sprites onto the parts: 1, or 0 after its message.
-int append_entry(SPRITE_BUILD& b, int slot, const SPRITE_ENTRY& e) {
+// One entry's sprites onto the parts: 1, or 0 after its message. line is
+// the slot's entry, asked the sprites it asked for.
+int append_entry(SPRITE_BUILD& b, int slot, const char* line, const SPRITE_ENTRY& e, sint32 asked) {
     const sint32 found = requested_count;
     const sint32 last = std::min(e.last, found - 1);
+    const std::string sheet = printable_text(e.path);
     if (e.first > last) {
-        message_f("Null Sprite %d In %s !", int(e.first), e.path);
+        message_f("Null Sprite %d In %s !", int(e.first), sheet.c_str());
         return 0;
+    }
+    const sint32 built = last - e.first + 1;
+    if (sint64(sprite_wad_state.sprite_count) + built > SPRITE_WAD_MAX) {
+        message_f("Too Many Sprites In Slot %d:\n%s\n(the sprite WAD numbers sprites 0 to %d; this entry's would "
+                  "end at sprite %d)",
+                  slot, printable_text(line).c_str(), SPRITE_WAD_MAX - 1,
+                  int(sprite_wad_state.sprite_count + built - 1));
+        return 0;
+    }
+    // The shorter run is built: the sheet ends where it ends.
+    if (built < asked) {
+        char note[SPRITE_SLOT_SIZE * 4 + 120];
+        std::snprintf(note, sizeof note, "Sprite slot %d %s: %d sprites asked for, %d built (the sheet has no more)\n",
+                      slot, printable_text(line).c_str(), int(asked), int(built));
+        sprite_log(note);
     }
     ByteWriter& seq = b.part[SPRITE_PART_OBT];
     seq.s32(slot);
@@ -312,7 +333,7 @@ int append_entry(SPRITE_BUILD& b, int slot, const SPRITE_ENTRY& e) {
     for (sint32 j = e.first; j <= last; j++) {
         const SPRITE_INFO& s = sprite_info[j];
         if (s.offset == TEXTURE_FREE) {
-            message_f("Null Sprite %d In %s !", int(j), e.path);
+            message_f("Null Sprite %d In %s !", int(j), sheet.c_str());
             return 0;
         }
         const int w = (s.u_max >> 8) + 1, h = (s.v_max >> 8) + 1;
@@ -327,7 +348,7 @@ int append_entry(SPRITE_BUILD& b, int slot, const SPRITE_ENTRY& e) {
         for (int y = 0; y < h; y++) {
             const sint64 at = page_to_rgb_address(s.offset + y * TEXTURE_PAGE_WIDTH);
             if (at < 0 || size_t(at) + size_t(w) * 3 > rgb_mirror.rgb.size()) {
-                message_f("Null Sprite %d In %s !", int(j), e.path);
+                message_f("Null Sprite %d In %s !", int(j), sheet.c_str());
                 return 0;
             }
             b.part[SPRITE_PART_S3A].bytes(rgb_mirror.rgb.data() + at, size_t(w) * 3);
@@ -354,29 +375,35 @@ int make_sprite_wad(char* script_path, char (*slots)[256], int slot_count, SAVE_
     // Every entry is read before anything is cut, so a bad one changes nothing.
     std::vector<int> sprite_slots;
     std::vector<SPRITE_ENTRY> entries;
+    std::vector<sint32> asked;
+    std::vector<std::string> lines;
     for (int i = 0; i < slot_count; i++) {
         char line[SPRITE_SLOT_SIZE + 1];
         std::snprintf(line, sizeof line, "%.*s", SPRITE_SLOT_SIZE - 1, slots[i]);
+        // The value after the first ':'; a line without one is no sprite slot.
         const char* value = slot_value(line);
-        if (!value || !is_sprite_slot(value)) continue;
+        if (!is_sprite_slot(value)) continue;
         SPRITE_ENTRY e;
         const char* why = nullptr;
         if (!parse_sprite_entry(value, e, &why)) {
-            char text[SPRITE_SLOT_SIZE + 200];
-            std::snprintf(text, sizeof text, "Bad Sprite Entry In Slot %d:\n%s\n(%s)", i, line, why);
+            char text[SPRITE_SLOT_SIZE * 4 + 200];
+            std::snprintf(text, sizeof text, "Bad Sprite Entry In Slot %d:\n%s\n(%s)", i, printable_text(line).c_str(),
+                          why);
             show_message(text);
             return finish(0);
         }
+        asked.push_back(e.last - e.first + 1);
         if (e.last >= SPRITE_ENTRY_MAX) {
-            char text[SPRITE_SLOT_SIZE + 200];
-            std::snprintf(text, sizeof text, "Too Many Sprites In Slot %d:\n%s\n(sprites 0 to %d are cut)", i, line,
-                          SPRITE_ENTRY_MAX - 1);
+            char text[SPRITE_SLOT_SIZE * 4 + 200];
+            std::snprintf(text, sizeof text, "Too Many Sprites In Slot %d:\n%s\n(sprites 0 to %d are cut)", i,
+                          printable_text(line).c_str(), SPRITE_ENTRY_MAX - 1);
             show_message(text);
             e.last = SPRITE_ENTRY_MAX - 1;
             if (e.first > e.last) e.first = e.last;
         }
         sprite_slots.push_back(i);
         entries.push_back(e);
+        lines.push_back(line);
     }
 
     if (!wad_state.build_folder[0]) {
@@ -397,11 +424,12 @@ int make_sprite_wad(char* script_path, char (*slots)[256], int slot_count, SAVE_
         show_status(status);
         const SPRITE_ENTRY& e = entries[n];
         requested_count = e.last + 1;  // cells 0 to last are cut
-        if (!load_sprite_project(e.path)) {
-            message_f("Cant Load Sprite Project %s !", e.path);
+        std::string why;
+        if (!load_sprite_project(e.path, &why)) {
+            message_f("Cant Load Sprite Project %s !\n%s", printable_text(e.path).c_str(), why.c_str());
             return finish(0);
         }
-        if (!append_entry(b, sprite_slots[n], e)) return finish(0);
+        if (!append_entry(b, sprite_slots[n], lines[n].c_str(), e, asked[n])) return finish(0);
     }
     for (int i = 0; i < SPRITE_PARTS; i++)
         if (!write_part(b, i)) return finish(0);
@@ -439,7 +467,7 @@ int make_sprite_wad(char* script_path, char (*slots)[256], int slot_count, SAVE_
     char swd_path[WAD_PATH_CAPACITY];
     std::snprintf(swd_path, sizeof swd_path, "%s", script_path);
     if (!change_ext(swd_path, "SWD", sizeof swd_path)) {
-        message_f("Cant Write Sprite WAD %s !", script_path);
+        message_f("Cant Write Sprite WAD %s !", printable_text(script_path).c_str());
         return finish(0);
     }
     // save_file keeps the old SWD whole when the new one cannot be written.

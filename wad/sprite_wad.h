@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 #include "platform/platform.h"
 
@@ -12,7 +13,9 @@ enum {
     SPRITE_STRUCT_SIZE = 16,
     SPRITE_SEQUENCE_SIZE = 8,
     SPRITE_SLOT_SIZE = 256,
-    SPRITE_ENTRY_MAX = 256  // sprites one entry can ask for (the sprite table's size)
+    SPRITE_ENTRY_MAX = 256,  // sprites one entry can ask for (the sprite table's size)
+    // A sequence names its first sprite by a signed word: sprites 0 to 32767.
+    SPRITE_WAD_MAX = 32768
 };
 
 // Builds the sprite WAD of the script's sprite slots in the open build folder
@@ -43,8 +46,10 @@ void reset_sprite_wad_state();
 inline sint32& requested_count = sprite_wad_state.requested_count;
 
 // Loads the sheet (its TGA, no PCX fallback) into the RGB mirror and cuts
-// the requested cells: 1 loaded, 0 not. The path buffer keeps the TGA path.
-int load_sprite_project(const char* sheet_path);
+// the requested cells: 1 loaded, 0 not (why in problem when asked for: the
+// TGA missing, empty, refused by the decoder, ...). The path buffer keeps
+// the TGA path.
+int load_sprite_project(const char* sheet_path, std::string* problem = nullptr);
 // Resets the sprite table and cuts cells 0 on until the requested count or
 // the first empty cell, which becomes the count. Always 1.
 int cut_sprites();
@@ -75,5 +80,8 @@ struct PACK_JOB;
 struct PAGE_SET;
 int pick_largest_sprite(PACK_JOB& job);
 int place_sprite(PACK_JOB& job, int i, PAGE_SET& set);
+// Appends text (whole lines) to the build's log, "stower.log".
+void append_build_log(const char* text);
+
 // The panel title over the info panel (hi-res screen only).
 void show_sprite_optimisation();

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -33,21 +34,24 @@ const char OBJECTS_H[] = "objects.h";
 const char OBJECTS_TXT[] = "z:\\vornk\\objects.txt";
 
 std::string at_line(const char* file, int line) {
-    char text[PATH_CAPACITY + 32];
-    std::snprintf(text, sizeof text, "%s line %d: ", file, line);
-    return text;
+    char text[32];
+    std::snprintf(text, sizeof text, " line %d: ", line);
+    return printable_text(file) + text;
 }
 
 // A text file read a line at a time: only the line at hand is held, and of
 // it no more than the caller asks to keep, so a file of many lines costs no
-// more memory than its longest kept line. LF, CR LF and a last line without
-// a line end.
+// more memory than its longest kept line. Lines end with LF, CR LF or a CR
+// alone (as some older editors save them); a last line needs no end. A UTF-8
+// byte order mark before the first line is no part of it.
 struct LINE_READER {
     const char* path = "";
     int fd = -1;
     std::vector<uint8> block;
     size_t at = 0, filled = 0;
     sint64 taken = 0;   // bytes of the file read so far
+    bool after_cr = false;  // the last line ended with a CR: an LF next is its end too
+    bool started = false;   // the start of the file was looked at for a byte order mark
     // The line at hand.
     std::string text;   // without its line end, cut to the kept length
     size_t length = 0;  // its whole length
@@ -63,7 +67,7 @@ struct LINE_READER {
 
 std::string file_fault(const char* path, int error) {
     const char* text = file_error_text(error);
-    return std::string(path) + ": " + (text ? text : "Unknown error");
+    return printable_text(path) + ": " + (text ? text : "Unknown error");
 }
 
 // Opens the file (found in any letter case) for reading line by line:
@@ -80,6 +84,32 @@ int open_lines(const char* path, LINE_READER& in, std::string& problem) {
     return SECTION_FAILED;
 }
 
+const uint8 BYTE_ORDER_MARK[3] = {0xEF, 0xBB, 0xBF};
+
+// More of the file into the block: 1, 0 at its end, -1 with problem set.
+int fill_block(LINE_READER& in, std::string& problem) {
+    for (;;) {
+        ssize_t n = read(in.fd, in.block.data(), in.block.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            problem = file_fault(in.path, errno);
+            return -1;
+        }
+        in.at = 0;
+        in.filled = size_t(n);
+        return n > 0 ? 1 : 0;
+    }
+}
+
+// The file ran past WAD_TEXT_FILE_LIMIT in the line numbered so: problem set.
+bool past_limit(const LINE_READER& in, int number, std::string& problem) {
+    if (in.taken <= WAD_TEXT_FILE_LIMIT) return false;
+    char text[64];
+    std::snprintf(text, sizeof text, "file too large (at most %d bytes)", int(WAD_TEXT_FILE_LIMIT));
+    problem = at_line(in.path, number) + text;
+    return true;
+}
+
 // The next line, of which at most keep characters are held: 1, 0 at the end
 // of the file, -1 with problem set (a read fault, or the file running past
 // WAD_TEXT_FILE_LIMIT, named at the line where it does).
@@ -88,47 +118,54 @@ int next_line(LINE_READER& in, size_t keep, std::string& problem) {
     in.length = 0;
     in.nul = false;
     bool any = false;
-    uint8 last = 0;
     for (;;) {
         if (in.at == in.filled) {
-            ssize_t n = read(in.fd, in.block.data(), in.block.size());
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0) {
-                problem = file_fault(in.path, errno);
-                return -1;
-            }
-            if (n == 0) {
+            const int r = fill_block(in, problem);
+            if (r < 0) return -1;
+            if (r == 0) {
                 if (!any) return 0;
                 break;
             }
-            in.at = 0;
-            in.filled = size_t(n);
+        }
+        if (!in.started) {
+            // A regular file's first read brings at least the mark's 3 bytes.
+            in.started = true;
+            if (in.filled >= sizeof BYTE_ORDER_MARK &&
+                std::memcmp(in.block.data(), BYTE_ORDER_MARK, sizeof BYTE_ORDER_MARK) == 0) {
+                in.at = sizeof BYTE_ORDER_MARK;
+                in.taken = sizeof BYTE_ORDER_MARK;
+                continue;
+            }
+        }
+        if (in.after_cr) {
+            in.after_cr = false;
+            if (in.block[in.at] == '\n') {
+                in.at++;
+                in.taken++;
+                // The LF belongs to the line its CR ended.
+                if (past_limit(in, in.number, problem)) return -1;
+                continue;
+            }
         }
         any = true;
         const uint8* start = in.block.data() + in.at;
         const size_t left = in.filled - in.at;
-        const uint8* lf = static_cast<const uint8*>(std::memchr(start, '\n', left));
-        const size_t piece = lf ? size_t(lf - start) : left;
+        size_t piece = 0;
+        while (piece < left && start[piece] != '\n' && start[piece] != '\r') piece++;
+        const bool ended = piece < left;
         if (in.text.size() < keep)
             in.text.append(reinterpret_cast<const char*>(start), std::min(piece, keep - in.text.size()));
         if (!in.nul && std::memchr(start, 0, piece)) in.nul = true;
-        if (piece) last = start[piece - 1];
         in.length += piece;
-        in.at += piece + (lf ? 1 : 0);
-        in.taken += sint64(piece + (lf ? 1 : 0));
-        if (in.taken > WAD_TEXT_FILE_LIMIT) {
-            char text[64];
-            std::snprintf(text, sizeof text, "file too large (at most %d bytes)", int(WAD_TEXT_FILE_LIMIT));
-            problem = at_line(in.path, in.number + 1) + text;
-            return -1;
+        in.at += piece + (ended ? 1 : 0);
+        in.taken += sint64(piece + (ended ? 1 : 0));
+        if (past_limit(in, in.number + 1, problem)) return -1;
+        if (ended) {
+            in.after_cr = start[piece] == '\r';
+            break;
         }
-        if (lf) break;
     }
     in.number++;
-    if (in.length > 0 && last == '\r') {
-        in.length--;
-        if (in.text.size() > in.length) in.text.pop_back();
-    }
     return 1;
 }
 
@@ -267,12 +304,13 @@ int parse_objects_h(LINE_READER& in, std::vector<SLOT_NAME>& names, sint32& vers
         }
         const std::string& name = found[k].name;
         if (name.size() + 1 + std::strlen(UNDEFINED_VALUE) >= SLOT_TEXT_SIZE) {
-            problem = at_line(OBJECTS_H, found[k].line) + "name too long: " + name.substr(0, 40) + "...";
+            problem = at_line(OBJECTS_H, found[k].line) + "name too long: " + printable_text(name.substr(0, 40).c_str()) +
+                      "...";
             return 0;
         }
         // A script line gives its slot the text after its first ':'.
         if (name.find(':') != std::string::npos) {
-            problem = at_line(OBJECTS_H, found[k].line) + "name holds a ':': " + name.substr(0, 40) +
+            problem = at_line(OBJECTS_H, found[k].line) + "name holds a ':': " + printable_text(name.substr(0, 40).c_str()) +
                       (name.size() > 40 ? "..." : "");
             return 0;
         }
@@ -344,7 +382,27 @@ int read_objects_h(SLOT_ENTRY* table) {
 
 // --- Scripts -------------------------------------------------------------------------
 
-int read_wad_script(const char* path, SLOT_ENTRY* table, int count, std::string& problem) {
+namespace {
+// A line that reads as a slot's: a name (letters, digits, '_') right before
+// its first ':'.
+bool names_a_slot(const std::string& line) {
+    const size_t colon = line.find(':');
+    if (colon == 0 || colon == std::string::npos) return false;
+    for (size_t k = 0; k < colon; k++)
+        if (!std::isalnum(uint8(line[k])) && line[k] != '_') return false;
+    return true;
+}
+
+void note_unmatched(SCRIPT_NOTES& notes, int number, const std::string& line) {
+    const int k = notes.unmatched_count++;
+    if (k >= SCRIPT_NOTE_CAPACITY) return;
+    notes.line[k] = number;
+    std::snprintf(notes.text[k], SLOT_TEXT_SIZE, "%s", line.c_str());
+}
+}  // namespace
+
+int read_wad_script(const char* path, SLOT_ENTRY* table, int count, std::string& problem, SCRIPT_NOTES* notes) {
+    if (notes) std::memset(notes, 0, sizeof *notes);
     LINE_READER in;
     int r = open_lines(path, in, problem);
     if (r == SECTION_MISSING) return SCRIPT_MISSING;
@@ -356,6 +414,7 @@ int read_wad_script(const char* path, SLOT_ENTRY* table, int count, std::string&
     // the index holds while the copy changes.
     std::unordered_map<std::string, int> entry_of;
     for (int e = count - 1; e >= 0; e--) entry_of[match_key(copy[e], std::strlen(copy[e]))] = e;
+    std::unique_ptr<SCRIPT_NOTES> noted(new SCRIPT_NOTES());
     while ((r = next_line(in, SLOT_TEXT_SIZE, problem)) > 0) {
         if (in.nul) {
             problem = at_line(path, in.number) + "NUL byte in the text";
@@ -365,7 +424,10 @@ int read_wad_script(const char* path, SLOT_ENTRY* table, int count, std::string&
         const std::string& line = in.text;
         if (line.find(':') == std::string::npos && in.length > line.size()) continue;
         auto found = entry_of.find(match_key(line.data(), line.size()));
-        if (found == entry_of.end()) continue;
+        if (found == entry_of.end()) {
+            if (names_a_slot(line)) note_unmatched(*noted, in.number, line);
+            continue;
+        }
         if (in.length >= SLOT_TEXT_SIZE) {
             char text[64];
             std::snprintf(text, sizeof text, "line too long (at most %d characters)", SLOT_TEXT_SIZE - 1);
@@ -383,14 +445,56 @@ int read_wad_script(const char* path, SLOT_ENTRY* table, int count, std::string&
         char mapped[PATH_CAPACITY];
         std::string why;
         if (named && !map_fixed_path(named, mapped, sizeof mapped, why)) {
-            problem = at_line(path, in.number) + why;
+            problem = at_line(path, in.number) + printable_text(why.c_str());
             return SCRIPT_FAILED;
         }
         std::memcpy(copy[found->second], line.c_str(), line.size() + 1);
     }
     if (r < 0) return SCRIPT_FAILED;
     if (count > 0) std::memcpy(table, copy.get(), sizeof(SLOT_ENTRY) * size_t(count));
+    if (notes) *notes = *noted;
     return SCRIPT_READ;
+}
+
+int defined_slot_count(const SLOT_ENTRY* table, int count) {
+    int defined = 0;
+    for (int k = 0; k < count; k++)
+        if (slot_defined(table[k])) defined++;
+    return defined;
+}
+
+void write_script_notes() {
+    const WAD_SCRIPT_STATE& ws = wad_script;
+    const SCRIPT_NOTES& notes = ws.notes;
+    const std::string script = printable_text(ws.script_path);
+    const int kept = std::min(notes.unmatched_count, sint32(SCRIPT_NOTE_CAPACITY));
+    for (int k = 0; k < kept; k++) {
+        char number[32];
+        std::snprintf(number, sizeof number, " line %d", int(notes.line[k]));
+        append_build_log((script + number + " matches no slot of objects.h, ignored: " +
+                          printable_text(notes.text[k]) + "\n").c_str());
+    }
+    if (notes.unmatched_count > kept) {
+        char more[96];
+        std::snprintf(more, sizeof more, ": %d more lines match no slot of objects.h, ignored\n",
+                      int(notes.unmatched_count - kept));
+        append_build_log((script + more).c_str());
+    }
+}
+
+std::string printable_text(const char* text) {
+    std::string out;
+    for (const char* p = text; *p; p++) {
+        const uint8 c = uint8(*p);
+        if (c >= 32 && c != 127) {
+            out += char(c);
+            continue;
+        }
+        char code[8];
+        std::snprintf(code, sizeof code, "\\x%02X", unsigned(c));
+        out += code;
+    }
+    return out;
 }
 
 std::string script_text(const SLOT_ENTRY* table, int count) {

@@ -272,7 +272,7 @@ TEST_F(BatchMakeWadTest, AsksNothingButTheCreateQuestion) {
     std::strcpy(path_buffer, "new.was");
     EXPECT_EQ(run(), 0);  // unattended: the question is answered Cancel
     ASSERT_EQ(box_log().size(), 1u);
-    EXPECT_EQ(box_log()[0], "Create new wad 'new.was'?");
+    EXPECT_EQ(box_log()[0], "new.was not found: Create new wad 'new.was'?");
     object_count = 0;
 }
 
@@ -341,12 +341,59 @@ TEST_P(BuildFailTest, ResultZeroModesRestoredNoFolderOldWadKept) {
 
 INSTANTIATE_TEST_SUITE_P(Table, BuildFailTest, ::testing::ValuesIn(build_fails), NameFromWhat());
 
-TEST_F(MakeWadTest, EmptyBuildWritesTheWadAndSaysSo) {
-    write_text("x.was", "");
+// A new script (the "Create new wad" answer) builds the empty WAD.
+TEST_F(MakeWadTest, NewScriptBuildsTheEmptyWadAndSaysSo) {
     headless_dialog_answer("x.was");
-    script_list_cancel();
+    box_script_answer(1);  // Create new wad
+    script_list_cancel();  // Make Wad
     EXPECT_EQ(run(), 1);
     EXPECT_EQ(box_log().back(), "Wad file created");
     EXPECT_TRUE(std::ifstream("x.WAD").good());
     EXPECT_TRUE(std::ifstream("x.SWD").good());
+}
+
+// An existing script that defines no slot builds nothing at Make Wad: the
+// old WAD stays, and the script keeps its lines (it is not rewritten).
+struct EMPTY_SCRIPT {
+    const char* what;
+    std::string script;
+    const char* message;
+};
+
+const EMPTY_SCRIPT empty_scripts[] = {
+    {"empty", "", "ERROR: WAD script x.was defines no slot of objects.h"},
+    {"only other text", "notes\n\n", "ERROR: WAD script x.was defines no slot of objects.h"},
+    {"lower-case names", "notes\ncrate:crate.prk\n",
+     "ERROR: WAD script x.was defines no slot of objects.h\nline 2 names no slot: crate:crate.prk"},
+};
+
+class EmptyScriptTest : public MakeWadTest, public ::testing::WithParamInterface<EMPTY_SCRIPT> {};
+
+TEST_P(EmptyScriptTest, MakeWadBuildsNothingAndKeepsTheScript) {
+    const EMPTY_SCRIPT& c = GetParam();
+    write_text("x.was", c.script);
+    write_text("x.WAD", "old wad");
+    headless_dialog_answer("x.was");
+    script_list_cancel();  // Make Wad
+    EXPECT_EQ(run(), 0) << c.what;
+    EXPECT_EQ(box_log().back(), c.message) << c.what;
+    EXPECT_FALSE(asked("Wad file created")) << c.what;
+    EXPECT_EQ(text_of("x.WAD"), "old wad") << c.what;
+    EXPECT_EQ(text_of("x.was"), c.script) << c.what;
+    EXPECT_FALSE(std::ifstream("x.SWD").good()) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, EmptyScriptTest, ::testing::ValuesIn(empty_scripts), NameFromWhat());
+
+// An empty script given a slot in the editor builds as any other.
+TEST_F(MakeWadTest, EmptyScriptGivenASlotIsBuilt) {
+    write_text("x.was", "");
+    headless_dialog_answer("x.was");
+    script_list_pick(0);  // CRATE
+    headless_dialog_answer("crate.prk");
+    script_list_cancel();  // Make Wad
+    EXPECT_EQ(run(), 0);   // crate.prk is not there
+    EXPECT_FALSE(asked("ERROR: WAD script x.was defines no slot of objects.h"));
+    EXPECT_EQ(box_log().back(), "Error Creating WAD!!!");
+    EXPECT_EQ(text_of("x.was"), "CRATE:crate.prk\r\n");
 }

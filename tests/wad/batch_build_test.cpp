@@ -11,7 +11,9 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstring>
 #include <fstream>
+#include <iterator>
 #include <tuple>
 
 #include "wad/program_run.h"
@@ -57,7 +59,7 @@ struct FAIL_CASE {
 
 const FAIL_CASE fail_cases[] = {
     {"empty argument", "", "", "ERROR: No WAD script named: give the script's path as the one argument"},
-    {"missing script", "none.was", "", "Create new wad 'none.was'?"},
+    {"missing script", "none.was", "", "none.was not found: Create new wad 'none.was'?"},
     {"bad line", "game.was", "CRATE:crate.prk\r\nROBOT:c:\\art\\robot.prk\r\n",
      "ERROR: game.was line 2: No such folder here: c:\\art\\robot.prk"},
     {"a project that fails to load", "game.was", "CRATE:missing.prk\r\n", "Error Creating WAD!!!"},
@@ -158,8 +160,8 @@ struct QUIET_CASE {
 };
 
 const QUIET_CASE quiet_cases[] = {
-    {"a build of undefined slots", "\r\n", 0, ""},
-    {"a missing script", "", 1, "Create new wad 'game.was'?\n"},
+    {"a build of a sprite slot", "CRATE:SPRITE0 TO SPRITE1 fire.tga\r\n", 0, ""},
+    {"a missing script", "", 1, "game.was not found: Create new wad 'game.was'?\n"},
 };
 
 // The case's environment with the dead display's number and the folder filled in.
@@ -182,6 +184,7 @@ TEST_P(BatchNoDisplayCase, OneThreadAndOnlyTheBuildsOwnWords) {
     const QUIET_CASE& c = std::get<1>(GetParam());
     SCOPED_TRACE(d.what);
     if (!c.script.empty()) write_text("game.was", c.script);
+    write_sprite_sheet(path("fire.tga"));
     const std::vector<std::string> env = environment(d, dir);
     THREADS_SEEN seen;
     // A build is over in milliseconds: run again until the program was seen running.
@@ -229,7 +232,8 @@ TEST_F(BatchBuildTest, ADisplayThatAnswersOpensTheWindow) {
     PRIVATE_XVFB server;
     std::string why_not;
     if (!start_private_xvfb(server, why_not)) GTEST_SKIP() << why_not;
-    write_text("game.was", "\r\n");
+    write_text("game.was", "CRATE:SPRITE0 TO SPRITE1 fire.tga\r\n");
+    write_sprite_sheet(path("fire.tga"));
     THREADS_SEEN seen;
     PROGRAM_RUN r = run_program({"game.was"}, dir, tmp, 60000, 0, [&](pid_t pid) { look_at_threads(pid, seen); },
                                 {"DISPLAY=" + server.display});
@@ -240,5 +244,141 @@ TEST_F(BatchBuildTest, ADisplayThatAnswersOpensTheWindow) {
     EXPECT_GE(seen.most, 2u) << seen.names;
     EXPECT_TRUE(std::ifstream(path("game.WAD")).good());
 }
+
+// --- Scripts that define nothing ----------------------------------------------------
+
+std::string file_text(const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// An existing script that gives no slot anything would have replaced a good
+// WAD with an empty one: the build is refused, and the WAD, the SWD, the
+// preview and the last build's log stay byte for byte.
+struct EMPTY_CASE {
+    const char* what;
+    const char* argument;
+    const char* script;  // written to the argument; null: the file is there already
+    const char* hint;    // the message's second line, "" for none
+};
+
+const EMPTY_CASE empty_cases[] = {
+    {"an empty script", "game.was", "", ""},
+    {"only other text", "game.was", "; the game's objects\r\nnone yet\r\n\r\n", ""},
+    {"lower-case names", "game.was", "; sprites\r\ncrate:SPRITE0 fire.tga\r\nrobot:SPRITE1 fire.tga\r\n",
+     "\nline 2 names no slot: crate:SPRITE0 fire.tga"},
+    {"objects.h passed as the script", "objects.h", nullptr, ""},
+    {"undefined slots only", "game.was", "CRATE:<Undefined>\r\nROBOT:<Undefined>\r\n", ""},
+};
+
+class BatchEmptyScriptTest : public BatchBuildTest, public ::testing::WithParamInterface<EMPTY_CASE> {};
+
+TEST_P(BatchEmptyScriptTest, FailsNamingTheScriptAndKeepsWhatWasBuilt) {
+    const EMPTY_CASE& c = GetParam();
+    write_sprite_sheet(path("fire.tga"));
+    // A good build first, of a script of the argument's name.
+    std::string base = c.argument;
+    base.resize(base.find('.'));
+    write_text(base + ".was", "CRATE:SPRITE0 TO SPRITE1 fire.tga\r\nTREE:SPRITE0 fire.tga\r\n");
+    PROGRAM_RUN good = run(base + ".was");
+    ASSERT_EQ(good.status, 0) << c.what << "\n" << good.output;
+    const char* const built[] = {".WAD", ".SWD", ".TGA"};
+    std::string before[3];
+    for (int k = 0; k < 3; k++) {
+        before[k] = file_text(path(base + built[k]));
+        ASSERT_FALSE(before[k].empty()) << c.what << built[k];
+    }
+    const std::string log = file_text(path("stower.log"));
+
+    if (c.script) write_text(c.argument, c.script);
+    const std::string script = file_text(path(c.argument));
+    PROGRAM_RUN r = run(c.argument);
+    ASSERT_TRUE(r.finished) << c.what;
+    EXPECT_EQ(r.status, 1) << c.what;
+    EXPECT_EQ(r.output, "ERROR: WAD script " + std::string(c.argument) + " defines no slot of objects.h" + c.hint + "\n")
+        << c.what;
+    for (int k = 0; k < 3; k++) EXPECT_EQ(file_text(path(base + built[k])), before[k]) << c.what << built[k];
+    EXPECT_EQ(file_text(path("stower.log")), log) << c.what;
+    EXPECT_EQ(file_text(path(c.argument)), script) << c.what;
+    EXPECT_TRUE(left_folders().empty()) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, BatchEmptyScriptTest, ::testing::ValuesIn(empty_cases), NameFromWhat());
+
+// A script that does not exist yet still builds the empty WAD once the
+// question is answered Okay (as the editor does): only an existing script
+// is refused. Batch answers Cancel, so it builds nothing.
+TEST_F(BatchBuildTest, MissingScriptSaysNotFoundAndBuildsNothing) {
+    PROGRAM_RUN r = run("new.was");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.output, "new.was not found: Create new wad 'new.was'?\n");
+    EXPECT_FALSE(std::ifstream(path("new.WAD")).good());
+}
+
+// Lines that look like a slot's but name none are ignored and listed in the
+// build's log with their line numbers.
+TEST_F(BatchBuildTest, UnmatchedNameLinesAreListedInTheLog) {
+    write_sprite_sheet(path("fire.tga"));
+    write_text("game.was", "crate:SPRITE0 fire.tga\r\nCRATE:SPRITE0 TO SPRITE1 fire.tga\r\n; notes: none\r\n"
+                           "GONE_SLOT:gone.prk\r\n");
+    PROGRAM_RUN r = run("game.was");
+    ASSERT_EQ(r.status, 0) << r.output;
+    const std::string log = file_text(path("stower.log"));
+    EXPECT_EQ(log.find("game.was line 1 matches no slot of objects.h, ignored: crate:SPRITE0 fire.tga\n"), 0u) << log;
+    EXPECT_NE(log.find("game.was line 4 matches no slot of objects.h, ignored: GONE_SLOT:gone.prk\n"), std::string::npos)
+        << log;
+    EXPECT_EQ(log.find("line 3"), std::string::npos) << log;
+}
+
+// --- What the messages print ---------------------------------------------------------
+
+// Nothing the program writes holds a control character but its line ends.
+bool only_printable_lines(const std::string& text) {
+    for (char ch : text)
+        if ((uint8_t(ch) < 32 && ch != '\n') || ch == 127) return false;
+    return true;
+}
+
+struct PRINT_CASE {
+    const char* what;
+    std::string argument;
+    std::string script;  // written to game.was when not empty
+    int status;
+    std::string output;
+};
+
+const PRINT_CASE print_cases[] = {
+    {"a script with CR line ends builds", "game.was", "CRATE:SPRITE0 TO SPRITE1 fire.tga\rTREE:SPRITE0 fire.tga\r", 0,
+     ""},
+    {"a sheet named in a script with CR line ends", "game.was", "CRATE:SPRITE0 fire.tga\rTREE:SPRITE0 gone.tga\r", 1,
+     "Cant Load Sprite Project gone.tga !\ngone.TGA: no such file\nERROR: Whilst Making Sprite WAD\n"},
+    {"control characters in the script's name", "ga\x1bme\r.was", "", 1,
+     "ga\\x1Bme\\x0D.was not found: Create new wad 'ga\\x1Bme\\x0D.was'?\n"},
+    {"control characters in another drive's name", "q:\\ga\tme.was", "", 1,
+     "ERROR: WAD script No such folder here: q:\\ga\\x09me.was\n"},
+};
+
+class BatchPrintTest : public BatchBuildTest, public ::testing::WithParamInterface<PRINT_CASE> {};
+
+TEST_P(BatchPrintTest, MessagesShowNoControlCharacters) {
+    const PRINT_CASE& c = GetParam();
+    write_sprite_sheet(path("fire.tga"));
+    if (!c.script.empty()) write_text("game.was", c.script);
+    PROGRAM_RUN r = run(c.argument);
+    ASSERT_TRUE(r.finished) << c.what;
+    EXPECT_EQ(r.status, c.status) << c.what << "\n" << r.output;
+    EXPECT_EQ(r.output, c.output) << c.what;
+    EXPECT_TRUE(only_printable_lines(r.output)) << c.what;
+    if (c.status == 0) {
+        // Both lines were slots: the SWD holds two sequences.
+        const std::string swd = file_text(path("game.SWD"));
+        ASSERT_GE(swd.size(), 4u) << c.what;
+        uint32_t sequences = 0;
+        std::memcpy(&sequences, swd.data() + swd.size() - 2 * 8 - 4, 4);
+        EXPECT_EQ(sequences, 2u) << c.what;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, BatchPrintTest, ::testing::ValuesIn(print_cases), NameFromWhat());
 
 }  // namespace

@@ -58,6 +58,20 @@ TEST_F(MergeWadTest, DefaultsReplaceTheirSlotsOthersKeptAndTheLogInOrder) {
     EXPECT_EQ(text_of("objects.txt").substr(0, 13), "OBJECTS v.7\r\n");
 }
 
+// Scripts saved with a UTF-8 byte order mark: the first lines count, and
+// the backup keeps the script's bytes as they were.
+TEST_F(MergeWadTest, ByteOrderMarksBeforeEitherScriptKeepTheirFirstLines) {
+    write_text("default.was", "\xEF\xBB\xBFTREE:tree.prk\r\n");
+    const std::string script = "\xEF\xBB\xBFROBOT:robot.prk\r\n";
+    write_text("game.was", script);
+    headless_dialog_answer("default.was");
+    headless_dialog_answer("game.was");
+    merge_default_wad();
+    EXPECT_EQ(boxes(), std::vector<std::string>{"WAD Script Defaults Updated"});
+    EXPECT_EQ(text_of("game.was"), "ROBOT:robot.prk\r\nTREE:tree.prk\r\n");
+    EXPECT_EQ(text_of("game.BAK"), script);
+}
+
 TEST_F(MergeWadTest, EqualDefaultStillCountsAsAChange) {
     write_text("default.was", "CRATE:c.prk\n");
     write_text("game.was", "CRATE:c.prk\n");

@@ -34,9 +34,16 @@ std::string crlf(const std::string& s) {
     return out;
 }
 
+std::string cr_only(std::string s) {
+    for (char& c : s)
+        if (c == '\n') c = '\r';
+    return s;
+}
+
 const SLOTS_CASE slot_cases[] = {
     {"last object token dropped, statics kept", LF_FILE, {"P", "Q", "R", "S1", "S2"}, 3, 12},
     {"CR LF reads as LF", crlf(LF_FILE), {"P", "Q", "R", "S1", "S2"}, 3, 12},
+    {"CR alone reads as LF", cr_only(LF_FILE), {"P", "Q", "R", "S1", "S2"}, 3, 12},
     {"no final line end",
      "OBJECT_VERSION 3\nobject_types\nA\nB\n};\nstatic_types\nC", {"A", "C"}, 1, 3},
     {"a lone brace under the keyword line is a slot",

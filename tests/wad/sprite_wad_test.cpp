@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <array>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -348,12 +349,13 @@ TEST_F(SpriteWadTest, FailuresKeepTheOldSwdAndLeaveNoFolder) {
     write_text(path("gone.pcx"), "not a sheet");
     const FailureCase cases[] = {
         {"missing sheet (a PCX beside it is not converted)", {"SPRITE0 a.tga", "SPRITE0 gone.tga"},
-         "Cant Load Sprite Project gone.tga !"},
+         "Cant Load Sprite Project gone.tga !\ngone.TGA: no such file"},
         {"bad entry", {"SPRITE0 a.tga", "SPRITE5 TO SPRITE2 a.tga"},
          "Bad Sprite Entry In Slot 1:\nS1:SPRITE5 TO SPRITE2 a.tga\n(the last sprite comes before the first)"},
         {"no number", {"SPRITEX a.tga"}, "Bad Sprite Entry In Slot 0:\nS0:SPRITEX a.tga\n(no sprite number after SPRITE)"},
         {"no path", {"SPRITE0"}, "Bad Sprite Entry In Slot 0:\nS0:SPRITE0\n(no sheet path)"},
-        {"another drive", {"SPRITE0 c:\\art\\a.tga"}, "Cant Load Sprite Project c:\\art\\a.tga !"},
+        {"another drive", {"SPRITE0 c:\\art\\a.tga"},
+         "Cant Load Sprite Project c:\\art\\a.tga !\nNo such folder here: c:\\art\\a.tga"},
     };
     const std::vector<uint8> old = {9, 8, 7, 6};
     for (const FailureCase& c : cases) {
@@ -384,6 +386,96 @@ TEST_F(SpriteWadTest, CountsAboveTheTableAreCapped) {
     SWD s = read_swd(read_bytes(path("game.SWD")));
     ASSERT_EQ(s.sequences.size(), 1u);
     EXPECT_EQ(s.sequences[0].count, -1);
+}
+
+// A sheet that cannot be loaded: the message says why, in the load's own words.
+struct LoadCase {
+    const char* what;
+    const char* entry;
+    const char* box;
+};
+
+TEST_F(SpriteWadTest, UnloadableSheetsSayWhy) {
+    Sheet a(64);
+    a.block(0, 0, 3, 0, 3);
+    save_sheet("a.tga", a);
+    std::vector<uint8> whole = read_bytes(path("a.tga"));
+    write_bytes(path("cut.tga"), std::vector<uint8>(whole.begin(), whole.begin() + long(whole.size() / 2)));
+    write_text(path("words.tga"), "these are words, not texels");
+    write_text(path("empty.tga"), "");
+    ASSERT_EQ(mkdir(path("folder.tga").c_str(), 0700), 0);
+    const LoadCase cases[] = {
+        {"missing", "SPRITE0 gone.tga", "Cant Load Sprite Project gone.tga !\ngone.TGA: no such file"},
+        {"truncated", "SPRITE0 cut.tga",
+         "Cant Load Sprite Project cut.tga !\ncut.TGA: TGA data is truncated (24585 of 49170 bytes)"},
+        {"not a sheet", "SPRITE0 words.tga",
+         "Cant Load Sprite Project words.tga !\nwords.TGA: TGA image type 101 is not supported"},
+        {"empty", "SPRITE0 empty.tga", "Cant Load Sprite Project empty.tga !\nempty.TGA: the file is empty"},
+        {"a folder", "SPRITE0 folder.tga", "Cant Load Sprite Project folder.tga !\nfolder.TGA: Is a directory"},
+        {"control characters in the name", "SPRITE0 g\x1bone\x7f.tga",
+         "Cant Load Sprite Project g\\x1Bone\\x7F.tga !\ng\\x1Bone\\x7F.TGA: no such file"},
+    };
+    const std::vector<uint8> old = {9, 8, 7, 6};
+    for (const LoadCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        write_bytes(path("game.SWD"), old);
+        clear_box_log();
+        set_slots({"SPRITE0 a.tga", c.entry});
+        EXPECT_EQ(build(), 0);
+        EXPECT_EQ(last_box(), c.box);
+        EXPECT_EQ(read_bytes(path("game.SWD")), old);
+        EXPECT_EQ(leftover_folders(), 0);
+    }
+}
+
+// An entry that asks for more sprites than its sheet holds builds the
+// shorter run; the log says so, entry by entry.
+TEST_F(SpriteWadTest, ShortfallIsNotedInTheLog) {
+    Sheet a(128);
+    for (int c = 0; c < 5; c++) a.block(c, 0, 3, 0, 3, c);  // cells 0 to 4
+    save_sheet("a.tga", a);
+    set_slots({"SPRITE0 TO SPRITE7 a.tga", "SPRITE0 TO SPRITE4 a.tga", "", "SPRITE1 TO SPRITE300 a.tga"});
+    ASSERT_EQ(build(), 1) << last_box();
+    SWD s = read_swd(read_bytes(path("game.SWD")));
+    ASSERT_EQ(s.sequences.size(), 3u);
+    EXPECT_EQ(s.sequences[0].count, -5);
+    EXPECT_EQ(s.sequences[1].count, -5);
+    EXPECT_EQ(s.sequences[2].count, -4);
+    const std::vector<uint8> log = read_bytes(path("stower.log"));
+    const std::string text(log.begin(), log.end());
+    EXPECT_NE(text.find("Sprite slot 0 S0:SPRITE0 TO SPRITE7 a.tga: 8 sprites asked for, 5 built (the sheet has no "
+                        "more)\n"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("Sprite slot 3 S3:SPRITE1 TO SPRITE300 a.tga: 300 sprites asked for, 4 built (the sheet has "
+                        "no more)\n"),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(text.find("Sprite slot 1 "), std::string::npos) << text;  // it got what it asked for
+}
+
+// A sequence names its first sprite by a signed word, so the SWD holds
+// sprites 0 to 32767: a build past them fails instead of wrapping.
+TEST_F(SpriteWadTest, SpritesPastWhatTheSequenceWordNumbersFailTheBuild) {
+    Sheet big(64 * 64);  // 256 cells of one texel each
+    for (int c = 0; c < 256; c++) big.block(c, 0, 0, 0, 0, c);
+    save_sheet("big.tga", big);
+    const int full = SPRITE_WAD_MAX / 256;  // entries that fill the numbers exactly
+    // The entries before the last take sprites 0 to 32767 and pass; the
+    // last is refused.
+    std::vector<std::string> slots(size_t(full) + 1, "SPRITE0 TO SPRITE255 big.tga");
+    const std::vector<uint8> old = {1, 2, 3};
+    write_bytes(path("game.SWD"), old);
+    set_slots(slots);
+    EXPECT_EQ(build(), 0);
+    char want[200];
+    std::snprintf(want, sizeof want,
+                  "Too Many Sprites In Slot %d:\nS%d:SPRITE0 TO SPRITE255 big.tga\n(the sprite WAD numbers sprites 0 "
+                  "to 32767; this entry's would end at sprite %d)",
+                  full, full, (full + 1) * 256 - 1);
+    EXPECT_EQ(last_box(), want);
+    EXPECT_EQ(read_bytes(path("game.SWD")), old);
+    EXPECT_EQ(leftover_folders(), 0);
 }
 
 }  // namespace

@@ -52,6 +52,11 @@ const READ_CASE read_cases[] = {
     {"a long line whose ':' lies past a slot line's length", {"A"}, std::string(300, 'A') + ":x.prk\n",
      {"A:<Undefined>"}},
     {"an empty script", {"A"}, "", {"A:<Undefined>"}},
+    {"CR line ends", {"A", "B"}, "A:a.prk\rB:b.prk\r", {"A:a.prk", "B:b.prk"}},
+    {"CR CR LF ends a line and an empty one", {"A", "B"}, "A:a.prk\r\r\nB:b.prk", {"A:a.prk", "B:b.prk"}},
+    {"a CR LF split between the reader's blocks", {"A", "B"},
+     std::string(65535, ';') + "\r\nA:a.prk\r\nB:b.prk\r\n", {"A:a.prk", "B:b.prk"}},
+    {"a byte order mark inside a line is text", {"A"}, "A:\xEF\xBB\xBF" "a.prk\n", {"A:\xEF\xBB\xBF" "a.prk"}},
 };
 
 class ScriptReadTest : public WadScriptTest, public ::testing::WithParamInterface<READ_CASE> {};
@@ -67,6 +72,98 @@ TEST_P(ScriptReadTest, Lines) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ScriptReadTest, ::testing::ValuesIn(read_cases), NameFromWhat());
+
+// A UTF-8 byte order mark, as some editors save it, before the script or
+// objects.h: the first line is read as if it were not there.
+struct BOM_CASE {
+    const char* what;
+    bool objects_bom, script_bom;
+    const char* eol;
+};
+
+const BOM_CASE bom_cases[] = {
+    {"a mark before the script", false, true, "\n"},
+    {"a mark before objects.h", true, false, "\n"},
+    {"a mark before both", true, true, "\n"},
+    {"a mark before both with CR LF lines", true, true, "\r\n"},
+};
+
+const char BOM[] = "\xEF\xBB\xBF";
+
+class BomTest : public WadScriptTest, public ::testing::WithParamInterface<BOM_CASE> {};
+
+TEST_P(BomTest, FirstLinesSlotIsTaken) {
+    const BOM_CASE& c = GetParam();
+    const std::string eol = c.eol;
+    write_text("objects.h", std::string(c.objects_bom ? BOM : "") +
+                                objects_h_text({"CRATE", "ROBOT", "LAST"}, {"TREE"}, 5, c.eol));
+    ASSERT_EQ(read_objects_h(wad_script.slots), 3) << c.what;
+    EXPECT_EQ(wad_state.object_version, 5) << c.what;
+    EXPECT_EQ(wad_state.normal_slot_count, 2) << c.what;
+    write_text("x.was", std::string(c.script_bom ? BOM : "") + "CRATE:crate.prk" + eol + "TREE:tree.prk" + eol);
+    std::string problem;
+    SCRIPT_NOTES notes;
+    ASSERT_EQ(read_wad_script("x.was", wad_script.slots, 3, problem, &notes), SCRIPT_READ) << c.what << problem;
+    EXPECT_EQ(slot(0), "CRATE:crate.prk") << c.what;
+    EXPECT_EQ(slot(1), "ROBOT:<Undefined>") << c.what;
+    EXPECT_EQ(slot(2), "TREE:tree.prk") << c.what;
+    EXPECT_EQ(notes.unmatched_count, 0) << c.what;
+    // The slot names are written back without the mark.
+    EXPECT_EQ(text_of("objects.txt").rfind("OBJECTS v.5\r\n    CRATE:<Undefined>\r\n", 0), 0u) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, BomTest, ::testing::ValuesIn(bom_cases), NameFromWhat());
+
+// The lines that look like a slot's but name none stay ignored and are
+// noted with their line numbers, for the build's log.
+TEST_F(WadScriptTest, UnmatchedNameLinesAreNotedWithTheirLineNumbers) {
+    int count = load_slots({"CRATE", "ROBOT"});
+    write_text("x.was", "; the game's objects: all of them\r\n"  // no name before its ':'
+                        "crate:crate.prk\r\n"
+                        "CRATE:c.prk\r\n"
+                        "NOT_A_SLOT:x.prk\r"                        // a CR alone ends a line
+                        "\r\n"
+                        "ROBOT\r\n"                                // no ':'
+                        ":alone\r\n"
+                        "z:\\vornk\\robot.prk\r\n"
+                        + std::string(65535 - 100, '-') + "\r\nRobot:r.prk\n");
+    std::string problem;
+    SCRIPT_NOTES notes;
+    notes.unmatched_count = 99;
+    ASSERT_EQ(read_wad_script("x.was", wad_script.slots, count, problem, &notes), SCRIPT_READ) << problem;
+    EXPECT_EQ(slot(0), "CRATE:c.prk");
+    EXPECT_EQ(slot(1), "ROBOT:<Undefined>");
+    ASSERT_EQ(notes.unmatched_count, 4);
+    const std::pair<int, std::string> want[] = {
+        {2, "crate:crate.prk"}, {4, "NOT_A_SLOT:x.prk"}, {8, "z:\\vornk\\robot.prk"}, {10, "Robot:r.prk"}};
+    for (int k = 0; k < 4; k++) {
+        EXPECT_EQ(notes.line[k], want[k].first) << k;
+        EXPECT_EQ(notes.text[k], want[k].second) << k;
+    }
+}
+
+TEST_F(WadScriptTest, UnmatchedLinesPastTheNotesAreCounted) {
+    int count = load_slots({"A"});
+    std::string script;
+    for (int k = 0; k < SCRIPT_NOTE_CAPACITY + 10; k++) script += "b" + std::to_string(k) + ":x.prk\n";
+    write_text("x.was", script);
+    std::string problem;
+    SCRIPT_NOTES notes;
+    ASSERT_EQ(read_wad_script("x.was", wad_script.slots, count, problem, &notes), SCRIPT_READ) << problem;
+    EXPECT_EQ(notes.unmatched_count, SCRIPT_NOTE_CAPACITY + 10);
+    EXPECT_EQ(notes.line[SCRIPT_NOTE_CAPACITY - 1], SCRIPT_NOTE_CAPACITY);
+    EXPECT_STREQ(notes.text[SCRIPT_NOTE_CAPACITY - 1], ("b" + std::to_string(SCRIPT_NOTE_CAPACITY - 1) + ":x.prk").c_str());
+}
+
+TEST_F(WadScriptTest, RefusedScriptLeavesNoNotes) {
+    int count = load_slots({"A"});
+    write_text("x.was", "b:x.prk\nA:c:\\art\\a.prk\n");
+    std::string problem;
+    SCRIPT_NOTES notes;
+    notes.unmatched_count = 5;
+    ASSERT_EQ(read_wad_script("x.was", wad_script.slots, count, problem, &notes), SCRIPT_FAILED);
+    EXPECT_EQ(notes.unmatched_count, 0);
+}
 
 TEST_F(WadScriptTest, WindowsGameFoldersMapToTheCurrentDirectory) {
     for (const char* value : {"z:\\vornk\\graphics\\robot.prk", "Z:\\VORNK\\robot.prk"}) {
