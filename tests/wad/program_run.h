@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -31,7 +32,9 @@ inline PROGRAM_RUN run_program(const std::vector<std::string>& args, const std::
                                const std::string& tmpdir, int limit_ms = 60000, size_t address_limit = 0,
                                const std::function<void(pid_t)>& watch = {}) {
     PROGRAM_RUN run;
-    const std::string out_path = folder + "/.program-output";
+    // A name of its own, so programs run at once in one folder keep their words apart.
+    static std::atomic<int> runs{0};
+    const std::string out_path = folder + "/.program-output-" + std::to_string(getpid()) + "-" + std::to_string(runs++);
     pid_t pid = fork();
     if (pid == 0) {
         int fd = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
