@@ -8,6 +8,8 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
+#include <climits>
 #include <chrono>
 #include <cstdlib>
 #include <thread>
@@ -23,6 +25,23 @@ struct OUTPUTS {
 };
 
 const char HOLD_VARIABLE[] = "KINETOR_HOLD_WAD_COMMIT";
+
+// The process has a WAD's turn file open ("wad-<hex>.lock" in the private folder).
+bool holds_a_turn_file(pid_t pid) {
+    const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
+    DIR* d = opendir(fds.c_str());
+    if (!d) return false;
+    bool found = false;
+    while (dirent* e = readdir(d)) {
+        char target[PATH_MAX];
+        const ssize_t n = readlink((fds + "/" + e->d_name).c_str(), target, sizeof target - 1);
+        if (n <= 0) continue;
+        const std::string t(target, size_t(n));
+        found = found || (t.find("/wad-") != std::string::npos && t.size() > 5 && t.compare(t.size() - 5, 5, ".lock") == 0);
+    }
+    closedir(d);
+    return found;
+}
 
 // A file's bytes; nothing for a folder.
 std::vector<uint8> bytes_of(const std::string& file) {
@@ -179,8 +198,17 @@ TEST_F(WadOutputsTest, ABuildWaitsForTheOtherAndSaysSo) {
     for (int i = 0; i < 2000 && stat(hold.c_str(), &st) != 0; i++) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     unsetenv(HOLD_VARIABLE);
     ASSERT_EQ(stat(hold.c_str(), &st), 0) << "the build never came to its replacements";
-    std::thread second([&] { waiting = program("game.was"); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    // The second build waits once it holds the turn's file open.
+    std::atomic<bool> at_the_turn{false};
+    std::thread second([&] {
+        waiting = run_program({"game.was"}, dir, dir, 60000, 0, [&](pid_t pid) {
+            if (!at_the_turn) at_the_turn = holds_a_turn_file(pid);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        });
+    });
+    for (int i = 0; i < 4000 && !at_the_turn; i++) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(at_the_turn) << "the second build never came to its turn";
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_TRUE(read_bytes(path("game.WAD")) == b.wad) << "the held build's WAD";
     EXPECT_TRUE(read_bytes(path("game.SWD")) == a.swd) << "the second build did not wait";
     std::remove(hold.c_str());
