@@ -89,7 +89,8 @@ int read_section_file(const char* path, std::vector<uint8>& bytes, std::string& 
     return SECTION_READ;
 }
 
-int private_temp_folder(std::string& folder, std::string& problem) {
+int private_temp_folder(std::string& folder, std::string& problem, const char* called) {
+    const std::string the = std::string("the ") + called, The = std::string("The ") + called;
     const char* tmp = std::getenv("TMPDIR");
     std::string base = tmp && *tmp ? tmp : "/tmp";
     while (base.size() > 1 && base.back() == '/') base.pop_back();
@@ -98,7 +99,7 @@ int private_temp_folder(std::string& folder, std::string& problem) {
     const std::string path = base + "/" + name;
     if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) {
         const char* text = file_error_text(errno);
-        problem = "Cannot make the autosave folder " + path + ": " + (text ? text : "Unknown error");
+        problem = "Cannot make " + the + " " + path + ": " + (text ? text : "Unknown error");
         return 0;
     }
     // The folder may be left from an earlier run or planted by someone else:
@@ -106,23 +107,23 @@ int private_temp_folder(std::string& folder, std::string& problem) {
     struct stat st;
     if (lstat(path.c_str(), &st) != 0) {
         const char* text = file_error_text(errno);
-        problem = "Cannot use the autosave folder " + path + ": " + (text ? text : "Unknown error");
+        problem = "Cannot use " + the + " " + path + ": " + (text ? text : "Unknown error");
         return 0;
     }
     if (S_ISLNK(st.st_mode)) {
-        problem = "The autosave folder " + path + " is a symbolic link";
+        problem = The + " " + path + " is a symbolic link";
         return 0;
     }
     if (!S_ISDIR(st.st_mode)) {
-        problem = "The autosave folder " + path + " is not a folder";
+        problem = The + " " + path + " is not a folder";
         return 0;
     }
     if (st.st_uid != geteuid()) {
-        problem = "The autosave folder " + path + " belongs to another user";
+        problem = The + " " + path + " belongs to another user";
         return 0;
     }
     if ((st.st_mode & 077) != 0 && chmod(path.c_str(), 0700) != 0) {
-        problem = "The autosave folder " + path + " is open to other users";
+        problem = The + " " + path + " is open to other users";
         return 0;
     }
     folder = path;
@@ -164,7 +165,7 @@ int map_fixed_path(const char* path, char* out, size_t capacity, std::string& pr
     const size_t n = sizeof private_prefix - 1;
     if (strncasecmp(s.c_str(), private_prefix, n) == 0) {
         std::string folder;
-        if (!private_temp_folder(folder, problem)) return 0;
+        if (!private_temp_folder(folder, problem, "temporary folder")) return 0;
         return copy_out(folder + "/" + s.substr(n), out, capacity, problem);
     }
     const unsigned char drive = static_cast<unsigned char>(s.size() > 1 ? s[0] : 0);

@@ -39,8 +39,9 @@ int read_section_file(const char* path, std::vector<uint8>& bytes, std::string& 
 // The private folder that stands for "c:\temp\": kinetor-UID under $TMPDIR
 // (or /tmp), made with mode 0700 when missing. 1 with folder set; 0 with
 // problem set when it cannot be made, or is a symbolic link, not a folder,
-// or owned by another user.
-int private_temp_folder(std::string& folder, std::string& problem);
+// or owned by another user. Messages call it by called: the autosave's
+// "autosave folder", the WAD build's "temporary folder".
+int private_temp_folder(std::string& folder, std::string& problem, const char* called = "autosave folder");
 // The stale save temporaries of killed runs, from the folders the program
 // writes into: the current folder and the private folder.
 void remove_stale_temporaries_at_start();

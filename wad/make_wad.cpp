@@ -6,6 +6,7 @@
 #include <string>
 
 #include "screen/object_list.h"
+#include "model/editor_settings.h"
 #include "model/object_model.h"
 #include "screen/shell.h"
 #include "screen/status_line.h"
@@ -30,9 +31,14 @@ struct EDIT_LABELS {
     void restore() { set_list_button_labels(nullptr, nullptr); }
 };
 
-// Project mode on and the view's redraws off for the length of a build.
+// Every setting a build changes for its own work is put back when it ends,
+// however it ends: project mode on and the view's redraws off for its
+// length (both restored before the assembly), and what the game's compiles
+// set (WAD mode, env mapping on, WIRE and WIRE ONLY off).
 struct BUILD_MODES {
-    bool on = false;
+    sint32 project = project_mode, redraw = redraw_switch;
+    BUILD_SETTINGS compile = build_settings;
+    bool on = false, restored = false;
     void start() {
         redraw_switch = 0;
         project_mode = 1;
@@ -40,11 +46,28 @@ struct BUILD_MODES {
     }
     void end() {
         if (!on) return;
-        project_mode = 0;
-        redraw_switch = 1;
+        project_mode = project;
+        redraw_switch = redraw;
         on = false;
     }
-    ~BUILD_MODES() { end(); }
+    void restore() {
+        if (restored) return;
+        end();
+        project_mode = project;
+        redraw_switch = redraw;
+        build_settings.env_mode = compile.env_mode;
+        build_settings.wire_flag = compile.wire_flag;
+        build_settings.wire_only_flag = compile.wire_only_flag;
+        build_settings.wad_mode = compile.wad_mode;
+        restored = true;
+    }
+    ~BUILD_MODES() { restore(); }
+};
+
+// The staged outputs are the running build's for as long as it runs.
+struct OUTPUTS_IN_USE {
+    explicit OUTPUTS_IN_USE(WAD_OUTPUTS& outputs) { wad_state.outputs = &outputs; }
+    ~OUTPUTS_IN_USE() { wad_state.outputs = nullptr; }
 };
 
 struct BUILD_FOLDER {
@@ -138,17 +161,29 @@ bool take_script_path(WAD_SCRIPT_STATE& ws) {
 
 int build_wad_from_script() {
     WAD_SCRIPT_STATE& ws = wad_script;
+    BUILD_MODES modes;
     wad_state.last_project[0] = 0;
-    if (!open_build_folder()) return 0;
-    BUILD_FOLDER folder;
-    write_script_notes();  // the log is there now, created empty
     char path[PATH_CAPACITY];
     std::memcpy(path, ws.script_path, sizeof path);
     path[sizeof path - 1] = 0;
-    // The sprite WAD replaces the old one only with the WAD: a build that
-    // fails leaves the two as they were.
-    SAVE_STAGE sprite_wad;
-    if (!make_sprite_wad(path, ws.slots, ws.slot_count, &sprite_wad)) {
+    char wad_path[WAD_PATH_CAPACITY];
+    std::snprintf(wad_path, sizeof wad_path, "%s", path);
+    if (!change_ext(wad_path, "WAD", sizeof wad_path)) {
+        show_message("ERROR: Cannot create wad file!\nthe name is too long");
+        return 0;
+    }
+    // Builds of one WAD take turns, from before the log is begun to after
+    // their files are in place.
+    WAD_TURN turn;
+    if (!take_wad_turn(wad_path, turn)) return 0;
+    if (!open_build_folder()) return 0;
+    BUILD_FOLDER folder;
+    write_script_notes();  // the log is there now, created empty
+    // The WAD, the SWD and the preview replace the old ones together once
+    // all three are written: a build that fails leaves the three as they were.
+    WAD_OUTPUTS outputs;
+    OUTPUTS_IN_USE in_use(outputs);
+    if (!make_sprite_wad(path, ws.slots, ws.slot_count, &outputs.swd)) {
         show_message("ERROR: Whilst Making Sprite WAD");
         return 0;
     }
@@ -157,7 +192,6 @@ int build_wad_from_script() {
         show_message("Error Creating WAD!!!");
         return 0;
     }
-    BUILD_MODES modes;
     modes.start();
     int to_go = 0;
     for (int k = 0; k < ws.slot_count; k++)
@@ -200,13 +234,8 @@ int build_wad_from_script() {
     modes.end();
     int written = assemble_wad(build);
     remove_wad_parts(build);
-    if (written != 1) {
+    if (written != 1 || !commit_wad_outputs(turn, outputs)) {
         show_message("Error Creating WAD!!!");
-        return 0;
-    }
-    if (sprite_wad.fd >= 0 && !commit_save(sprite_wad)) {
-        show_file_error(sprite_wad.target.c_str());
-        show_message("ERROR: Whilst Making Sprite WAD");
         return 0;
     }
     return 1;

@@ -320,7 +320,7 @@ struct PREVIEW_STREAM {
     const PAGE_SET* set;
     int rows;       // rows still to give, counted from the bottom
     bool header_given;
-    uint8 header[PREVIEW_HEADER_SIZE];
+    uint8 header[PREVIEW_HEADER_SIZE + PREVIEW_MARK_SIZE];
     uint8 piece[PREVIEW_ROWS * PAGE_SIDE * 3];
 };
 
@@ -329,7 +329,7 @@ sint64 next_preview_piece(void* context, const uint8** piece) {
     if (!s.header_given) {
         s.header_given = true;
         *piece = s.header;
-        return PREVIEW_HEADER_SIZE;
+        return sint64(sizeof s.header);
     }
     int n = 0;
     for (; n < PREVIEW_ROWS && s.rows > 0; n++) {
@@ -345,10 +345,10 @@ sint64 next_preview_piece(void* context, const uint8** piece) {
     *piece = s.piece;
     return sint64(n) * PAGE_SIDE * 3;
 }
-}  // namespace
 
-int write_page_preview(const char* path, const PAGE_SET& set, int pages) {
-    if (pages < 1 || pages > set.page_count) { errno = EINVAL; show_file_error(path); return 0; }
+// The stream of a preview's bytes and their number: null when pages is out of range.
+std::unique_ptr<PREVIEW_STREAM> preview_stream(const PAGE_SET& set, int pages, size_t& size) {
+    if (pages < 1 || pages > set.page_count) return nullptr;
     // Left uncleared: every byte of a piece is written before it is given.
     std::unique_ptr<PREVIEW_STREAM> stream(new PREVIEW_STREAM);
     PREVIEW_STREAM& s = *stream;
@@ -356,12 +356,32 @@ int write_page_preview(const char* path, const PAGE_SET& set, int pages) {
     s.header_given = false;
     s.rows = pages * PAGE_SIDE;
     ByteWriter h;
-    h.u8(0); h.u8(0); h.u8(2);                      // no id, no colour map, true colour
+    h.u8(PREVIEW_MARK_SIZE); h.u8(0); h.u8(2);      // the mark as image ID, no colour map, true colour
     for (int i = 0; i < 5; i++) h.u8(0);            // colour-map fields
     h.s16(0); h.s16(0);                             // origin
     h.s16(PAGE_SIDE); h.s16(sint16(pages * PAGE_SIDE));
     h.u8(24); h.u8(0);                              // bits, bottom-up rows
     std::memcpy(s.header, h.data(), PREVIEW_HEADER_SIZE);
-    size_t size = PREVIEW_HEADER_SIZE + size_t(pages) * PAGE_BYTES;
-    return save_file_pieces(path, size, next_preview_piece, &s) != 0;
+    std::memcpy(s.header + PREVIEW_HEADER_SIZE, PREVIEW_MARK, PREVIEW_MARK_SIZE);
+    size = sizeof s.header + size_t(pages) * PAGE_BYTES;
+    return stream;
+}
+}  // namespace
+
+int stage_page_preview(const char* path, const PAGE_SET& set, int pages, SAVE_STAGE& stage) {
+    size_t size = 0;
+    std::unique_ptr<PREVIEW_STREAM> s = preview_stream(set, pages, size);
+    if (!s) {
+        discard_save(stage);
+        errno = EINVAL;
+        return 0;
+    }
+    return stage_save_pieces(path, size, next_preview_piece, s.get(), stage);
+}
+
+int write_page_preview(const char* path, const PAGE_SET& set, int pages) {
+    size_t size = 0;
+    std::unique_ptr<PREVIEW_STREAM> s = preview_stream(set, pages, size);
+    if (!s) { errno = EINVAL; show_file_error(path); return 0; }
+    return save_file_pieces(path, size, next_preview_piece, s.get()) != 0;
 }

@@ -13,6 +13,7 @@
 #include "winsys/screen.h"
 #include "wad/sprite_wad.h"
 #include "wad/texture_optimiser.h"
+#include "wad/wad_build.h"
 
 int pick_largest_sprite(PACK_JOB& job) {
     return pick_largest(job.working, job.picked, 0);
@@ -100,7 +101,14 @@ int optimise_sprite_page(const char* script_path, bool write_preview) {
         char preview[PATH_CAPACITY];
         std::snprintf(preview, sizeof preview, "%s", script_path);
         // A preview that cannot be written has had its box; the SWD is still good.
-        if (change_ext(preview, "TGA")) write_page_preview(preview, set, pages);
+        // In a WAD build it is only staged: it replaces the old one with the WAD.
+        if (change_ext(preview, "TGA")) {
+            if (wad_state.outputs) {
+                if (!stage_page_preview(preview, set, pages, wad_state.outputs->sprite_preview)) show_file_error(preview);
+            } else {
+                write_page_preview(preview, set, pages);
+            }
+        }
     }
     return 1;
 }

@@ -246,7 +246,7 @@ void show_sprite_optimisation() {
 // --- The sprite WAD ----------------------------------------------------------------
 
 void append_build_log(const char* text) {
-    if (FILE* f = std::fopen("stower.log", "a")) {
+    if (FILE* f = open_build_log("a")) {
         std::fputs(text, f);
         std::fclose(f);
     }
@@ -442,13 +442,12 @@ int make_sprite_wad(char* script_path, char (*slots)[256], int slot_count, SAVE_
         char preview_path[WAD_PATH_CAPACITY];
         std::snprintf(preview_path, sizeof preview_path, "%s", script_path);
         const bool named = change_ext(preview_path, "TGA", sizeof preview_path);
-        const char* refused = named ? preview_refusal(preview_path) : nullptr;
-        if (refused) {
-            char line[WAD_PATH_CAPACITY + 80];
-            std::snprintf(line, sizeof line, "Preview %s not written: %s\n", preview_path, refused);
-            sprite_log(line);
+        const std::string refused = named ? preview_refusal(preview_path) : std::string();
+        if (!refused.empty()) {
+            const std::string line = "Preview " + std::string(preview_path) + " not written: " + refused + "\n";
+            sprite_log(line.c_str());
         }
-        const bool preview = named && !refused;
+        const bool preview = named && refused.empty();
         if (!optimise_sprite_page(script_path, preview)) return finish(0);
     }
 

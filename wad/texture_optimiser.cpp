@@ -13,6 +13,7 @@
 #include "files/files.h"
 #include "platform/byte_io.h"
 #include "wad/wad_build.h"
+#include "winsys/files.h"
 #include "winsys/winsys.h"
 
 namespace {
@@ -124,10 +125,16 @@ int optimise_texture_page(WAD_BUILD* build) {
         char preview[WAD_PATH_CAPACITY];
         std::snprintf(preview, sizeof preview, "%s", build->script_path);
         if (change_ext(preview, "TGA", sizeof preview)) {
-            if (const char* refused = preview_refusal(preview))
-                wad_log(build, "Preview %s not written: %s\n", preview, refused);
-            else
+            const std::string refused = preview_refusal(preview);
+            if (!refused.empty()) {
+                wad_log(build, "Preview %s not written: %s\n", preview, refused.c_str());
+            } else if (wad_state.outputs) {
+                // Replaced with the WAD: the sprite page's preview gives way to it.
+                // One that cannot be staged has its box; the WAD is still good.
+                if (!stage_page_preview(preview, set, pages, wad_state.outputs->texture_preview)) show_file_error(preview);
+            } else {
                 write_page_preview(preview, set, pages);
+            }
         }
 
         sint32 memory_used = 0;

@@ -165,6 +165,15 @@ int run_pack_job(PACK_JOB& job, PAGE_SET& set);
 int pages_used(const PACK_JOB& job);
 
 // The preview: an uncompressed 24-bit TGA of 256 by pages x 256, rows from
-// the bottom up (page 0 on top when shown), B G R. Written through the save
-// layer's temporary and rename: 1 written, 0 not (after the error box).
+// the bottom up (page 0 on top when shown), B G R, its image ID the mark.
+// Written through the save layer's temporary and rename: 1 written, 0 not
+// (after the error box).
 int write_page_preview(const char* path, const PAGE_SET& set, int pages);
+// The same bytes staged for a later commit: 1, or 0 with errno (no box).
+struct SAVE_STAGE;
+int stage_page_preview(const char* path, const PAGE_SET& set, int pages, SAVE_STAGE& stage);
+// The preview's image ID, which image readers step over: it tells a preview
+// a build wrote from anyone's image of the same name, so a build replaces
+// only its own previews.
+inline constexpr char PREVIEW_MARK[] = "Kinetor WAD page preview";
+enum { PREVIEW_MARK_SIZE = sizeof PREVIEW_MARK - 1 };

@@ -1,6 +1,7 @@
 // The WAD from the parts: the object version, then every part behind its
 // count word, streamed into a temporary beside the WAD and renamed over it
-// only when all of it is written and synced.
+// only when all of it is written and synced (in a build from a script, with
+// the SWD and the preview).
 #include "wad/wad_build.h"
 
 #include <fcntl.h>
@@ -176,11 +177,14 @@ int assemble_wad(WAD_BUILD* build) {
         total += 4 + a->bytes[b];
     }
 
-    SAVE_STAGE stage;
+    // In a build from a script the WAD is only staged: it replaces the old
+    // one with the SWD and the preview.
+    SAVE_STAGE own;
+    SAVE_STAGE& stage = wad_state.outputs ? wad_state.outputs->wad : own;
     errno = 0;
     bool written = stage_save_pieces(wad_path, size_t(total), next_wad_piece, a.get(), stage) != 0;
     close_fd(*a);
-    if (written) written = commit_save(stage) != 0;
+    if (written && !wad_state.outputs) written = commit_save(stage) != 0;
     if (!written) {
         const char* why = file_error_text(errno);
         std::string text = std::string("ERROR: Cannot create wad file!\n") + wad_path + ": " +

@@ -10,6 +10,7 @@
 
 #include "platform/platform.h"
 #include "model/interp_file.h"
+#include "winsys/files.h"
 
 enum {
     WAD_PART_COUNT = 12,
@@ -52,6 +53,14 @@ struct WAD_BUILD {
     char slot_line[WAD_PATH_CAPACITY] = {};
 };
 
+// What a build replaces: the WAD, the sprite WAD and the preview, staged
+// beside them while the build runs and put in place together once all are
+// written (commit_wad_outputs). The texture optimiser's preview replaces the
+// sprite optimiser's.
+struct WAD_OUTPUTS {
+    SAVE_STAGE wad, swd, sprite_preview, texture_preview;
+};
+
 // Build-wide values, outside the record.
 struct WAD_STATE {
     sint32 object_version = 0;
@@ -69,6 +78,9 @@ struct WAD_STATE {
     // opened: a preview never replaces one of them or a section of one.
     // Cleared when the build folder closes.
     std::vector<std::string> named_files;
+    // The running build's staged outputs: the WAD and the previews are staged
+    // there; null (a part of a build run on its own) writes them at once.
+    WAD_OUTPUTS* outputs = nullptr;
 };
 extern WAD_STATE wad_state;
 void reset_wad_state();
@@ -81,6 +93,34 @@ int open_build_folder();
 void close_build_folder();
 // "<build folder>/<name>" into out: 1 fitted, 0 not.
 int build_part_path(const char* name, char* out, size_t capacity);
+
+// Builds that write one WAD take turns. The turn is a lock on a file in the
+// private folder named from the WAD's resolved path; a build that must wait
+// says so on the status line (and on stderr in batch mode). Whoever takes
+// the turn first finishes the replacement of a build killed while it put
+// its files in place, from its commit record beside the lock, and removes
+// staged files that killed builds of the WAD left. 1 held, 0 not (message shown).
+struct WAD_TURN {
+    int fd = -1;
+    std::string lock_path, record_path;
+    WAD_TURN() = default;
+    WAD_TURN(const WAD_TURN&) = delete;
+    WAD_TURN& operator=(const WAD_TURN&) = delete;
+    ~WAD_TURN();
+};
+int take_wad_turn(const char* wad_path, WAD_TURN& turn);
+void end_wad_turn(WAD_TURN& turn);
+// Puts the staged outputs in place: each gets a lasting name beside its
+// target, a commit record lists them, then each is renamed over its target
+// (the WAD first) and the record goes. A build killed before the record is
+// written leaves the old files; after it, the next build's turn renames the
+// rest. 1 all replaced, 0 not (message shown).
+int commit_wad_outputs(WAD_TURN& turn, WAD_OUTPUTS& outputs);
+
+// The build log "stower.log" opened as fopen would with mode ("w" or "a"),
+// but only as a regular file and never waiting on one that is not: null
+// with errno otherwise (FILE_NOT_REGULAR for a FIFO, device or socket).
+FILE* open_build_log(const char* mode);
 
 // null: the build could not start (message shown). Opens a build folder
 // first when none is open (and then closes it in remove_wad_parts).
@@ -113,10 +153,15 @@ void add_named_file(const char* path);
 // 1 when writing a preview to target would replace a file the script names
 // or a section of a project it names: the same folder and base name.
 int preview_target_named(const char* target);
-// Why a page preview must not be written to target, null when it may: the
+// Why a page preview must not be written to target, empty when it may: the
 // script names that file, a project set's other sections are beside it, or
-// a file is there that no build wrote as a preview.
-const char* preview_refusal(const char* target);
+// a file of the target's name in any letter case is there that no build
+// wrote as a preview.
+std::string preview_refusal(const char* target);
+// The file at path is a preview a build wrote: marked in its image ID, or
+// written before previews were marked and holding exactly the texel pages
+// of the WAD or the SWD of its name beside it.
+bool is_build_preview(const char* path);
 
 // The WAD's texture-type checks and NULL nodes of the project in memory.
 int find_bad_poly_type();

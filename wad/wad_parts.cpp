@@ -4,6 +4,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,10 +15,12 @@
 #include <cstdarg>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "screen/shell.h"
 #include "files/project_set.h"
 #include "files/section_paths.h"
+#include "wad/texture_optimiser.h"
 
 namespace {
 enum { PART_BUFFER_BYTES = 1 << 16 };
@@ -27,7 +30,8 @@ const char* const part_names[WAD_PART_COUNT] = {
     "stower.com", "stower.fra", "stower.bon", "stower.obs", "stower.stt", "stower.tru"};
 
 void show_part_fault(const char* what, const char* path, int error) {
-    std::string text = std::string(what) + "\n" + path + ": " + std::strerror(error);
+    const char* words = file_error_text(error);
+    std::string text = std::string(what) + "\n" + path + ": " + (words ? words : std::strerror(error));
     show_message(text.c_str());
 }
 }  // namespace
@@ -54,6 +58,27 @@ void empty_folder(int fd) {
     closedir(d);
 }
 
+// "wad-", sixteen hex digits, ".lock": the file a WAD's turn is held on.
+bool is_turn_lock_name(const char* name) {
+    if (std::strlen(name) != 4 + 16 + 5 || std::strncmp(name, "wad-", 4) != 0 || std::strcmp(name + 20, ".lock") != 0)
+        return false;
+    for (int i = 4; i < 20; i++)
+        if (!std::isxdigit(uint8(name[i]))) return false;
+    return true;
+}
+
+// A turn's file that no build holds was left by a killed build. It carries
+// nothing: a build that opened it just now finds it unnamed once it holds
+// it and takes the turn on a new one.
+void remove_stale_turn_lock(int dfd, const char* name, uid_t me) {
+    const int fd = openat(dfd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return;
+    struct stat st;
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == me && flock(fd, LOCK_EX | LOCK_NB) == 0)
+        unlinkat(dfd, name, 0);
+    close(fd);
+}
+
 // A running build holds a lock on its folder until it has removed it, so a
 // folder whose lock can be had belongs to a build that was killed.
 void remove_stale_build_folders(const std::string& private_folder) {
@@ -62,6 +87,10 @@ void remove_stale_build_folders(const std::string& private_folder) {
     const int dfd = dirfd(d);
     const uid_t me = geteuid();
     while (dirent* e = readdir(d)) {
+        if (is_turn_lock_name(e->d_name)) {
+            remove_stale_turn_lock(dfd, e->d_name, me);
+            continue;
+        }
         if (!is_build_folder_name(e->d_name)) continue;
         int fd = openat(dfd, e->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (fd < 0) continue;
@@ -79,7 +108,7 @@ void remove_stale_build_folders(const std::string& private_folder) {
 int open_build_folder() {
     if (wad_state.build_folder[0]) return 1;
     std::string folder, problem;
-    if (!private_temp_folder(folder, problem)) {
+    if (!private_temp_folder(folder, problem, "temporary folder")) {
         show_message(("ERROR: No folder for the WAD parts\n" + problem).c_str());
         return 0;
     }
@@ -118,7 +147,7 @@ int open_build_folder() {
     }
     // The build starts here, so its log is created now: the sprite WAD's
     // lines come before the parts are opened.
-    if (FILE* log = std::fopen("stower.log", "w")) {
+    if (FILE* log = open_build_log("w")) {
         std::fclose(log);
     } else {
         show_part_fault("ERROR: Cannot create log file", "stower.log", errno);
@@ -184,7 +213,7 @@ WAD_BUILD* open_wad_parts(const char* script_path) {
         if (i == PART_TRU) {
             // The log comes between the static part and the texels, as ever.
             // Created empty with the build folder; lines of the build so far stay.
-            build->log = std::fopen("stower.log", "a");
+            build->log = open_build_log("a");
             if (!build->log) {
                 show_part_fault("ERROR: Cannot create log file", "stower.log", errno);
                 ok = false;
@@ -253,7 +282,8 @@ void add_named_file(const char* path) {
     char mapped[PATH_CAPACITY];
     std::string problem;
     if (!map_fixed_path(path, mapped, sizeof mapped, problem)) return;
-    wad_state.named_files.push_back(mapped);
+    // As the loaders find it: a folder named in another letter case is the same folder.
+    wad_state.named_files.push_back(resolve_path_case(mapped));
 }
 
 void name_script_files(char (*slots)[256], int slot_count) {
@@ -317,27 +347,112 @@ bool beside_project_set(const char* target) {
     return false;
 }
 
-// The target as a preview leaves it: the optimisers' header and 1 to 16
-// whole pages after it.
-bool is_page_preview(const char* target, const struct stat& st) {
-    enum { HEADER = 18, PAGE_BYTES = 256 * 256 * 3, MOST_PAGES = 16 };
-    if (!S_ISREG(st.st_mode) || st.st_size < HEADER + PAGE_BYTES || (st.st_size - HEADER) % PAGE_BYTES) return false;
-    const sint64 pages = (st.st_size - HEADER) / PAGE_BYTES;
-    if (pages > MOST_PAGES) return false;
-    uint8 head[HEADER];
-    const int fd = open(target, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+
+enum { TGA_HEADER = 18, PREVIEW_PAGE_BYTES = 256 * 256 * 3, MOST_PREVIEW_PAGES = 16 };
+
+// The header a preview of pages pages starts with, its image ID of id bytes.
+void preview_header(uint8* head, int pages, int id) {
+    const uint8 want[TGA_HEADER] = {uint8(id), 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, uint8(pages * 256), uint8(pages), 24, 0};
+    std::memcpy(head, want, TGA_HEADER);
+}
+
+uint64_t le32_at(const uint8* b) {
+    return uint64_t(b[0]) | uint64_t(b[1]) << 8 | uint64_t(b[2]) << 16 | uint64_t(b[3]) << 24;
+}
+
+// The texel pages of a WAD or an SWD: the block after the object version
+// and the first records (8 bytes each in the WAD, 16 in the SWD). False
+// when the file is not there or not of that form.
+bool read_texel_pages(const char* path, size_t record, std::vector<uint8>& pages) {
+    sint64 size = 0;
+    const int fd = open_regular_file(path, &size);
     if (fd < 0) return false;
-    const bool got = read(fd, head, HEADER) == HEADER;
+    bool ok = false;
+    uint8 word[4];
+    if (pread(fd, word, 4, 4) == 4) {
+        const uint64_t at = 8 + le32_at(word) * record;
+        if (at + 4 <= uint64_t(size) && pread(fd, word, 4, off_t(at)) == 4) {
+            const uint64_t bytes = le32_at(word);
+            if (bytes && bytes % PREVIEW_PAGE_BYTES == 0 && bytes <= uint64_t(MOST_PREVIEW_PAGES) * PREVIEW_PAGE_BYTES &&
+                at + 4 + bytes <= uint64_t(size)) {
+                pages.resize(size_t(bytes));
+                ok = pread(fd, pages.data(), size_t(bytes), off_t(at + 4)) == ssize_t(bytes);
+            }
+        }
+    }
     close(fd);
-    const uint8 want[HEADER] = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, uint8(pages * 256), uint8(pages), 24, 0};
-    return got && std::memcmp(head, want, HEADER) == 0;
+    return ok;
+}
+
+// The pixels of a preview (rows bottom up, B G R) show exactly these pages.
+bool shows_pages(const uint8* pixels, const std::vector<uint8>& pages) {
+    const size_t row = 256 * 3, rows = pages.size() / row;
+    for (size_t r = 0; r < rows; r++) {
+        const uint8* in = pages.data() + (rows - 1 - r) * row;
+        const uint8* out = pixels + r * row;
+        for (size_t x = 0; x < row; x += 3)
+            if (out[x] != in[x + 2] || out[x + 1] != in[x + 1] || out[x + 2] != in[x]) return false;
+    }
+    return true;
 }
 }  // namespace
 
-const char* preview_refusal(const char* target) {
+bool is_build_preview(const char* path) {
+    sint64 size = 0;
+    const int fd = open_regular_file(path, &size);
+    if (fd < 0) return false;
+    std::vector<uint8> bytes;
+    if (size >= TGA_HEADER && size <= TGA_HEADER + PREVIEW_MARK_SIZE + sint64(MOST_PREVIEW_PAGES) * PREVIEW_PAGE_BYTES) {
+        bytes.resize(size_t(size));
+        if (!read_exactly(fd, bytes.data(), bytes.size())) bytes.clear();
+    }
+    close(fd);
+    if (bytes.size() < TGA_HEADER || sint64(bytes.size()) != size) return false;
+    const int id = bytes[0];
+    const sint64 body = size - TGA_HEADER - id;
+    if (body < PREVIEW_PAGE_BYTES || body % PREVIEW_PAGE_BYTES) return false;
+    uint8 head[TGA_HEADER];
+    preview_header(head, int(body / PREVIEW_PAGE_BYTES), id);
+    if (std::memcmp(bytes.data(), head, TGA_HEADER) != 0) return false;
+    if (id == PREVIEW_MARK_SIZE) return std::memcmp(bytes.data() + TGA_HEADER, PREVIEW_MARK, PREVIEW_MARK_SIZE) == 0;
+    if (id != 0) return false;
+    // Written before previews were marked. Other programs write this header
+    // too, so only a file that shows exactly the texel pages of the WAD of
+    // its name beside it (the texture optimiser's preview) or of the SWD (the
+    // sprite optimiser's) is taken for a build's.
+    for (const char* ext : {"WAD", "SWD"}) {
+        char beside[WAD_PATH_CAPACITY];
+        std::snprintf(beside, sizeof beside, "%s", path);
+        std::vector<uint8> texels;
+        if (change_ext(beside, ext, sizeof beside) && read_texel_pages(beside, ext[0] == 'W' ? 8 : 16, texels) &&
+            sint64(texels.size()) == body && shows_pages(bytes.data() + TGA_HEADER, texels))
+            return true;
+    }
+    return false;
+}
+
+std::string preview_refusal(const char* target) {
     if (preview_target_named(target)) return "the script names that file";
     if (beside_project_set(target)) return "a project set of that name is beside it";
-    struct stat st;
-    if (stat(target, &st) == 0 && !is_page_preview(target, st)) return "that file is no preview of a build";
-    return nullptr;
+    // A file of the target's name in another letter case would be shadowed
+    // by the preview wherever a loader asks for the name the preview has.
+    const std::string t = target;
+    const size_t slash = t.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : t.substr(0, slash);
+    const std::string name = slash == std::string::npos ? t : t.substr(slash + 1);
+    std::string refusal;
+    DIR* d = opendir(folder.c_str());
+    if (!d) return refusal;
+    while (dirent* e = readdir(d)) {
+        if (strcasecmp(e->d_name, name.c_str()) != 0) continue;
+        const std::string found = slash == std::string::npos ? std::string(e->d_name) : t.substr(0, slash + 1) + e->d_name;
+        if (is_build_preview(found.c_str())) continue;
+        if (name == e->d_name) {
+            refusal = "that file is no preview of a build";
+            break;
+        }
+        if (refusal.empty()) refusal = std::string(e->d_name) + " beside it is no preview of a build";
+    }
+    closedir(d);
+    return refusal;
 }

@@ -642,6 +642,40 @@ int commit_saves(SAVE_STAGE* stages, int count, int* failed) {
     return 1;
 }
 
+int name_stage(SAVE_STAGE& stage, const char* suffix) {
+    if (stage.fd < 0 || !suffix) {
+        errno = EINVAL;
+        return 0;
+    }
+    const size_t random_end = stage.pattern.size();
+    std::vector<char> name(stage.pattern.begin(), stage.pattern.end());
+    name.insert(name.end(), suffix, suffix + std::strlen(suffix));
+    name.push_back(0);
+    if (name.size() > size_t(PATH_MAX)) {
+        errno = ENAMETOOLONG;
+        return 0;
+    }
+    COMMIT_STEP step{};
+    step.fd = stage.fd;
+    step.unnamed = stage.unnamed;
+    std::snprintf(step.proc, sizeof step.proc, "/proc/self/fd/%d", stage.fd);
+    for (int attempt = 0; attempt < 16; attempt++) {
+        fill_random_suffix(name.data(), random_end);
+        // Linked, never renamed: a name that is taken is never replaced.
+        const int rc = stage.unnamed ? link_written_file(step, name.data())
+                                     : link(stage.temporary.c_str(), name.data());
+        if (rc == 0) {
+            if (!stage.unnamed) unlink(stage.temporary.c_str());
+            stage.unnamed = false;
+            stage.temporary = name.data();
+            return 1;
+        }
+        if (errno != EEXIST) return 0;
+    }
+    errno = EEXIST;
+    return 0;
+}
+
 void discard_save(SAVE_STAGE& stage) {
     if (stage.fd < 0) return;
     int saved_errno = errno;

@@ -100,6 +100,12 @@ int commit_save(SAVE_STAGE& stage);
 // stages before it are in place, the ones after it still staged).
 int commit_saves(SAVE_STAGE* stages, int count, int* failed);
 void discard_save(SAVE_STAGE& stage);
+// Gives a staged file a lasting name beside its target: the temporary's stem,
+// six random characters and suffix. Not a temporary's name, so no clean-up of
+// stale temporaries takes it; the stage stays locked and now names it, so a
+// commit renames it and a discard removes it. 1, or 0 with errno (the stage
+// as it was).
+int name_stage(SAVE_STAGE& stage, const char* suffix);
 // True for the names save_file gives its temporaries.
 bool is_save_temporary(const char* name);
 // Removes from folder the temporaries of saves that are no longer running

@@ -2,10 +2,7 @@
 // mode, the real program, Make Wad in the editor): the log they leave, the
 // builds the game could not load, the files beside the script they must not
 // replace, and the build folders of killed and of simultaneous builds.
-#include "app/wad_fixture.h"
-#include "wad/case_names.h"
-#include "wad/program_run.h"
-#include "wad/wad_script_fixture.h"
+#include "app/wad_script_build_fixture.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -17,78 +14,6 @@
 #include "support/screen/demo_model.h"
 
 namespace {
-
-class ScriptBuildTest : public WadBuildTest {
-protected:
-    void SetUp() override {
-        WadBuildTest::SetUp();
-        reset_wad_script();
-        clear_box_log();
-        // Slots 0 to 2 are normal objects, ROCK static 0.
-        write_text(path("objects.h"), objects_h_text({"ROBOT", "GUARD", "FIRE", "LAST"}, {"ROCK"}));
-        const TEXTURE_INFO map16 = {0, 16 * 256 - 1, 16 * 256 - 1};
-        NodeShape textured;
-        textured.word = 1;
-        NodeShape null_kind;
-        null_kind.kind = KIND_NULL;
-        make_project({textured, {}}, {map16});
-        save_project("robot");
-        make_project({textured, null_kind, {}}, {map16});
-        save_project("nullguard");
-        make_project({{}}, {map16});
-        save_project("rock");
-        write_sprite_sheet(path("fire.tga"));
-    }
-    void TearDown() override {
-        batch_mode = 0;
-        reset_wad_script();
-        WadBuildTest::TearDown();
-    }
-
-    // The three ways a script is built.
-    int batch_build(const std::string& script) {
-        batch_mode = 1;
-        std::snprintf(path_buffer, PATH_CAPACITY, "%s", script.c_str());
-        const int built = make_wad();
-        batch_mode = 0;
-        return built;
-    }
-    int make_wad_in_editor(const std::string& script) {
-        if (object_count) box_script_answer(0);  // not saved before wadding
-        headless_dialog_answer(script.c_str());
-        script_list_cancel();  // "Make Wad"
-        return make_wad();
-    }
-    PROGRAM_RUN program(const std::string& script, const std::string& folder = "") {
-        return run_program({script}, folder.empty() ? dir : folder, dir);
-    }
-
-    // Every entry of the private folder (build folders, anything else).
-    std::vector<std::string> private_entries() const {
-        std::vector<std::string> found;
-        char uid[32];
-        std::snprintf(uid, sizeof uid, "%u", unsigned(geteuid()));
-        DIR* d = opendir((dir + "/kinetor-" + uid).c_str());
-        if (!d) return found;
-        while (dirent* e = readdir(d))
-            if (std::strcmp(e->d_name, ".") && std::strcmp(e->d_name, "..")) found.push_back(e->d_name);
-        closedir(d);
-        return found;
-    }
-    // The log up to its count lines.
-    std::string object_lines() const {
-        const std::string log = log_text();
-        return log.substr(0, log.find("Texture info:"));
-    }
-    static std::vector<uint8> list_pixels() {
-        return screen_pixels(object_list.x, object_list.y, object_list.width, object_list.height);
-    }
-    static bool has(const std::vector<std::string>& boxes, const std::string& text) {
-        for (const std::string& b : boxes)
-            if (b == text) return true;
-        return false;
-    }
-};
 
 // --- The log --------------------------------------------------------------------
 
@@ -207,7 +132,7 @@ const UNLOADABLE_CASE unloadable_cases[] = {
 
 class UnloadableTable : public UnloadableBuildTest, public ::testing::WithParamInterface<UNLOADABLE_CASE> {};
 
-TEST_P(UnloadableTable, FailsKeepingTheOldWadAndSpriteWad) {
+TEST_P(UnloadableTable, FailsKeepingTheOldWadSpriteWadAndPreview) {
     const UNLOADABLE_CASE& c = GetParam();
     busy_figure(1100);
     if (c.out_of_order) {
@@ -222,6 +147,7 @@ TEST_P(UnloadableTable, FailsKeepingTheOldWadAndSpriteWad) {
         SCOPED_TRACE(way ? "Make Wad" : "the real program");
         write_bytes(path("game.WAD"), old_wad);
         write_bytes(path("game.SWD"), old_swd);
+        write_bytes(path("game.TGA"), marked_preview(0x33));
         clear_box_log();
         if (way == 0) {
             PROGRAM_RUN run = program("game.was");
@@ -239,6 +165,7 @@ TEST_P(UnloadableTable, FailsKeepingTheOldWadAndSpriteWad) {
         }
         EXPECT_TRUE(read_bytes(path("game.WAD")) == old_wad);
         EXPECT_TRUE(read_bytes(path("game.SWD")) == old_swd);
+        EXPECT_TRUE(read_bytes(path("game.TGA")) == marked_preview(0x33)) << "the preview was replaced";
         EXPECT_NE(log_text().find(c.log_line), std::string::npos) << log_text();
         EXPECT_TRUE(private_entries().empty());
     }
@@ -292,10 +219,7 @@ TEST_P(BesideScriptTest, OnlyAPreviewIsReplaced) {
         std::vector<uint8> rgb(64 * 64 * 3, 90);
         ASSERT_EQ(write_tga(tga.c_str(), rgb.data(), 64, 64), 1);
     } else {
-        std::vector<uint8> old(18 + 196608, 0x55);
-        const uint8 head[18] = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 1, 24, 0};
-        std::memcpy(old.data(), head, 18);
-        write_bytes(tga, old);
+        write_bytes(tga, marked_preview(0x55));
     }
     const std::vector<uint8> before = read_bytes(tga);
     ASSERT_FALSE(before.empty());
@@ -310,7 +234,7 @@ TEST_P(BesideScriptTest, OnlyAPreviewIsReplaced) {
         const std::string note = line.substr(0, line.size() - 3) + "TGA not written: " + c.note + "\n";
         EXPECT_EQ(object_lines(), note + "Static Object: 0 \n" + note);
     } else {
-        EXPECT_EQ(after.size(), 18u + 196608u);
+        EXPECT_EQ(after.size(), size_t(18 + PREVIEW_MARK_SIZE + 196608));
         EXPECT_FALSE(after == before) << "the old preview was not replaced";
         EXPECT_EQ(object_lines(), "Static Object: 0 \n");
     }

@@ -86,6 +86,58 @@ TEST_P(BatchFailTest, ExitsOneWithTheMessageAndLeavesNothing) {
 
 INSTANTIATE_TEST_SUITE_P(Table, BatchFailTest, ::testing::ValuesIn(fail_cases), NameFromWhat());
 
+// A log or a list the build writes that is no regular file is refused with
+// a message; the build never waits on it.
+struct NOT_A_FILE_CASE {
+    const char* what;
+    const char* name;
+    const char* kind;   // as make_unreadable_file takes it
+    int status;
+    const char* message;
+};
+
+const NOT_A_FILE_CASE not_a_file_cases[] = {
+    {"a FIFO as the log", "stower.log", "fifo", 1, "ERROR: Cannot create log file\nstower.log: Not a regular file\n"},
+    {"a folder as the log", "stower.log", "folder", 1, "ERROR: Cannot create log file\nstower.log: Is a directory\n"},
+    {"a FIFO as objects.txt", "objects.txt", "fifo", 0, "  Not a regular file\nobjects.txt\n"},
+};
+
+class BatchNotAFileTest : public BatchBuildTest, public ::testing::WithParamInterface<NOT_A_FILE_CASE> {};
+
+TEST_P(BatchNotAFileTest, IsRefusedAndNothingWaits) {
+    const NOT_A_FILE_CASE& c = GetParam();
+    write_text("game.was", "CRATE:SPRITE0   fire.tga\r\n");
+    write_sprite_sheet(path("fire.tga"));
+    make_unreadable_file(path(c.name), c.kind);
+    PROGRAM_RUN r = run_program({"game.was"}, dir, tmp, 20000);
+    remove_unreadable_file(path(c.name));
+    ASSERT_TRUE(r.finished) << c.what << ": the build hung";
+    EXPECT_EQ(r.status, c.status) << c.what << "\n" << r.output;
+    EXPECT_NE(r.output.find(c.message), std::string::npos) << c.what << "\n" << r.output;
+    EXPECT_EQ(std::ifstream(path("game.WAD")).good(), c.status == 0) << c.what;
+    EXPECT_TRUE(left_folders().empty()) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, BatchNotAFileTest, ::testing::ValuesIn(not_a_file_cases), NameFromWhat());
+
+// The private folder is the build's temporary folder in its messages (the
+// autosave's word is the autosave's).
+TEST_F(BatchBuildTest, APrivateFolderThatIsNoFolderIsNamedTheTemporaryFolder) {
+    write_text("game.was", "CRATE:SPRITE0   fire.tga\r\n");
+    write_sprite_sheet(path("fire.tga"));
+    char uid[32];
+    std::snprintf(uid, sizeof uid, "%u", unsigned(geteuid()));
+    const std::string priv = tmp + "/kinetor-" + uid;
+    write_text(priv, "a file");
+    PROGRAM_RUN r = run("game.was");
+    ASSERT_TRUE(r.finished) << r.output;
+    EXPECT_EQ(r.status, 1) << r.output;
+    EXPECT_NE(r.output.find("ERROR: No folder for the WAD parts\nThe temporary folder " + priv + " is not a folder\n"),
+              std::string::npos)
+        << r.output;
+    EXPECT_EQ(r.output.find("autosave"), std::string::npos) << r.output;
+}
+
 // A build server has no display and no login session either, or names a
 // display that nobody serves: the build starts no window, no SDL video, no
 // colour tick: one thread, and nothing on stderr but the build's own

@@ -312,7 +312,7 @@ TEST(PagePacker, PowerOfTwoSquaresUseTheAreaBound) {
 
 class PagePreview : public TempDirTest {};
 
-TEST_F(PagePreview, HeaderAndBottomUpRows) {
+TEST_F(PagePreview, HeaderMarkAndBottomUpRows) {
     winsys_fresh_state();
     PAGE_SET set;
     ASSERT_EQ(open_page_set(set, 3), 1);
@@ -321,13 +321,15 @@ TEST_F(PagePreview, HeaderAndBottomUpRows) {
     fill_block(set, 2 * PAGE_TEXELS + 255 * PAGE_SIDE + 255, 1, 1, blue, true);  // last texel
     ASSERT_EQ(write_page_preview(path("p.tga").c_str(), set, 3), 1);
     std::vector<uint8_t> f = read_bytes(path("p.tga"));
-    ASSERT_EQ(f.size(), size_t(PREVIEW_HEADER_SIZE + 3 * PAGE_BYTES));
-    const uint8_t head[18] = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 3, 24, 0};
+    ASSERT_EQ(f.size(), size_t(PREVIEW_HEADER_SIZE + PREVIEW_MARK_SIZE + 3 * PAGE_BYTES));
+    const uint8_t head[18] = {PREVIEW_MARK_SIZE, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 3, 24, 0};
     EXPECT_EQ(std::memcmp(f.data(), head, 18), 0);
+    EXPECT_EQ(std::string(f.begin() + 18, f.begin() + 18 + PREVIEW_MARK_SIZE), "Kinetor WAD page preview");
     // First row in the file is the last row of the last page, B G R.
-    EXPECT_EQ(f[18 + 255 * 3], 250);
-    EXPECT_EQ(f[18 + 255 * 3 + 2], 1);
-    size_t last_row = 18 + size_t(3 * PAGE_SIDE - 1) * PAGE_SIDE * 3;
+    const size_t pixels = 18 + PREVIEW_MARK_SIZE;
+    EXPECT_EQ(f[pixels + 255 * 3], 250);
+    EXPECT_EQ(f[pixels + 255 * 3 + 2], 1);
+    size_t last_row = pixels + size_t(3 * PAGE_SIDE - 1) * PAGE_SIDE * 3;
     EXPECT_EQ(f[last_row], 20);
     EXPECT_EQ(f[last_row + 1], 10);
     EXPECT_EQ(f[last_row + 2], 200);

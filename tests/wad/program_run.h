@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -33,7 +34,9 @@ inline PROGRAM_RUN run_program(const std::vector<std::string>& args, const std::
                                const std::function<void(pid_t)>& watch = {},
                                const std::vector<std::string>& environment = {}) {
     PROGRAM_RUN run;
-    const std::string out_path = folder + "/.program-output";
+    // A name of its own, so programs run at once in one folder keep their words apart.
+    static std::atomic<int> runs{0};
+    const std::string out_path = folder + "/.program-output-" + std::to_string(getpid()) + "-" + std::to_string(runs++);
     pid_t pid = fork();
     if (pid == 0) {
         int fd = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);

@@ -177,10 +177,11 @@ TEST_F(SpritePackTest, PillowSheetsOfBothOriginsPackTexelForTexel) {
         expect_sprites_packed(sheet, swd, 10);
         // The preview: the pages bottom row first, as B G R.
         std::vector<uint8> tga = read_bytes(path("game.TGA"));
-        ASSERT_EQ(tga.size(), 18u + 196608u);
+        const size_t pixels = 18 + PREVIEW_MARK_SIZE;  // behind the header and the mark
+        ASSERT_EQ(tga.size(), pixels + 196608u);
         const uint8* last_row = &swd.texels[255 * 256 * 3];
-        EXPECT_EQ(tga[18], last_row[2]);
-        EXPECT_EQ(tga[20], last_row[0]);
+        EXPECT_EQ(tga[pixels], last_row[2]);
+        EXPECT_EQ(tga[pixels + 2], last_row[0]);
         EXPECT_EQ(leftover_folders(), 0);
     }
 }

@@ -222,6 +222,43 @@ TEST_F(FileTest, SavesInPiecesWriteTheBytesInOrderOrKeepTheOldFile) {
     }
 }
 
+static std::string read_text(const std::string& file) {
+    const std::vector<uint8_t> b = read_bytes(file);
+    return std::string(b.begin(), b.end());
+}
+
+// A staged file named to outlast the program: beside its target, not taken
+// by the clean-up of stale temporaries, renamed by a commit, gone with a discard.
+TEST_F(FileTest, ANamedStageLastsUntilItIsCommittedOrDiscarded) {
+    write_text(path("t.WAD"), "old");
+    for (bool commit : {true, false}) {
+        SCOPED_TRACE(commit ? "commit" : "discard");
+        SAVE_STAGE stage;
+        ASSERT_EQ(stage_save(path("t.WAD").c_str(), "new", 3, stage), 1);
+        ASSERT_EQ(name_stage(stage, ".new"), 1);
+        const std::string named = stage.temporary;
+        ASSERT_EQ(named.substr(0, dir.size() + 1), dir + "/");
+        const std::string name = named.substr(dir.size() + 1);
+        EXPECT_EQ(name.substr(0, save_temporary_stem("t.WAD").size()), save_temporary_stem("t.WAD"));
+        EXPECT_EQ(name.substr(name.size() - 4), ".new");
+        EXPECT_FALSE(is_save_temporary(name.c_str()));
+        remove_stale_save_temporaries(dir.c_str());
+        EXPECT_EQ(read_text(named), "new");
+        EXPECT_EQ(read_text(path("t.WAD")), "old");
+        if (commit) {
+            ASSERT_EQ(commit_save(stage), 1);
+            EXPECT_EQ(read_text(path("t.WAD")), "new");
+            write_text(path("t.WAD"), "old");
+        } else {
+            discard_save(stage);
+            EXPECT_EQ(read_text(path("t.WAD")), "old");
+        }
+        struct stat st;
+        EXPECT_NE(lstat(named.c_str(), &st), 0) << name << " left";
+    }
+    EXPECT_EQ(folder_names().size(), 1u);
+}
+
 TEST_F(FileTest, FilesOver2GiBAreRefused) {
     // A sparse file: nothing is allocated or read.
     {
