@@ -171,6 +171,7 @@ static void set_name(const std::string& name) {
     std::snprintf(st.name_text, sizeof st.name_text, "%s", name.c_str());
     st.name_field.cursor = sint16(std::strlen(st.name_text));
     st.name_field.scroll = 0;
+    st.name_from_row = false;
     redraw_text_field(&st.name_field);
 }
 
@@ -211,6 +212,8 @@ static bool enter_folder(const std::string& folder) {
     clear_last_click();
     st.slider.slider_top = 0;
     draw_selector_list();
+    // A file picked in the folder left names nothing here; a typed name stays.
+    if (st.name_from_row) set_name("");
     return true;
 }
 
@@ -346,7 +349,10 @@ static void select_entry(int index) {
     if (index >= st.slider.slider_top + SELECTOR_ROWS) st.slider.slider_top = index - SELECTOR_ROWS + 1;
     const SELECTOR_ENTRY& e = st.entries[size_t(index)];
     st.folder_picked = e.folder;
-    if (!e.folder) set_name(e.name);
+    if (!e.folder) {
+        set_name(e.name);
+        st.name_from_row = true;
+    }
     draw_selector_list();
 }
 
@@ -500,7 +506,10 @@ static void selector_key(uint8 scan, uint8 flags) {
     char before[sizeof st.name_text];
     std::memcpy(before, st.name_text, sizeof before);
     text_field_key(scan, event.character);
-    if (std::memcmp(before, st.name_text, sizeof before) != 0) st.folder_picked = false;
+    if (std::memcmp(before, st.name_text, sizeof before) != 0) {
+        st.folder_picked = false;
+        st.name_from_row = false;
+    }
 }
 
 static void read_held_keys(bool* held) {
@@ -531,6 +540,7 @@ int file_selector(const char* title, char* path) {
     st.folder = start;
     st.selected = -1;
     st.folder_picked = false;
+    st.name_from_row = false;
     clear_last_click();
     st.slider.slider_top = 0;
     st.slider.total = sint32(st.entries.size());
@@ -599,6 +609,7 @@ void reset_file_selector_state() {
     st.chosen.clear();
     st.selected = -1;
     st.folder_picked = false;
+    st.name_from_row = false;
     st.last_click = -1;
     st.last_click_ms = 0;
     st.action = SELECTOR_RUNNING;

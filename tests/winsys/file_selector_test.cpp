@@ -499,3 +499,22 @@ TEST_F(SelectorTest, ProjectSetSaveAsksWhenAnySectionExists) {
         }
     }
 }
+
+// Opening another folder drops a name that came from a file row of the one
+// left, and keeps a typed one, so a save can be named, then placed.
+TEST_F(SelectorTest, OpeningAFolderKeepsATypedNameOnly) {
+    click_row(2);          // a.pdm
+    pause_past_double_click();
+    double_click_row(1);   // sub/
+    press(0x01);
+    EXPECT_EQ(run(), 0);
+    EXPECT_STREQ(file_selector_state.name_text, "");
+    EXPECT_TRUE(script_used_up());
+
+    std::strcpy(buffer, "*.PDM");
+    script_text("new.pdm");
+    double_click_row(1);   // sub/
+    press(0x1C);
+    ASSERT_EQ(run(), 1);
+    EXPECT_STREQ(buffer, path("sub/new.pdm").c_str());
+}
