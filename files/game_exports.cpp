@@ -110,7 +110,7 @@ int save_anim_prog(void*) {
         return 0;
     }
     prefill("PPA");
-    if (!file_request("SAVE ANIMS *.PPA", path_buffer)) return 0;
+    if (!save_request("SAVE ANIMS *.PPA", path_buffer)) return 0;
     save_with_status(bytes.data(), bytes.size(), "Anim File Saved....");
     return 0;
 }
@@ -148,7 +148,7 @@ int save_bones_prog(void*) {
         return 0;
     }
     prefill("PPB");
-    if (!file_request("SAVE BONES *.PPB", path_buffer)) return 0;
+    if (!save_request("SAVE BONES *.PPB", path_buffer)) return 0;
     save_with_status(bytes.data(), bytes.size(), "Bones File Saved....");
     return 0;
 }
@@ -170,7 +170,7 @@ int save_mesh_files(void*) {
         mesh_file_name(name, sizeof name, base_name, i);
         show_status(object_table[i].name);
         make_file_name(path_buffer, name, "PPM", sizeof path_buffer);
-        if (!file_request("SAVE MESH *.PPM", path_buffer)) continue;
+        if (!save_request("SAVE MESH *.PPM", path_buffer)) continue;
         const sint16* end = build_object(i, nullptr);
         const MESH_BUFFER& mesh = object_table[i].mesh;
         if (!end || end <= mesh.data()) continue;
@@ -204,7 +204,7 @@ int save_interpolation(void*) {
     uint8 bytes[INTERP_FILE_SIZE];
     build_interpolation(bytes);
     prefill("VSK");
-    if (!file_request("SAVE VESK *.VSK", path_buffer)) return 0;
+    if (!save_request("SAVE VESK *.VSK", path_buffer)) return 0;
     save_with_status(bytes, sizeof bytes, "Vesk Interpolation File Saved");
     return 0;
 }
@@ -247,7 +247,7 @@ void build_anim_text(std::vector<uint8>& bytes) {
 
 void save_anim_text() {
     prefill("TXT");
-    if (!file_request("SAVE ANIMATION TEXT *.TXT", path_buffer)) return;
+    if (!save_request("SAVE ANIMATION TEXT *.TXT", path_buffer)) return;
     std::vector<uint8> bytes;
     build_anim_text(bytes);
     save_with_status(bytes.data(), bytes.size(), "Animation Text File Saved");

@@ -209,7 +209,7 @@ int save_points(bool with_normals) {
     } else {
         prefill(base_name, "*");
     }
-    if (!file_request("SAVE ANIM POINTS", path_buffer)) return 0;
+    if (!save_request("SAVE ANIM POINTS", path_buffer)) return 0;
     if (save_words(point_exports.words))
         show_status(with_normals ? "Anim Points+Normals File Saved...." : "Anim Points File Saved....");
     return 0;
@@ -387,7 +387,7 @@ int save_merged_mesh(void*) {
         return 0;
     }
     prefill(base_name, "MSH");
-    if (!file_request("SAVE GLOBAL MESH", path_buffer)) return 0;
+    if (!save_request("SAVE GLOBAL MESH", path_buffer)) return 0;
     if (point_exports.records == 0) {
         show_status("No Textured Faces To Save");
         return 0;

@@ -84,12 +84,12 @@ void set_light_sliders() {
     }
 }
 
-// The prefilled requester of a single section outside project mode: false
-// after a cancel (status line).
+// The prefilled save request of a single section outside project mode:
+// false after a cancel (status line).
 bool ask_section_path(const char* title, const char* extension) {
     if (project_mode) return true;
     make_file_name(path_buffer, base_name, extension);
-    if (file_request(title, path_buffer)) return true;
+    if (save_request(title, path_buffer)) return true;
     show_status(" Save Aborted !");
     return false;
 }
@@ -330,7 +330,7 @@ int save_raw_tpage() {
     }
     if (!project_mode) {
         make_file_name(path_buffer, base_name, "RAW");
-        if (!file_request("SAVE RAW TEXTURE", path_buffer)) {
+        if (!save_request("SAVE RAW TEXTURE", path_buffer)) {
             show_status(" Save Aborted !");
             return 0;
         }
@@ -426,7 +426,7 @@ int save_prk_set() {
     all_objects_off(nullptr);
     all_objects_on(nullptr);
     average_env_levels();
-    if (!default_project_path() || !file_request("SAVE PROJECT", path_buffer)) return 0;
+    if (!default_project_path() || !save_request("SAVE PROJECT", path_buffer, section_extensions, SECTIONS)) return 0;
     std::string problem;
     if (!save_project_to(path_buffer, problem)) {
         show_lines("ERROR: Saving Project", problem);

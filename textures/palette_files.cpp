@@ -63,7 +63,7 @@ int overlay_palette(void*) {
 int save_palette_raw(void*) {
     if (!project_mode) {
         make_file_name(path_buffer, base_name, "PAL");
-        if (!file_request("SAVE RAW PALETTE", path_buffer)) {
+        if (!save_request("SAVE RAW PALETTE", path_buffer)) {
             show_status(" Save Aborted !");
             return 0;
         }

@@ -426,7 +426,9 @@ int snapshot_to_pcx(void*) {
                                                                   : 0;
         }
     make_file_name(path_buffer, "*", "PCX");
-    if (!file_request("SNAPSHOT TO PCX", path_buffer)) {
+    // The snapshot goes to the chosen name with the PCX extension.
+    static const char* const written[] = {"PCX"};
+    if (!save_request("SNAPSHOT TO PCX", path_buffer, written, 1)) {
         show_status(" Save Aborted !");
         std::free(copy);
         return 0;

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
+#include <fnmatch.h>
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -63,12 +64,11 @@ static std::string current_directory() {
     return getcwd(cwd, sizeof cwd) ? std::string(cwd) : std::string("/");
 }
 
-bool selector_extension_matches(const std::string& name, const std::string& extension) {
-    if (extension.empty()) return true;
-    if (name.size() <= extension.size() + 1) return false;
-    size_t dot = name.size() - extension.size() - 1;
-    return name[dot] == '.' && strcasecmp(name.c_str() + dot + 1, extension.c_str()) == 0;
+bool selector_name_matches(const std::string& name, const std::string& pattern) {
+    return fnmatch(pattern.c_str(), name.c_str(), FNM_CASEFOLD) == 0;
 }
+
+static bool is_pattern(const std::string& name) { return name.find_first_of("*?") != std::string::npos; }
 
 static bool entry_order(const SELECTOR_ENTRY& a, const SELECTOR_ENTRY& b) {
     if (a.folder != b.folder) return a.folder;
@@ -76,10 +76,10 @@ static bool entry_order(const SELECTOR_ENTRY& a, const SELECTOR_ENTRY& b) {
     return c != 0 ? c < 0 : a.name < b.name;
 }
 
-// "..", the sub-folders, then the regular files whose extension matches;
-// hidden names and save temporaries stay out of the list (a hidden name can
-// still be typed).
-bool selector_read_folder(const std::string& folder, const std::string& extension,
+// "..", the sub-folders, then the regular files the pattern matches; hidden
+// names and save temporaries stay out of the list (a hidden name can still
+// be typed).
+bool selector_read_folder(const std::string& folder, const std::string& pattern,
                           std::vector<SELECTOR_ENTRY>& out) {
     DIR* d = opendir(folder.c_str());
     if (!d) return false;
@@ -91,7 +91,7 @@ bool selector_read_folder(const std::string& folder, const std::string& extensio
         if (stat(full.c_str(), &st) != 0) continue;
         if (S_ISDIR(st.st_mode))
             found.push_back(SELECTOR_ENTRY{e->d_name, true});
-        else if (S_ISREG(st.st_mode) && selector_extension_matches(e->d_name, extension))
+        else if (S_ISREG(st.st_mode) && selector_name_matches(e->d_name, pattern))
             found.push_back(SELECTOR_ENTRY{e->d_name, false});
     }
     closedir(d);
@@ -171,6 +171,7 @@ static void set_name(const std::string& name) {
     std::snprintf(st.name_text, sizeof st.name_text, "%s", name.c_str());
     st.name_field.cursor = sint16(std::strlen(st.name_text));
     st.name_field.scroll = 0;
+    st.name_from_row = false;
     redraw_text_field(&st.name_field);
 }
 
@@ -188,6 +189,11 @@ static void refuse_long_name(const std::string& path) {
     show_file_error(path.c_str());
 }
 
+static void clear_last_click() {
+    file_selector_state.last_click = -1;
+    file_selector_state.last_click_ms = 0;
+}
+
 // Moves the list to another folder; a folder that cannot be read or named
 // leaves the list where it was.
 static bool enter_folder(const std::string& folder) {
@@ -195,37 +201,130 @@ static bool enter_folder(const std::string& folder) {
     if (folder.size() >= PATH_CAPACITY) { refuse_long_name(folder); return false; }
     std::vector<SELECTOR_ENTRY> entries;
     errno = 0;
-    if (!selector_read_folder(folder, st.extension, entries)) {
+    if (!selector_read_folder(folder, st.pattern, entries)) {
         show_file_error(folder.c_str());
         return false;
     }
     st.folder = folder;
     st.entries.swap(entries);
     st.selected = -1;
-    st.folder_by_key = false;
+    st.folder_picked = false;
+    clear_last_click();
     st.slider.slider_top = 0;
     draw_selector_list();
+    // A file picked in the folder left names nothing here; a typed name stays.
+    if (st.name_from_row) set_name("");
     return true;
 }
 
-// A choice longer than a path buffer is refused and the selector stays open.
+static void show_pattern() {
+    FILE_SELECTOR_STATE& st = file_selector_state;
+    std::snprintf(st.type_text, sizeof st.type_text, "Files: %s", st.pattern.c_str());
+    fit_text(st.type_text, sizeof st.type_text, st.type_text, st.type_line.width, false);
+}
+
+// A name holding '*' or '?' is the new filter (after its folder, if it names one).
+static void take_pattern(const std::string& typed) {
+    FILE_SELECTOR_STATE& st = file_selector_state;
+    size_t slash = typed.find_last_of('/');
+    std::string folder = st.folder;
+    if (slash != std::string::npos) {
+        folder = join_path(st.folder, typed.substr(0, slash + 1));
+        if (!is_folder(folder)) {
+            errno = ENOENT;
+            show_file_error(folder.c_str());
+            return;
+        }
+    }
+    const std::string before = st.pattern;
+    st.pattern = slash == std::string::npos ? typed : typed.substr(slash + 1);
+    if (!enter_folder(folder)) {
+        st.pattern = before;
+        return;
+    }
+    show_pattern();
+    draw_button(&st.type_line);
+    set_name("");
+}
+
+// target with its last component's extension replaced (or one added).
+static std::string with_extension(const std::string& target, const char* extension) {
+    size_t name = target.find_last_of('/');
+    name = name == std::string::npos ? 0 : name + 1;
+    size_t dot = target.find_last_of('.');
+    std::string base = dot != std::string::npos && dot >= name ? target.substr(0, dot) : target;
+    return base + "." + (extension ? extension : "");
+}
+
+static std::string last_component(const std::string& path) {
+    size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::vector<std::string> selector_files_replaced(const std::string& target) {
+    std::vector<std::string> found;
+    struct stat st;
+    if (files_state.request_extensions) {
+        for (int i = 0; i < files_state.request_extension_count; i++) {
+            const std::string real = resolve_path_case(with_extension(target, files_state.request_extensions[i]).c_str());
+            if (lstat(real.c_str(), &st) == 0) found.push_back(last_component(real));
+        }
+    } else if (lstat(target.c_str(), &st) == 0) {
+        found.push_back(last_component(target));
+    }
+    return found;
+}
+
+std::string selector_replace_question(const std::vector<std::string>& names) {
+    if (names.size() == 1) return names[0] + " already exists.\nReplace it?";
+    std::string text;
+    for (const std::string& n : names) text += n + "\n";
+    return text + "already exist.\nReplace them?";
+}
+
+// A choice longer than a path buffer is refused, and a save onto files that
+// exist goes ahead only after a yes; otherwise the selector stays open.
 static bool choose(const std::string& target) {
     FILE_SELECTOR_STATE& st = file_selector_state;
     if (target.size() >= PATH_CAPACITY) { refuse_long_name(target); return false; }
+    if (files_state.request_saves) {
+        const std::vector<std::string> found = selector_files_replaced(target);
+        if (!found.empty() && system_request(selector_replace_question(found).c_str(), 0, 0, 15) != 1) {
+            clear_last_click();
+            return false;
+        }
+    }
     st.chosen = target;
     st.action = SELECTOR_CHOSEN;
     return true;
 }
 
+// Opens the folder or takes the file of an entry.
+static void open_entry(int index) {
+    FILE_SELECTOR_STATE& st = file_selector_state;
+    const SELECTOR_ENTRY e = st.entries[size_t(index)];
+    if (e.folder) {
+        enter_folder(join_path(st.folder, e.name));
+    } else {
+        choose(join_path(st.folder, e.name));
+    }
+}
+
+// Return and Okay: the folder row picked since the last typing, else the
+// name typed (a pattern, a folder or the file), else the row selected.
 static void okay_action() {
     FILE_SELECTOR_STATE& st = file_selector_state;
     bool have_pick = st.selected >= 0 && st.selected < int(st.entries.size());
-    if (st.folder_by_key && have_pick && st.entries[size_t(st.selected)].folder) {
-        enter_folder(join_path(st.folder, st.entries[size_t(st.selected)].name));
+    if (st.folder_picked && have_pick && st.entries[size_t(st.selected)].folder) {
+        open_entry(st.selected);
         return;
     }
     std::string name(st.name_text, strnlen(st.name_text, sizeof st.name_text));
     if (!name.empty()) {
+        if (is_pattern(last_component(name))) {
+            take_pattern(name);
+            return;
+        }
         std::string target = join_path(st.folder, name);
         if (is_folder(target)) {
             if (enter_folder(target)) set_name("");
@@ -234,15 +333,12 @@ static void okay_action() {
         }
         return;
     }
-    if (!have_pick) return;
-    const SELECTOR_ENTRY& e = st.entries[size_t(st.selected)];
-    if (e.folder)
-        enter_folder(join_path(st.folder, e.name));
-    else
-        choose(join_path(st.folder, e.name));
+    if (have_pick) open_entry(st.selected);
 }
 
-static void select_entry(int index, bool by_key) {
+// A row selected: a file's name goes into the name field, a folder is only
+// highlighted (Return or Okay then opens it).
+static void select_entry(int index) {
     FILE_SELECTOR_STATE& st = file_selector_state;
     int n = int(st.entries.size());
     if (n == 0) return;
@@ -252,23 +348,35 @@ static void select_entry(int index, bool by_key) {
     if (index < st.slider.slider_top) st.slider.slider_top = index;
     if (index >= st.slider.slider_top + SELECTOR_ROWS) st.slider.slider_top = index - SELECTOR_ROWS + 1;
     const SELECTOR_ENTRY& e = st.entries[size_t(index)];
-    st.folder_by_key = by_key && e.folder;
-    if (!e.folder) set_name(e.name);
+    st.folder_picked = e.folder;
+    if (!e.folder) {
+        set_name(e.name);
+        st.name_from_row = true;
+    }
     draw_selector_list();
 }
 
+static void key_select(int index) {
+    clear_last_click();
+    select_entry(index);
+}
+
+// One click selects the row; a second on the same entry within the
+// double-click time opens it. Opening a folder forgets the click, so a
+// third lands on the new listing as a first.
 static void row_action(int k) {
     FILE_SELECTOR_STATE& st = file_selector_state;
     sint64 index = sint64(st.slider.slider_top) + k;
     if (index < 0 || index >= sint64(st.entries.size())) return;
-    const SELECTOR_ENTRY& e = st.entries[size_t(index)];
-    if (e.folder) {
-        enter_folder(join_path(st.folder, e.name));
-    } else if (index == st.selected) {
-        choose(join_path(st.folder, e.name));  // a second click on a file takes it
-    } else {
-        select_entry(int(index), false);
+    const uint64_t now = elapsed_ms();
+    if (st.last_click == int(index) && now - st.last_click_ms <= SELECTOR_DOUBLE_CLICK_MS) {
+        clear_last_click();
+        open_entry(int(index));
+        return;
     }
+    select_entry(int(index));
+    st.last_click = int(index);
+    st.last_click_ms = now;
 }
 
 // --- Handlers ------------------------------------------------------------------------
@@ -296,14 +404,12 @@ static int selector_down(void*) {
 
 
 
-static void build_records(const std::string& title, const std::string& pattern) {
+static void build_records(const std::string& title) {
     FILE_SELECTOR_STATE& st = file_selector_state;
     std::snprintf(st.title_text, sizeof st.title_text, "%s", title.c_str());
     fit_text(st.title_text, sizeof st.title_text, title, SEL_WIDTH - 8, false);
-    std::snprintf(st.type_text, sizeof st.type_text, "Files: %s", pattern.c_str());
     st.req = centred_requester(SEL_WIDTH, SEL_HEIGHT, nullptr, nullptr, 0);
-    st.name_caption = {&st.type_caption, 8, SEL_NAME_Y + 2, "Name:", 1};
-    st.type_caption = {nullptr, 80, SEL_HEIGHT - 14, st.type_text, 1};
+    st.name_caption = {nullptr, 8, SEL_NAME_Y + 2, "Name:", 1};
     st.req.texts = &st.name_caption;
 
     st.title_label = {nullptr, 2, 1, st.title_text, 1};
@@ -362,8 +468,14 @@ static void build_records(const std::string& title, const std::string& pattern) 
     const uint16 bordered = GADGET_BUTTON | GADGET_BORDER | GADGET_FILL;
     make_button(&st.okay, bordered, 8, SEL_HEIGHT - 18, 60, 12, &st.okay_label, selector_okay);
     make_button(&st.cancel, bordered, SEL_WIDTH - 68, SEL_HEIGHT - 18, 60, 12, &st.cancel_label, selector_cancel);
+    // The filter in force, redrawn when a typed pattern changes it.
+    st.type_label = {nullptr, 0, 0, st.type_text, 1};
+    make_button(&st.type_line, GADGET_BUTTON | GADGET_FLAT | GADGET_FILL, 80, SEL_HEIGHT - 14, SEL_WIDTH - 160, 8,
+                &st.type_label, nullptr);
+    show_pattern();
     st.name_field.next = &st.okay;
     st.okay.next = &st.cancel;
+    st.cancel.next = &st.type_line;
     st.req.gadgets = &st.title_bar;
 }
 
@@ -375,12 +487,12 @@ static void selector_key(uint8 scan, uint8 flags) {
     case SCAN_ESC: st.action = SELECTOR_CANCELLED; return;
     case SCAN_RET:
     case SCAN_PAD_ENTER: st.action = SELECTOR_OKAY; return;
-    case SCAN_UP: select_entry(st.selected - 1, true); return;
-    case SCAN_DOWN: select_entry(st.selected + 1, true); return;
-    case SCAN_PGUP: select_entry(st.selected - SELECTOR_ROWS, true); return;
-    case SCAN_PGDN: select_entry(st.selected + SELECTOR_ROWS, true); return;
-    case SCAN_HOME: select_entry(0, true); return;
-    case SCAN_END: select_entry(int(st.entries.size()) - 1, true); return;
+    case SCAN_UP: key_select(st.selected - 1); return;
+    case SCAN_DOWN: key_select(st.selected + 1); return;
+    case SCAN_PGUP: key_select(st.selected - SELECTOR_ROWS); return;
+    case SCAN_PGDN: key_select(st.selected + SELECTOR_ROWS); return;
+    case SCAN_HOME: key_select(0); return;
+    case SCAN_END: key_select(int(st.entries.size()) - 1); return;
     default: break;
     }
     event.event_class = EVENT_KEY;
@@ -394,7 +506,10 @@ static void selector_key(uint8 scan, uint8 flags) {
     char before[sizeof st.name_text];
     std::memcpy(before, st.name_text, sizeof before);
     text_field_key(scan, event.character);
-    if (std::memcmp(before, st.name_text, sizeof before) != 0) st.folder_by_key = false;
+    if (std::memcmp(before, st.name_text, sizeof before) != 0) {
+        st.folder_picked = false;
+        st.name_from_row = false;
+    }
 }
 
 static void read_held_keys(bool* held) {
@@ -409,21 +524,24 @@ int file_selector(const char* title, char* path) {
         shell.remembered_folder_set = true;
     }
     std::string given(path, strnlen(path, PATH_CAPACITY));
-    std::string description;
-    file_dialog_filter(title, given.c_str(), description, st.extension);
-    build_records(title ? title : "", st.extension.empty() ? "*" : "*." + st.extension);
+    std::string description, extension;
+    file_dialog_filter(title, given.c_str(), description, extension);
+    st.pattern = extension.empty() ? "*" : "*." + extension;
+    build_records(title ? title : "");
 
     std::string start = selector_normalise(shell.remembered_folder[0] == '/' ? shell.remembered_folder
                                                                               : current_directory());
     st.entries.clear();
     errno = 0;
-    if (!is_folder(start) || !selector_read_folder(start, st.extension, st.entries)) {
+    if (!is_folder(start) || !selector_read_folder(start, st.pattern, st.entries)) {
         start = current_directory();
-        selector_read_folder(start, st.extension, st.entries);
+        selector_read_folder(start, st.pattern, st.entries);
     }
     st.folder = start;
     st.selected = -1;
-    st.folder_by_key = false;
+    st.folder_picked = false;
+    st.name_from_row = false;
+    clear_last_click();
     st.slider.slider_top = 0;
     st.slider.total = sint32(st.entries.size());
     // The caller's path only gives the filter: the name starts empty, so what
@@ -486,11 +604,14 @@ void reset_file_selector_state() {
     FILE_SELECTOR_STATE& st = file_selector_state;
     st.open = false;
     st.folder.clear();
-    st.extension.clear();
+    st.pattern.clear();
     st.entries.clear();
     st.chosen.clear();
     st.selected = -1;
-    st.folder_by_key = false;
+    st.folder_picked = false;
+    st.name_from_row = false;
+    st.last_click = -1;
+    st.last_click_ms = 0;
     st.action = SELECTOR_RUNNING;
     st.action_row = 0;
     std::memset(st.held_at_open, 0, sizeof st.held_at_open);

@@ -49,6 +49,22 @@ void* Alloc(size_t size) {
 
 int file_request(const char* title, char* path) { return open_file_dialog(title, path); }
 
+int save_request(const char* title, char* path, const char* const* extensions, int extension_count) {
+    struct SAVING {
+        SAVING(const char* const* e, int n) {
+            files_state.request_saves = true;
+            files_state.request_extensions = e;
+            files_state.request_extension_count = e ? n : 0;
+        }
+        ~SAVING() {
+            files_state.request_saves = false;
+            files_state.request_extensions = nullptr;
+            files_state.request_extension_count = 0;
+        }
+    } saving(extensions, extension_count);
+    return file_request(title, path);
+}
+
 int make_file_name(char* destination, const char* name, const char* extension, size_t capacity) {
     if (!destination || capacity == 0) return 0;
     std::string joined = std::string(name ? name : "") + "." + (extension ? extension : "");

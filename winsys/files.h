@@ -19,6 +19,11 @@ struct FILES_STATE {
     uint8 spare_text[SPARE_TEXT_SIZE];
     uint8 spare_table[SPARE_TABLE_SIZE];
     sint32 spare_value;
+    // The request being made writes the chosen file (save_request, for its
+    // one request): the selector asks before replacing.
+    bool request_saves;
+    const char* const* request_extensions;
+    sint32 request_extension_count;
 };
 extern FILES_STATE files_state;
 void reset_files_state();
@@ -30,6 +35,12 @@ void* Alloc(size_t size);
 
 // Asks for a file: 1 chosen (path filled), 0 cancelled. path holds PATH_CAPACITY bytes.
 int file_request(const char* title, char* path);
+// file_request for a command that writes the chosen file: the selector asks
+// before it replaces a file that exists, and a No keeps it open. A command
+// that writes the chosen name with other extensions in place of its own
+// (change_ext: a project's sections) names them; the question then comes
+// when any of those files exists, in any letter case, as loads find them.
+int save_request(const char* title, char* path, const char* const* extensions = nullptr, int extension_count = 0);
 // "name.extension" into destination (capacity bytes): 1, or 0 when it would
 // not fit (destination unchanged).
 int make_file_name(char* destination, const char* name, const char* extension,

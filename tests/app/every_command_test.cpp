@@ -5,12 +5,17 @@
 // A command that says "Not available yet", one that
 // hangs (its script runs out) or one that crashes fails the test.
 // Run again with the real file selector, every file command shows it with an
-// empty name field, and a name typed into it is the name chosen.
+// empty name field, and a name typed into it is the name chosen; every
+// command that writes the chosen file asks before it replaces one, and no
+// load asks.
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <dirent.h>
 #include <string>
+#include <strings.h>
 #include <sys/stat.h>
+#include <utility>
 #include <vector>
 
 #include "app/view_fixture.h"
@@ -39,12 +44,13 @@ struct COMMAND {
 struct SELECTOR_OPENING {
     std::string command, title, given, name_left;
     int result;
+    bool saves;       // the command asked it as a save
 };
 std::vector<SELECTOR_OPENING> openings;
 std::string opening_command;
 
 int recording_selector(const char* title, char* path) {
-    SELECTOR_OPENING o{opening_command, title, path, "", 0};
+    SELECTOR_OPENING o{opening_command, title, path, "", 0, files_state.request_saves};
     o.result = file_selector(title, path);
     o.name_left = file_selector_state.name_text;
     openings.push_back(o);
@@ -54,6 +60,47 @@ int recording_selector(const char* title, char* path) {
 bool file_exists(const std::string& path) {
     struct stat st;
     return stat(path.c_str(), &st) == 0;
+}
+
+// Every file request of the program, and whether it writes the file chosen.
+// A save's file that exists is named as the command writes it: the project's
+// sections and the snapshot take their own extensions in capitals.
+struct FILE_REQUEST_ROW {
+    const char* title;
+    bool saves;
+    const char* existing = nullptr;  // the file a save replaces; null: the name typed
+};
+const FILE_REQUEST_ROW file_requests[] = {
+    {"LOAD PROJECT", false}, {"SAVE PROJECT", true, "typed.RNG"}, {"IMPORT ANIMS", false},
+    {"LOAD 3DS *.ASC FILE", false}, {"LOAD SG *.OBJ FILE", false}, {"OVERLAY PALETTE", false},
+    {"LOAD 3DS *.PDM FILE", false}, {"OVERLAY *.PDM FILE", false}, {"LOAD 3DS *.PDA FILE", false},
+    {"LOAD TEXTURE FILE", false}, {"SAVE ANIMS *.PPA", true}, {"SAVE MESH *.PPM", true},
+    {"SAVE BONES *.PPB", true}, {"LOAD VESK *.VSK", false}, {"SAVE VESK *.VSK", true},
+    {"SAVE RAW TEXTURE", true}, {"PRO SAVE TEXTURE INFO ", true}, {"SAVE RAW PALETTE", true},
+    {"Load WAD Script", false}, {"Load DEFAULT Script", false}, {"SAVE GLOBAL MESH", true},
+    {"SAVE ANIM POINTS", true}, {"SAVE ANIMATION TEXT *.TXT", true}, {"SNAPSHOT TO PCX", true, "typed.PCX"},
+};
+
+// The name typed for a request: "typed." and its filter's extension.
+std::string typed_name(const std::string& title, const std::string& given) {
+    std::string extension, description;
+    file_dialog_filter(title.c_str(), given.c_str(), description, extension);
+    std::string typed = "typed." + (extension.empty() ? std::string("txt") : extension);
+    for (char& ch : typed) ch = char(std::tolower(uint8(ch)));
+    return typed;
+}
+
+// The names in the folder that start "typed" in any letter case, with their bytes.
+std::vector<std::pair<std::string, std::vector<uint8_t>>> typed_files(const std::string& folder) {
+    std::vector<std::pair<std::string, std::vector<uint8_t>>> out;
+    if (DIR* d = opendir(folder.c_str())) {
+        while (dirent* e = readdir(d))
+            if (strncasecmp(e->d_name, "typed", 5) == 0)
+                out.emplace_back(e->d_name, read_bytes(folder + "/" + e->d_name));
+        closedir(d);
+    }
+    std::sort(out.begin(), out.end());
+    return out;
 }
 
 class EveryCommand : public ViewTest {
@@ -74,6 +121,10 @@ protected:
     }
     bool real_selector = false;
     const char* project_base = "*";
+    // With the real selector: a name typed into the first request, and the
+    // answer to an overwrite question (-1: none expected).
+    std::string typed_first;
+    int overwrite_answer = -1;
     std::vector<COMMAND> menu_commands(const MENU* menu, SCREEN_KIND screen) {
         std::vector<COMMAND> out;
         for (; menu; menu = menu->next)
@@ -108,6 +159,12 @@ protected:
     // selector); Escape for the number boxes and lists; F3 out of the animation editor; idle polls for
     // waits.
     void script_ways_out() {
+        if (!typed_first.empty()) {
+            if (overwrite_answer >= 0) box_script_answer(overwrite_answer);
+            script_text(typed_first.c_str());
+            headless_script_key(0x1C);
+            headless_script_idle(2);
+        }
         for (int i = 0; i < 40; i++) box_script_answer(0);
         if (!real_selector)
             for (int i = 0; i < 6; i++) headless_dialog_cancel();
@@ -201,6 +258,34 @@ protected:
             }
         return commands;
     }
+    // Every command once with the real selector, Escape in each request:
+    // what each request showed goes to openings.
+    void record_openings() {
+        real_selector = true;
+        project_base = "robot";
+        set_file_dialog_provider(recording_selector);
+        openings.clear();
+        write_text(path("objects.h"), "#define OBJECT_VERSION 7\nenum object_types {\n\tROBOT,\n\tLAST,\n};\n"
+                                      "enum static_types {\n\tTREE,\n};\n");
+        for (const COMMAND& c : every_command()) {
+            SCOPED_TRACE(c.name);
+            std::snprintf(shell.remembered_folder, PATH_CAPACITY, "%s", dir.c_str());
+            shell.remembered_folder_set = true;
+            opening_command = c.name;
+            EXPECT_EQ(run(c), "") << c.name;
+        }
+        set_file_dialog_provider(file_selector);
+    }
+    const SELECTOR_OPENING* first_opening(const char* title) {
+        for (const SELECTOR_OPENING& o : openings)
+            if (o.title == title) return &o;
+        return nullptr;
+    }
+    const COMMAND* command_named(const std::vector<COMMAND>& commands, const std::string& name) {
+        for (const COMMAND& c : commands)
+            if (c.name == name) return &c;
+        return nullptr;
+    }
 };
 
 TEST_F(EveryCommand, EveryCommandOfEveryScreenRunsOnce) {
@@ -219,35 +304,23 @@ TEST_F(EveryCommand, EveryCommandOfEveryScreenRunsOnce) {
 
 // The name field starts empty whatever the caller put in the path (the
 // project's base name and the command's extension once a project is loaded),
-// so a typed name is chosen as it was typed.
+// so a typed name is chosen as it was typed. Every save request comes as a
+// save, and no load.
 TEST_F(EveryCommand, EveryFileCommandOpensTheSelectorWithAnEmptyName) {
-    real_selector = true;
-    project_base = "robot";
-    set_file_dialog_provider(recording_selector);
-    openings.clear();
-    write_text(path("objects.h"), "#define OBJECT_VERSION 7\nenum object_types {\n\tROBOT,\n\tLAST,\n};\n"
-                                  "enum static_types {\n\tTREE,\n};\n");
-    for (const COMMAND& c : every_command()) {
-        SCOPED_TRACE(c.name);
-        std::snprintf(shell.remembered_folder, PATH_CAPACITY, "%s", dir.c_str());
-        shell.remembered_folder_set = true;
-        opening_command = c.name;
-        EXPECT_EQ(run(c), "") << c.name;
+    record_openings();
+    // Every file command's request came to the selector, as a save or a load.
+    for (const FILE_REQUEST_ROW& row : file_requests) {
+        SCOPED_TRACE(row.title);
+        EXPECT_NE(first_opening(row.title), nullptr);
+        for (const SELECTOR_OPENING& o : openings)
+            if (o.title == row.title) {
+                EXPECT_EQ(o.saves, row.saves) << o.command;
+            }
     }
-    set_file_dialog_provider(file_selector);
-    // Every file command's request came to the selector.
-    const char* expected[] = {
-        "LOAD PROJECT", "SAVE PROJECT", "IMPORT ANIMS", "LOAD 3DS *.ASC FILE", "LOAD SG *.OBJ FILE",
-        "OVERLAY PALETTE", "LOAD 3DS *.PDM FILE", "OVERLAY *.PDM FILE", "LOAD 3DS *.PDA FILE",
-        "LOAD TEXTURE FILE", "SAVE ANIMS *.PPA", "SAVE MESH *.PPM", "SAVE BONES *.PPB", "LOAD VESK *.VSK",
-        "SAVE VESK *.VSK", "SAVE RAW TEXTURE", "PRO SAVE TEXTURE INFO ", "SAVE RAW PALETTE", "Load WAD Script",
-        "Load DEFAULT Script", "SAVE GLOBAL MESH", "SAVE ANIM POINTS", "SAVE ANIMATION TEXT *.TXT",
-        "SNAPSHOT TO PCX",
-    };
-    for (const char* title : expected)
-        EXPECT_TRUE(std::any_of(openings.begin(), openings.end(),
-                                [&](const SELECTOR_OPENING& o) { return o.title == title; }))
-            << title;
+    for (const SELECTOR_OPENING& o : openings)
+        EXPECT_TRUE(std::any_of(std::begin(file_requests), std::end(file_requests),
+                                [&](const FILE_REQUEST_ROW& row) { return o.title == row.title; }))
+            << o.command << ": " << o.title << " is not in the table";
     bool prefilled = false;
     for (const SELECTOR_OPENING& o : openings) {
         SCOPED_TRACE(o.command + ": " + o.title + " given " + o.given);
@@ -261,10 +334,7 @@ TEST_F(EveryCommand, EveryFileCommandOpensTheSelectorWithAnEmptyName) {
     for (const SELECTOR_OPENING& o : openings) {
         SCOPED_TRACE(o.command + ": " + o.title + " given " + o.given);
         std::snprintf(shell.remembered_folder, PATH_CAPACITY, "%s", dir.c_str());
-        std::string extension, description;
-        file_dialog_filter(o.title.c_str(), o.given.c_str(), description, extension);
-        std::string typed = "typed." + (extension.empty() ? std::string("txt") : extension);
-        for (char& ch : typed) ch = char(std::tolower(uint8(ch)));
+        const std::string typed = typed_name(o.title, o.given);
         script_text(typed.c_str());
         headless_script_key(0x1C);
         headless_script_idle(2);
@@ -274,6 +344,65 @@ TEST_F(EveryCommand, EveryFileCommandOpensTheSelectorWithAnEmptyName) {
         EXPECT_STREQ(buffer, path(typed).c_str());
         drain();
     }
+}
+
+// Every file command through the real selector, with a name typed that
+// exists. A save asks, naming the file; after No (and then Escape) that file
+// and every other "typed" file are as they were; after Yes it is replaced.
+// A load never asks.
+TEST_F(EveryCommand, EverySaveAsksBeforeReplacingAFileAndNoLoadAsks) {
+    record_openings();
+    real_selector = true;
+    const std::vector<COMMAND> commands = every_command();
+    const std::vector<uint8_t> old_bytes = {'o', 'l', 'd', '!'};
+    for (const FILE_REQUEST_ROW& row : file_requests) {
+        SCOPED_TRACE(row.title);
+        const SELECTOR_OPENING* o = first_opening(row.title);
+        ASSERT_NE(o, nullptr);
+        const COMMAND* c = command_named(commands, o->command);
+        ASSERT_NE(c, nullptr);
+        const std::string typed = typed_name(o->title, o->given);
+        const std::string existing = row.existing ? row.existing : typed;
+        const std::string question = existing + " already exists.\nReplace it?";
+        for (int answer : row.saves ? std::vector<int>{0, 1} : std::vector<int>{-1}) {
+            SCOPED_TRACE(o->command + (answer == 0 ? ": No" : answer == 1 ? ": Yes" : ""));
+            for (const auto& file : typed_files(dir)) ::unlink(path(file.first).c_str());
+            write_bytes(path(existing), old_bytes);
+            const auto before = typed_files(dir);
+            std::snprintf(shell.remembered_folder, PATH_CAPACITY, "%s", dir.c_str());
+            shell.remembered_folder_set = true;
+            clear_box_log();
+            typed_first = typed;
+            overwrite_answer = answer;
+            EXPECT_EQ(run(*c), "");
+            typed_first.clear();
+            overwrite_answer = -1;
+            const std::vector<std::string>& boxes = box_log();
+            if (row.saves) {
+                EXPECT_EQ(std::count(boxes.begin(), boxes.end(), question), 1);
+            } else {
+                for (const std::string& text : boxes) EXPECT_EQ(text.find("already exist"), std::string::npos) << text;
+            }
+            if (answer == 1) {
+                EXPECT_NE(read_bytes(path(existing)), old_bytes);
+            } else {
+                EXPECT_EQ(typed_files(dir), before);
+            }
+        }
+    }
+    // A project whose one section on disk has another letter case asks too.
+    const SELECTOR_OPENING* o = first_opening("SAVE PROJECT");
+    ASSERT_NE(o, nullptr);
+    for (const auto& file : typed_files(dir)) ::unlink(path(file.first).c_str());
+    write_bytes(path("Typed.inf"), old_bytes);
+    clear_box_log();
+    typed_first = "typed.prk";
+    overwrite_answer = 0;
+    EXPECT_EQ(run(*command_named(commands, o->command)), "");
+    typed_first.clear();
+    overwrite_answer = -1;
+    EXPECT_EQ(std::count(box_log().begin(), box_log().end(), "Typed.inf already exists.\nReplace it?"), 1);
+    EXPECT_EQ(typed_files(dir), (std::vector<std::pair<std::string, std::vector<uint8_t>>>{{"Typed.inf", old_bytes}}));
 }
 
 // The two the artist met: SAVE BONES with "bones.ppb" typed writes bones.ppb,

@@ -51,7 +51,19 @@ uint8 scan_of(char c) {
 }
 
 void script_text(const char* text) {
-    for (const char* p = text; *p; p++) headless_script_key(scan_of(*p));
+    for (const char* p = text; *p; p++) {
+        if (uint8 scan = scan_of(*p)) {
+            headless_script_key(scan);
+            continue;
+        }
+        // A capital or a shifted sign: its key with Shift held.
+        uint8 shifted = 0;
+        for (int code = 1; code < KEY_TABLE_LOOKUPS && !shifted; code++)
+            if (shifted_key_chars[code] == uint8(*p)) shifted = uint8(code);
+        headless_script_key_down(SC_LSHIFT);
+        headless_script_key(shifted);
+        headless_script_key_up(SC_LSHIFT);
+    }
 }
 
 // The list requester's box: 500 by 196, centred; rows 9 high from 10 down.

@@ -25,7 +25,8 @@ bool write_screen_ppm(const std::string& path);
 // DirectInput scan code of an unshifted character (lower case, digits,
 // blank, . / - = ; and ,), 0 for others.
 uint8 scan_of(char c);
-// Scripted key presses that type the text, one poll each.
+// Scripted key presses that type the text, one poll each; capitals and
+// shifted signs ('*', '?', '_') with Shift held around them.
 void script_text(const char* text);
 
 // Scripted answers to the next list requester: a click on visible row

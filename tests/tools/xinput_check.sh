@@ -8,7 +8,10 @@
 #   - Alt+O and Ctrl+P, each qualifier let go before its key, run ORIGIN and
 #     PIVOT POINTS and nothing of plain O or P; xdotool's own chords then turn
 #     both off again;
-#   - a 150 ms click on FOV up steps the FOV once (35 to 40).
+#   - a 150 ms click on FOV up steps the FOV once (35 to 40);
+#   - in the file selector a real double-click on the "models/" row opens that
+#     folder once (its first row, "deeper/", holds the same figure with other
+#     names), and a double-click on "two.pdm" in it loads that file.
 # Usage: xinput_check.sh XINPUT_DEMO DATA_DIR
 # Exits 77 (skipped) naming what is missing when Xvfb or xdotool is not there.
 # KINETOR_XINPUT_SHOTS=DIR keeps screenshots of the key moments in DIR.
@@ -103,6 +106,9 @@ export SDL_VIDEODRIVER=x11
 
 cp "$data/pdm_two_nodes.pdm" "$work/trunc_twoB.pdm" || fail "no $data/pdm_two_nodes.pdm"
 sed 's/Body/Lost/g; s/Head/Case/g' "$data/pdm_two_nodes.pdm" >"$work/trunc_twob.pdm"
+mkdir -p "$work/models/deeper/more"
+sed 's/Body/Deep/g' "$data/pdm_two_nodes.pdm" >"$work/models/two.pdm"
+cp "$work/trunc_twob.pdm" "$work/models/deeper/two.pdm"
 (cd "$work" && exec "$demo" "$state") >"$work/editor.log" 2>&1 &
 editor_pid=$!
 
@@ -180,4 +186,26 @@ sleep 0.8  # past the first-repeat delay: a second step would show by now
 has "fov=40" || fail "the 150 ms click on FOV up moved the FOV from 35 to $(value fov), not to 40"
 shot fov_clicked
 
-echo "PASSED: the typed trunc_twoB.pdm loaded, ORIGIN and PIVOT POINTS on and off by chords, FOV 35 to 40 by one click"
+# --- Double-clicks in the file selector --------------------------------------------------
+
+# The selector is centred on the 1024x768 surface: row k's middle is at
+# y 288 + 9k; "../" is row 0, then the folders, then the files.
+row_y() { echo $((288 + 9 * $1)); }
+xdotool key alt+m
+wait_for 10 "selector=LOAD 3DS *.PDM FILE"
+sleep 0.3
+xdotool mousemove --window "$window" 332 "$(row_y 1)" sleep 0.2 click --repeat 2 1  # models/
+sleep 0.5
+shot folder_double_clicked
+xdotool mousemove --window "$window" 332 "$(row_y 2)" sleep 0.2 click --repeat 2 1  # two.pdm
+wait_for 10 "selector="
+deadline=$((SECONDS + 10))
+until has "object=Deep" || has "object=Lost"; do
+  [ "$SECONDS" -ge "$deadline" ] && fail "the double-click on two.pdm loaded nothing"
+  sleep 0.05
+done
+has "object=Lost" && fail "the double-click on models/ went on into models/deeper"
+wait_for 1 "object=Deep" "object=Head" "objects=2"
+shot double_click_loaded
+
+echo "PASSED: the typed trunc_twoB.pdm loaded, ORIGIN and PIVOT POINTS on and off by chords, FOV 35 to 40 by one click, models/two.pdm loaded by two double-clicks"

@@ -14,7 +14,16 @@ void click(int x, int y) {
     headless_script_click(x, y);
     headless_script_idle(2);
 }
-void click_row(int k) { click(SX + 100, SY + 28 + 9 * k + 4); }
+int row_y(int k) { return SY + 28 + 9 * k + 4; }
+void click_row(int k) { click(SX + 100, row_y(k)); }
+// Two clicks on a row, as quick as a hand makes them.
+void double_click_row(int k) {
+    headless_script_click(SX + 100, row_y(k));
+    headless_script_click(SX + 100, row_y(k));
+    headless_script_idle(2);
+}
+// Longer than the double-click time: a click after it is a first click.
+void pause_past_double_click() { headless_script_idle(2 * (SELECTOR_DOUBLE_CLICK_MS / 16 + 1)); }
 void click_okay() { click(SX + 30, SY + 244); }
 void click_cancel() { click(SX + 520, SY + 244); }
 void press(uint8 scan) {
@@ -22,18 +31,27 @@ void press(uint8 scan) {
     headless_script_idle(1);
 }
 
+// What a choice left of the script (the polls after it) is dropped; false
+// when more than that was left, a sign that the selector ended early.
+bool script_used_up() {
+    const bool used = headless_script_remaining() <= 2;
+    while (headless_script_remaining() > 0) read_mouse();
+    return used;
+}
+
 std::string working_directory() {
     char buf[PATH_CAPACITY];
     return getcwd(buf, sizeof buf) ? buf : "";
 }
 
-// A folder with a sub-folder, matching files in two cases, another
-// extension and a hidden file.
+// A folder with a sub-folder (holding one more), matching files in two
+// cases, another extension and a hidden file.
 class SelectorTest : public ScreenFileTest {
 protected:
     void SetUp() override {
         ScreenFileTest::SetUp();
         ::mkdir(path("sub").c_str(), 0700);
+        ::mkdir(path("sub/deep").c_str(), 0700);
         write_text(path("a.pdm"), "a");
         write_text(path("B.PDM"), "b");
         write_text(path("c.txt"), "c");
@@ -49,6 +67,17 @@ protected:
         shell.remembered_folder_set = true;
     }
     int run() { return file_selector("LOAD 3DS *.PDM FILE", buffer); }
+    // As save_request asks.
+    int run_save(const char* const* extensions = nullptr, int count = 0) {
+        files_state.request_saves = true;
+        files_state.request_extensions = extensions;
+        files_state.request_extension_count = count;
+        const int result = file_selector("SAVE PROJECT", buffer);
+        files_state.request_saves = false;
+        files_state.request_extensions = nullptr;
+        files_state.request_extension_count = 0;
+        return result;
+    }
     char buffer[PATH_CAPACITY];
     std::string start_dir;
 };
@@ -68,12 +97,13 @@ TEST(SelectorPaths, Normalise) {
     for (const Case& c : cases) EXPECT_EQ(selector_normalise(c.in), c.out) << c.in;
 }
 
-TEST(SelectorPaths, ExtensionMatchesIgnoringCase) {
-    struct Case { const char* name; const char* ext; bool match; } cases[] = {
-        {"x.PDM", "PDM", true}, {"x.pdm", "PDM", true}, {"x.PdM", "pdm", true}, {"x.pdmx", "PDM", false},
-        {"pdm", "PDM", false}, {"x_pdm", "PDM", false}, {".pdm", "PDM", false}, {"x.txt", "", true},
+TEST(SelectorPaths, NamesMatchPatternsIgnoringCase) {
+    struct Case { const char* name; const char* pattern; bool match; } cases[] = {
+        {"x.PDM", "*.PDM", true}, {"x.pdm", "*.PDM", true}, {"x.PdM", "*.pdm", true}, {"x.pdmx", "*.PDM", false},
+        {"pdm", "*.PDM", false}, {"x_pdm", "*.PDM", false}, {"x.txt", "*", true}, {"walk.pda", "*.p?a", true},
+        {"walk.pa", "*.p?a", false}, {"robot01.ppm", "ROBOT*", true}, {"arobot.ppm", "ROBOT*", false},
     };
-    for (const Case& c : cases) EXPECT_EQ(selector_extension_matches(c.name, c.ext), c.match) << c.name;
+    for (const Case& c : cases) EXPECT_EQ(selector_name_matches(c.name, c.pattern), c.match) << c.name;
 }
 
 TEST_F(SelectorTest, ListsParentFoldersAndMatchingFiles) {
@@ -81,20 +111,19 @@ TEST_F(SelectorTest, ListsParentFoldersAndMatchingFiles) {
     ASSERT_EQ(mkfifo(path("pipe.pdm").c_str(), 0600), 0);
     write_text(path(save_temporary_stem("a.pdm") + "Ab12Cd"), "t");
     std::vector<SELECTOR_ENTRY> entries;
-    ASSERT_TRUE(selector_read_folder(dir, "PDM", entries));
+    ASSERT_TRUE(selector_read_folder(dir, "*.PDM", entries));
     EXPECT_EQ(names_of(entries), (std::vector<std::string>{"../", "sub/", "a.pdm", "B.PDM"}));
-    ASSERT_TRUE(selector_read_folder(dir, "", entries));
+    ASSERT_TRUE(selector_read_folder(dir, "*", entries));
     EXPECT_EQ(names_of(entries), (std::vector<std::string>{"../", "sub/", "a.pdm", "B.PDM", "c.txt"}));
-    ASSERT_TRUE(selector_read_folder("/", "", entries));
+    ASSERT_TRUE(selector_read_folder("/", "*", entries));
     ASSERT_FALSE(entries.empty());
     EXPECT_NE(entries[0].name, "..");  // nothing above the root
-    EXPECT_FALSE(selector_read_folder(path("nowhere"), "", entries));
+    EXPECT_FALSE(selector_read_folder(path("nowhere"), "*", entries));
 }
 
 TEST_F(SelectorTest, NavigatesIntoASubFolderAndPicksAFile) {
-    click_row(1);   // sub/
-    click_row(1);   // inner.Pdm: selected
-    click_row(1);   // a second click takes it
+    double_click_row(1);   // sub/
+    double_click_row(2);   // inner.Pdm
     ASSERT_EQ(run(), 1);
     EXPECT_STREQ(buffer, (dir + "/sub/inner.Pdm").c_str());
     EXPECT_STREQ(shell.remembered_folder, (dir + "/sub").c_str());
@@ -104,7 +133,7 @@ TEST_F(SelectorTest, NavigatesIntoASubFolderAndPicksAFile) {
 
 TEST_F(SelectorTest, OpensInTheRememberedFolder) {
     remember(dir + "/sub");
-    click_row(1);
+    click_row(2);
     click_okay();
     ASSERT_EQ(run(), 1);
     EXPECT_STREQ(buffer, (dir + "/sub/inner.Pdm").c_str());
@@ -156,6 +185,7 @@ TEST_F(SelectorTest, KeyboardWalksTheList) {
     press(0xD0);   // sub/
     press(0x1C);   // enter it
     press(0xD0);   // ..
+    press(0xD0);   // deep/
     press(0xD0);   // inner.Pdm into the name field
     press(0x1C);
     ASSERT_EQ(run(), 1);
@@ -226,4 +256,265 @@ TEST_F(SelectorTest, RegisteredAsTheShellsFileDialog) {
     EXPECT_EQ(file_request("LOAD 3DS *.PDM FILE", kept), 0);
     EXPECT_STREQ(kept, "*.PDM");
     set_file_dialog_provider(nullptr);
+}
+
+// A double-click opens the folder that was under the pointer, once: "../"
+// from sub/deep ends in sub (not dir), "sub/" ends in sub (not sub/deep, its
+// second row); on a file it takes the file.
+TEST_F(SelectorTest, DoubleClickOpensTheRowUnderThePointerOnce) {
+    struct Case { const char* start; int row; const char* folder; const char* chosen; } cases[] = {
+        {"/sub/deep", 0, "/sub", nullptr},
+        {"", 1, "/sub", nullptr},
+        {"/sub", 1, "/sub/deep", nullptr},
+        {"/sub", 0, "", nullptr},
+        {"", 2, "", "/a.pdm"},
+        {"/sub", 2, "/sub", "/sub/inner.Pdm"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.start) + " row " + std::to_string(c.row));
+        remember(dir + c.start);
+        std::strcpy(buffer, "*.PDM");
+        double_click_row(c.row);
+        if (!c.chosen) press(0x01);
+        EXPECT_EQ(run(), c.chosen ? 1 : 0);
+        EXPECT_EQ(file_selector_state.folder, dir + c.folder);
+        if (c.chosen) {
+            EXPECT_STREQ(buffer, (dir + c.chosen).c_str());
+        }
+        EXPECT_TRUE(script_used_up());
+    }
+}
+
+// One click only selects: a file's name goes into the name field, a folder
+// is highlighted. Two clicks too far apart, or on two rows, are two single
+// clicks. Return or Okay then opens the folder selected or takes the file.
+TEST_F(SelectorTest, SingleClicksSelectAndReturnOrOkayOpens) {
+    enum { ESCAPE, RETURN, OKAY };
+    struct Case {
+        const char* name;
+        std::vector<int> rows;  // clicks, each after the double-click time unless negative (at once)
+        int then;
+        int result;
+        const char* folder;
+        int selected;
+        const char* name_left;
+    } cases[] = {
+        {"a file", {2}, ESCAPE, 0, "", 2, "a.pdm"},
+        {"a folder", {1}, ESCAPE, 0, "", 1, ""},
+        {"a folder twice, slowly", {1, 1}, ESCAPE, 0, "", 1, ""},
+        {"a file twice, slowly", {2, 2}, ESCAPE, 0, "", 2, "a.pdm"},
+        {"two rows at once", {2, -3}, ESCAPE, 0, "", 3, "B.PDM"},
+        {"a folder, then Return", {1}, RETURN, 0, "/sub", -1, ""},
+        {"a folder, then Okay", {1}, OKAY, 0, "/sub", -1, ""},
+        {"a file, then Return", {3}, RETURN, 1, "", 3, "B.PDM"},
+        {"a file, then Okay", {2}, OKAY, 1, "", 2, "a.pdm"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::strcpy(buffer, "*.PDM");
+        for (int r : c.rows) {
+            if (r >= 0) pause_past_double_click();
+            click_row(r < 0 ? -r : r);
+        }
+        if (c.then == RETURN) press(0x1C);
+        if (c.then == OKAY) click_okay();
+        if (c.result == 0) press(0x01);
+        EXPECT_EQ(run(), c.result);
+        EXPECT_EQ(file_selector_state.folder, dir + c.folder);
+        EXPECT_EQ(file_selector_state.selected, c.selected);
+        EXPECT_STREQ(file_selector_state.name_text, c.name_left);
+        if (c.result) {
+            EXPECT_STREQ(buffer, path(c.name_left).c_str());
+        }
+        EXPECT_TRUE(script_used_up());
+    }
+}
+
+// A name typed after a folder was clicked is what Return takes.
+TEST_F(SelectorTest, TypingAfterAFolderClickTakesTheName) {
+    click_row(1);
+    script_text("new.pdm");
+    press(0x1C);
+    ASSERT_EQ(run(), 1);
+    EXPECT_STREQ(buffer, path("new.pdm").c_str());
+}
+
+// A name holding '*' or '?' becomes the filter (after its folder, if it
+// names one) and the name field empties; nothing is chosen.
+TEST_F(SelectorTest, TypedPatternSetsTheFilter) {
+    write_text(path("walk.pda"), "w");
+    struct Case { const char* typed; const char* folder; const char* pattern; std::vector<std::string> rows; } cases[] = {
+        {"*.pda", "", "*.pda", {"../", "sub/", "walk.pda"}},
+        {"*.PD?", "", "*.PD?", {"../", "sub/", "a.pdm", "B.PDM", "walk.pda"}},
+        {"?.*", "", "?.*", {"../", "sub/", "a.pdm", "B.PDM", "c.txt"}},
+        {"*", "", "*", {"../", "sub/", "a.pdm", "B.PDM", "c.txt", "walk.pda"}},
+        {"sub/*.pdm", "/sub", "*.pdm", {"../", "deep/", "inner.Pdm"}},
+        {"*.none", "", "*.none", {"../", "sub/"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        std::strcpy(buffer, "*.PDM");
+        script_text(c.typed);
+        press(0x1C);
+        press(0x01);
+        EXPECT_EQ(run(), 0);
+        EXPECT_EQ(box_log().size(), 0u);
+        EXPECT_EQ(file_selector_state.folder, dir + c.folder);
+        EXPECT_EQ(file_selector_state.pattern, c.pattern);
+        EXPECT_EQ(names_of(file_selector_state.entries), c.rows);
+        EXPECT_EQ(std::string(file_selector_state.type_text), std::string("Files: ") + c.pattern);
+        EXPECT_STREQ(file_selector_state.name_text, "");
+    }
+    // The filter stays for the rest of that opening: the file it lists is taken.
+    std::strcpy(buffer, "*.PDM");
+    script_text("*.pda");
+    click_okay();
+    double_click_row(2);
+    ASSERT_EQ(run(), 1);
+    EXPECT_STREQ(buffer, path("walk.pda").c_str());
+    // A pattern in a folder that is not there is refused, the filter kept.
+    std::strcpy(buffer, "*.PDM");
+    box_script_answer(1);
+    script_text("nowhere/*.pdm");
+    press(0x1C);
+    press(0x01);
+    EXPECT_EQ(run(), 0);
+    ASSERT_EQ(box_log().size(), 1u);
+    EXPECT_EQ(box_log()[0], "  No such file or directory\n" + path("nowhere"));
+    EXPECT_EQ(file_selector_state.pattern, "*.PDM");
+    EXPECT_EQ(file_selector_state.folder, dir);
+}
+
+// A save asks before it takes a name that exists, naming it; No goes back
+// to the selector (here: Escape, or another name typed), Yes takes it. A
+// load never asks.
+TEST_F(SelectorTest, SaveOntoAnExistingFileAsksFirst) {
+    enum { TYPED, DOUBLE_CLICKED };
+    struct Case {
+        bool save;
+        int how;
+        const char* name;
+        int answer;        // -1: no question expected
+        int result;
+        const char* chosen;
+    } cases[] = {
+        {true, TYPED, "a.pdm", 1, 1, "a.pdm"},
+        {true, TYPED, "a.pdm", 0, 0, nullptr},
+        {true, DOUBLE_CLICKED, "a.pdm", 1, 1, "a.pdm"},
+        {true, DOUBLE_CLICKED, "a.pdm", 0, 0, nullptr},
+        {true, TYPED, "new.pdm", -1, 1, "new.pdm"},
+        {true, TYPED, "A.PDM", -1, 1, "A.PDM"},  // a.pdm is another file
+        {false, TYPED, "a.pdm", -1, 1, "a.pdm"},
+        {false, DOUBLE_CLICKED, "a.pdm", -1, 1, "a.pdm"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.save ? "save " : "load ") + c.name + (c.how == TYPED ? " typed" : " clicked"));
+        clear_box_log();
+        std::strcpy(buffer, "*.PDM");
+        if (c.answer >= 0) box_script_answer(c.answer);
+        if (c.how == TYPED) {
+            script_text(c.name);
+            press(0x1C);
+        } else {
+            double_click_row(2);
+        }
+        if (c.result == 0) press(0x01);
+        EXPECT_EQ(c.save ? run_save() : run(), c.result);
+        if (c.answer >= 0) {
+            ASSERT_EQ(box_log().size(), 1u);
+            EXPECT_EQ(box_log()[0], std::string(c.name) + " already exists.\nReplace it?");
+        } else {
+            EXPECT_EQ(box_log().size(), 0u);
+        }
+        if (c.chosen) {
+            EXPECT_STREQ(buffer, path(c.chosen).c_str());
+        }
+        EXPECT_TRUE(script_used_up());
+    }
+    // After a No the selector is still there: another name is taken.
+    clear_box_log();
+    box_script_answer(0);
+    script_text("a.pdm");
+    press(0x1C);
+    for (int i = 0; i < 5; i++) press(0x0E);  // backspace
+    script_text("other.pdm");
+    press(0x1C);
+    ASSERT_EQ(run_save(), 1);
+    EXPECT_STREQ(buffer, path("other.pdm").c_str());
+    EXPECT_EQ(box_log().size(), 1u);
+}
+
+// The question is a real box over the selector: its keys reach it, not the
+// name field beneath (Escape is No, Return is Yes).
+TEST_F(SelectorTest, OverwriteQuestionAnsweredByKeys) {
+    script_text("a.pdm");
+    press(0x1C);
+    press(0x01);   // No
+    press(0x01);   // the selector
+    EXPECT_EQ(run_save(), 0);
+    EXPECT_STREQ(file_selector_state.name_text, "a.pdm");
+    script_text("a.pdm");
+    press(0x1C);
+    press(0x1C);   // Yes
+    ASSERT_EQ(run_save(), 1);
+    EXPECT_STREQ(buffer, path("a.pdm").c_str());
+    EXPECT_EQ(current_screen->requesters, nullptr);
+    EXPECT_EQ(headless_script_remaining(), 0u);
+}
+
+// A project set is written as six sections beside the chosen name: the save
+// asks when any one of them is there, in any letter case, and names what it
+// found.
+TEST_F(SelectorTest, ProjectSetSaveAsksWhenAnySectionExists) {
+    const char* const sections[] = {"INF", "TGA", "PAM", "PRK", "RNG", "SPC"};
+    struct Case { std::vector<std::string> present; const char* typed; const char* question; } cases[] = {
+        {{"robot.INF"}, "robot.prk", "robot.INF already exists.\nReplace it?"},
+        {{"robot.tga"}, "robot.prk", "robot.tga already exists.\nReplace it?"},
+        {{"Robot.Pam"}, "robot.prk", "Robot.Pam already exists.\nReplace it?"},
+        {{"robot.prk"}, "robot", "robot.prk already exists.\nReplace it?"},
+        {{"ROBOT.RNG"}, "robot.PRK", "ROBOT.RNG already exists.\nReplace it?"},
+        {{"robot.SPC"}, "robot.x", "robot.SPC already exists.\nReplace it?"},
+        {{"robot.INF", "robot.PRK"}, "robot.prk", "robot.INF\nrobot.PRK\nalready exist.\nReplace them?"},
+        {{"robot.txt", "robots.PRK"}, "robot.prk", nullptr},
+        {{}, "robot.prk", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.present.empty() ? "none" : c.present[0]);
+        for (const std::string& name : c.present) write_text(path(name), "old");
+        clear_box_log();
+        if (c.question) box_script_answer(0);
+        script_text(c.typed);
+        press(0x1C);
+        if (c.question) press(0x01);
+        EXPECT_EQ(run_save(sections, 6), c.question ? 0 : 1);
+        if (c.question) {
+            ASSERT_EQ(box_log().size(), 1u);
+            EXPECT_EQ(box_log()[0], c.question);
+        } else {
+            EXPECT_EQ(box_log().size(), 0u);
+        }
+        for (const std::string& name : c.present) {
+            EXPECT_EQ(read_bytes(path(name)), std::vector<uint8_t>({'o', 'l', 'd'}));
+            ::unlink(path(name).c_str());
+        }
+    }
+}
+
+// Opening another folder drops a name that came from a file row of the one
+// left, and keeps a typed one, so a save can be named, then placed.
+TEST_F(SelectorTest, OpeningAFolderKeepsATypedNameOnly) {
+    click_row(2);          // a.pdm
+    pause_past_double_click();
+    double_click_row(1);   // sub/
+    press(0x01);
+    EXPECT_EQ(run(), 0);
+    EXPECT_STREQ(file_selector_state.name_text, "");
+    EXPECT_TRUE(script_used_up());
+
+    std::strcpy(buffer, "*.PDM");
+    script_text("new.pdm");
+    double_click_row(1);   // sub/
+    press(0x1C);
+    ASSERT_EQ(run(), 1);
+    EXPECT_STREQ(buffer, path("sub/new.pdm").c_str());
 }
