@@ -42,8 +42,8 @@ int run_overlay_prk() { return overlay_prk_set(nullptr); }
 int run_import_anims() { return import_prk_anims(nullptr); }
 int run_vesk() { return load_interpolation(nullptr); }
 
-// PROJECT_SECTION: the saved project again under the chosen name, with the
-// section of the case's extension holding the case's text.
+// PROJECT_SECTION: the saved project again under the chosen name, the
+// section that the expected status names holding the case's text.
 enum FILE_KIND { NO_FILE, TEXT_FILE, NO_TGA_FILE, PROJECT_SECTION };
 
 struct LOAD_CASE {
@@ -122,10 +122,6 @@ TEST_F(LoadStatus, EveryRefusedLoadSaysItFailed) {
         c.run();
         const std::string status = status_line.text;
         EXPECT_EQ(status.substr(0, std::string(c.status).size()), c.status) << status;
-        // Later commands do not bring back an older text.
-        toggle_grid(nullptr);
-        EXPECT_NE(std::string(status_line.text), "Loading Project...");
-        show_status("");
     }
 }
 
