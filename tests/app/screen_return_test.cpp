@@ -315,6 +315,9 @@ TEST_F(WindowReturn, AnimationEditorGivesBackTheWindowItShowed) {
             refresh_rect(255, 539, 82, 34);
         }
         const std::vector<uint32> before = shown();
+        // A mark only a screen built again takes away: the switch happened.
+        fill_rect(REST_X, REST_Y - 20, 4, 4, uint8(px(REST_X, REST_Y - 20) + 1));
+        refresh_rect(REST_X, REST_Y - 20, 4, 4);
 
         // F4 and F3 as the window gets them, all four messages before the
         // editor's first poll.
