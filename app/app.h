@@ -65,6 +65,7 @@ void setup_hiresstuff(SCREEN* screen);
 struct MAIN_SCREEN_MODE {
     sint32 editor_state;
     bool preview_shown;
+    sint32 texture_window;  // TEXTURE_WINDOW_VIEW: what the texture window held
 };
 MAIN_SCREEN_MODE main_screen_mode();
 void resume_main_screen(const MAIN_SCREEN_MODE& mode);

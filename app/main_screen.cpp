@@ -276,6 +276,7 @@ void setup_hiresstuff(SCREEN* screen) {
     set_viewport(0, 10, 472, 496, 32, 30000, field_of_view, screen->width, screen->pixels);
     fill_rect(0, 0, screen->width, screen->height, 0);
     texture_paint.preview_shown = false;
+    texture_page.window_view = WINDOW_SHOWS_NOTHING;
     set_palette();
     set_menus(&l.main_menu);
     set_command_panel(l.titles, screen->width - 64, 0, 64, 380, 1, 2, PANEL_TITLES, 3);
@@ -293,13 +294,15 @@ void setup_hiresstuff(SCREEN* screen) {
     refresh_screen(screen);
 }
 
-MAIN_SCREEN_MODE main_screen_mode() { return MAIN_SCREEN_MODE{editor_state, texture_paint.preview_shown}; }
+MAIN_SCREEN_MODE main_screen_mode() {
+    return MAIN_SCREEN_MODE{editor_state, texture_paint.preview_shown, texture_page.window_view};
+}
 
 void resume_main_screen(const MAIN_SCREEN_MODE& mode) {
     editor_state = mode.editor_state;
-    // Each draws only in its own state.
-    draw_texture_page();
-    draw_texture_zoom();
+    // The window's view, not the state: face info, quads and colour picks
+    // leave the page view or the zoom on the screen.
+    show_texture_window(mode.texture_window);
     // The preview's map is the selection's, already in the table.
     if (mode.preview_shown) draw_texture_preview();
     if (status_line.shown) {

@@ -213,6 +213,7 @@ int load_interpolation_file(const char* path) {
     uint8 bytes[INTERP_FILE_SIZE];
     if (!read_interpolation_file(path, bytes)) {
         show_message("Couldn't Load Vesk Interpolation File");
+        show_load_failed(path);
         return 0;
     }
     apply_interpolation(bytes);

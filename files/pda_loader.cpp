@@ -48,6 +48,7 @@ void finish_pda_command() {
 int parse_with_messages(const uint8* text, size_t length, const char* file_name, PDA_ANIM& stage) {
     if (!pda_magic(text, length)) {
         show_named(NOT_PDA, file_name);
+        show_load_failed(file_name);
         return 0;
     }
     show_status("Processing PDA Animation File......");
@@ -58,12 +59,12 @@ int parse_with_messages(const uint8* text, size_t length, const char* file_name,
         text_scanner.name_matching = 0;
         free_anim_frames(stage.anim);
         show_memory_refusal(MEMORY_ERROR, file_name, "the frames");
-        show_status("Ready..............");
+        show_load_failed(file_name);
         return 0;
     }
     if (!ok) {
         show_scan_refusal(stage.incompatible ? NOT_COMPATIBLE : BAD_FILE, file_name);
-        show_status("Ready..............");
+        show_load_failed(file_name);
     }
     return ok;
 }
@@ -182,7 +183,7 @@ int load_pda_text(const uint8* text, size_t length, const char* file_name) {
     if (!parse_with_messages(text, length, file_name, *stage)) return 0;
     if (anim_count < 0 || anim_count >= MAX_ANIMS) {
         show_named(TOO_MANY_ANIMS, file_name);
-        show_status("Ready..............");
+        show_load_failed(file_name);
         return 0;
     }
     commit_pda(*stage, anim_table[anim_count]);

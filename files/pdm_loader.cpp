@@ -496,6 +496,7 @@ static int parse_and_commit(const uint8* text, size_t length, const char* file_n
         char message[256];
         std::snprintf(message, sizeof message, "Not a PDM Mesh File\n%s", file_name ? file_name : "");
         show_message(message);
+        show_load_failed(file_name);
         return 0;
     }
     show_status("Processing PDM Mesh File......");
@@ -511,7 +512,7 @@ static int parse_and_commit(const uint8* text, size_t length, const char* file_n
     }
     if (ok == 0) show_scan_refusal(accept(*stage) ? TOO_MANY : BAD_FILE, file_name);
     if (ok != 1) {
-        show_status("Ready..............");
+        show_load_failed(file_name);
         return 0;
     }
     commit(*stage);
@@ -541,6 +542,7 @@ int with_text_file(const char* path, int (*use)(const uint8*, size_t, const char
     uint8* text = load_file(path);
     if (!text) {
         show_message("Cant Load File!");
+        show_load_failed(path);
         return 0;
     }
     size_t length = size_t(last_io_size);

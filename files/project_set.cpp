@@ -99,8 +99,10 @@ bool ask_section_path(const char* title, const char* extension) {
 int read_required_section(const char* path, const char* fail_text, std::vector<uint8>& bytes) {
     std::string problem;
     const int got = read_section_file(path, bytes, problem);
-    if (got == SECTION_READ) return 1;
-    show_lines(fail_text, got == SECTION_MISSING ? file_fault(path, ENOENT) : problem);
+    if (got == SECTION_READ && !bytes.empty()) return 1;
+    show_lines(fail_text, got == SECTION_MISSING ? file_fault(path, ENOENT)
+                          : got == SECTION_READ  ? file_fault(path, FILE_EMPTY)
+                                                 : problem);
     return 0;
 }
 
@@ -501,6 +503,10 @@ int stage_textures(PROJECT_STAGE& stage) {
         }
         got = read_section_file(path_buffer, tga, problem);
     }
+    if (got == SECTION_READ && tga.empty()) {
+        got = SECTION_FAILED;
+        problem = file_fault(path_buffer, FILE_EMPTY);
+    }
     if (got != SECTION_READ) {
         show_lines(" TGA File Not Loaded Correctly", got == SECTION_MISSING ? file_fault(path_buffer, ENOENT) : problem);
         return 0;
@@ -592,6 +598,8 @@ int load_set(PROJECT_LOAD kind) {
     if (!stage_project(path_buffer, kind, stage)) {
         project_mode = saved_project_mode;
         show_message(import ? "ERROR: Importing anims" : "ERROR: Loading Project");
+        // The path names the section that stopped the load.
+        show_load_failed(path_buffer);
         return 0;
     }
     commit_project(*stage);

@@ -154,12 +154,17 @@ void parse_spc_info(const uint8* data, size_t size, const char* path, const EDIT
     }
 }
 
-// "path: the file holds N bytes, A animations take M" and 0.
+// "path: the file holds N bytes, A animations take M" (an empty file said
+// as such) and 0.
 static int wrong_size(std::string& problem, const char* path, sint64 size, sint32 anims, uint64_t want,
                       const char* layout) {
     char text[PATH_CAPACITY + 160];
-    std::snprintf(text, sizeof text, "%s: the file holds %lld bytes, %d animations take %llu%s", path,
-                  (long long)size, int(anims), (unsigned long long)want, layout);
+    if (size == 0)
+        std::snprintf(text, sizeof text, "%s: %s, %d animations take %llu bytes%s", path, file_error_text(FILE_EMPTY),
+                      int(anims), (unsigned long long)want, layout);
+    else
+        std::snprintf(text, sizeof text, "%s: the file holds %lld bytes, %d animations take %llu%s", path,
+                      (long long)size, int(anims), (unsigned long long)want, layout);
     problem = text;
     return 0;
 }

@@ -2,6 +2,7 @@
 #include "screen/status_line.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "screen/shell.h"
 #include "winsys/winsys.h"
@@ -24,6 +25,14 @@ void show_status(const char* text) {
     refresh_rect(0, height - 12, width - 1, 10);
     show_pointer();
     text_pen = 1;
+}
+
+void show_load_failed(const char* path) {
+    const char* name = path ? path : "";
+    if (const char* slash = std::strrchr(name, '/')) name = slash + 1;
+    char text[STATUS_TEXT_SIZE];
+    std::snprintf(text, sizeof text, "Load Failed: %s", name);
+    show_status(text);
 }
 
 void show_text_box(int x, int y, int width, int height, const char* text) {

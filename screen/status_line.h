@@ -13,4 +13,7 @@ struct STATUS_LINE {
 extern STATUS_LINE status_line;
 
 void show_status(const char* text);
+// The status of a load that was refused or failed: "Load Failed: " and the
+// file's name (without its folder).
+void show_load_failed(const char* path);
 void reset_status_line();

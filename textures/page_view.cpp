@@ -46,8 +46,8 @@ void texture_mode_on() {
     draw_texture_page();
 }
 
-void draw_texture_page() {
-    if (!page_view_shown()) return;
+namespace {
+void paint_page_view() {
     const REGION& w = window();
     SCREEN* s = current_screen;
     hide_pointer();
@@ -67,9 +67,21 @@ void draw_texture_page() {
         if (r % GRID_DOT_STEP == 0)
             for (sint32 c = 0; c < columns; c += GRID_DOT_STEP) to[c] = GRID_DOT_COLOUR;
     }
+    texture_page.window_view = WINDOW_SHOWS_PAGE;
     draw_texture_selection();
     refresh_rect(w.x - 1, w.y - 1, w.width + 2, w.height + 2);
     show_pointer();
+}
+}  // namespace
+
+void draw_texture_page() {
+    if (page_view_shown()) paint_page_view();
+}
+
+void show_texture_window(sint32 view) {
+    if (display_mode != DISPLAY_HIRES || !current_screen || texture_page.texels.empty()) return;
+    if (view == WINDOW_SHOWS_PAGE) paint_page_view();
+    if (view == WINDOW_SHOWS_ZOOM) show_texture_zoom();
 }
 
 void draw_texture_selection() {
@@ -89,7 +101,9 @@ void draw_texture_selection() {
 }
 
 void idle_texture_selection() {
-    if (editor_state == 9 || display_mode != DISPLAY_HIRES || texture_page.texels.empty()) return;
+    if (editor_state == 9 || texture_page.window_view != WINDOW_SHOWS_PAGE || display_mode != DISPLAY_HIRES ||
+        texture_page.texels.empty())
+        return;
     const sint64 frame = sint64(elapsed_ms() * 60 / 1000);
     if (frame == texture_page.selection_frame) return;
     texture_page.selection_frame = frame;

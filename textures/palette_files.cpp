@@ -6,6 +6,7 @@
 
 #include "screen/palette.h"
 #include "screen/shell.h"
+#include "screen/status_line.h"
 #include "model/path_names.h"
 #include "textures/pcx_codec.h"
 #include "winsys/winsys.h"
@@ -41,6 +42,7 @@ int overlay_palette(void*) {
     uint8* bytes = load_file(path_buffer);
     if (!bytes) {
         show_message("Cant Load File!");
+        show_load_failed(path_buffer);
         return 0;
     }
     uint8 palette[PALETTE_BYTES];
@@ -50,6 +52,7 @@ int overlay_palette(void*) {
     if (source == PALETTE_REFUSED) {
         std::string text = std::string("Cant Overlay Palette!!\n") + path_buffer + "\n" + why.text;
         show_message(text.c_str());
+        show_load_failed(path_buffer);
         return 0;
     }
     std::memcpy(game_palette, palette, PALETTE_BYTES);

@@ -225,7 +225,10 @@ int load_named_file(TEXTURE_LOAD_MODE mode, bool after_fallback) {
     if (!bytes) {
         write_log("\tERROR Loading File!");
         // The TGA the fallback just wrote is not read back: no second fallback.
-        if (after_fallback) return 0;
+        if (after_fallback) {
+            show_load_failed(path_buffer);
+            return 0;
+        }
         show_message("TGA NOT FOUND, MAKING ONE FROM PCX FOR YOU...\n");
         if (!make_tga_from_pcx(mode)) return 0;
         return load_named_file(mode, true);
@@ -313,6 +316,7 @@ int make_tga_from_pcx(TEXTURE_LOAD_MODE mode) {
     if (!bytes) {
         write_log("\tERROR Loading File!");
         show_message("Cant Load File!");
+        show_load_failed(path_buffer);
         return 0;
     }
     write_log("\tDecompressing PCX");
@@ -339,7 +343,10 @@ int make_tga_from_pcx(TEXTURE_LOAD_MODE mode) {
     const size_t texels = size_t(rows) * TEXTURE_PAGE_WIDTH;
     const size_t page_bytes = size_t(b.page_height) * TEXTURE_PAGE_WIDTH;
     std::vector<uint8> mirror;
-    if (!alloc_pixels(mirror, texels * 3, 0)) return 0;
+    if (!alloc_pixels(mirror, texels * 3, 0)) {
+        failure_status(" PCX File Not Loaded Correctly", "no memory for the TGA");
+        return 0;
+    }
     for (size_t p = 0; p < texels; p++) {
         const uint8 index = p < page_bytes ? b.page[p] : 0;
         uint8* to = &mirror[3 * p];

@@ -44,6 +44,11 @@ struct PREVIOUS_PAGE {
     sint32 scroll_row = 0;
 };
 
+// What the texture window holds: nothing drawn, the page view or the paint
+// zoom. The editor state moves on (face info, quads, colour picks) while the
+// window keeps what was last drawn there.
+enum TEXTURE_WINDOW_VIEW { WINDOW_SHOWS_NOTHING = 0, WINDOW_SHOWS_PAGE = 1, WINDOW_SHOWS_ZOOM = 2 };
+
 struct TEXTURE_PAGE {
     sint32 width = TEXTURE_PAGE_WIDTH;
     sint32 height = 0;
@@ -53,6 +58,7 @@ struct TEXTURE_PAGE {
     std::vector<uint8> texels;
     PREVIOUS_PAGE previous;
     sint64 selection_frame = -1;  // 60 Hz frame of the last idle selection
+    sint32 window_view = WINDOW_SHOWS_NOTHING;  // TEXTURE_WINDOW_VIEW
 };
 extern TEXTURE_PAGE texture_page;
 extern TEXTURE_INFO texture_info[TEXTURE_INFO_COUNT];
@@ -154,6 +160,9 @@ void draw_texture_page();
 void draw_texture_selection();
 // The idle pass's selection: at most once per frame, only over the page view.
 void idle_texture_selection();
+// Draws the view again that the texture window held (a TEXTURE_WINDOW_VIEW),
+// whatever the editor state, on a screen built again.
+void show_texture_window(sint32 view);
 int refresh_texture_view(void* arg);
 int scroll_texture_page_up(void* arg);
 int scroll_texture_page_down(void* arg);

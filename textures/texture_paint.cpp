@@ -193,7 +193,10 @@ void reselect_brush() {
 }
 
 void draw_texture_zoom() {
-    if (!paint_mode_shown()) return;
+    if (paint_mode_shown()) show_texture_zoom();
+}
+
+void show_texture_zoom() {
     const MAP_RECT m = map_rect(find_or_add_texture());
     const sint32 hs = zoom_slider().slider_top, vs = page_slider().slider_top;
     const REGION& w = window();
@@ -219,6 +222,7 @@ void draw_texture_zoom() {
             if (R >= 0 && R <= zw) draw_vline(w.x + R, w.y + from_y, to_y - from_y + 1, 1);
         }
     }
+    texture_page.window_view = WINDOW_SHOWS_ZOOM;
     refresh_rect(w.x - 1, w.y - 1, w.width + 2, w.height + 2);
     show_pointer();
     draw_texture_preview();

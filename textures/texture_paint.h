@@ -59,6 +59,8 @@ int brush_3x3(void* arg);
 int brush_4x4(void* arg);
 void reselect_brush();
 void draw_texture_zoom();
+// The zoom drawn whatever the editor state (the main screen's return).
+void show_texture_zoom();
 int redraw_texture_zoom(void* arg);
 // Both buttons in paint mode.
 void texture_paint_click();

@@ -100,6 +100,7 @@ static const FILE_ERROR file_errors[] = {
     {ENOTEMPTY, "Directory not empty"},
     {ELOOP, "Too many levels of symbolic links"},
     {FILE_NOT_REGULAR, "Not a regular file"},
+    {FILE_EMPTY, "File is empty"},
 };
 enum { FILE_ERROR_COUNT = sizeof file_errors / sizeof file_errors[0] };
 
@@ -200,7 +201,7 @@ int open_file_for_load(const char* path, sint64* size) {
     int fd = open_regular_file(path, &length);
     if (fd < 0) { show_file_error(path); return -1; }
     if (length <= 0) {
-        errno = 0;
+        errno = FILE_EMPTY;
         show_file_error(path);
         close(fd);
         return -1;

@@ -49,6 +49,8 @@ int make_file_name(char* destination, const char* name, const char* extension,
 // Error number for a path that is neither a regular file nor a folder (a
 // FIFO, device or socket); outside the system's own numbers.
 enum { FILE_NOT_REGULAR = 0x10000 };
+// Error number for a load of a file that holds no bytes.
+enum { FILE_EMPTY = 0x10001 };
 
 // Opens an existing file to read, never waiting on it (the name's case
 // resolved as resolve_path_case does): a descriptor for a regular file, else

@@ -417,11 +417,11 @@ TEST_F(ProjectSetTest, ABadSectionRefusesTheLoadAndNamesTheFile) {
         {"RNG one byte short", "RNG", [](const std::string& f) { truncate_file(f, 3 * 500 - 1); }, "holds 1499 bytes"},
         {"RNG one block short", "RNG", [](const std::string& f) { truncate_file(f, 2 * 500); }, "holds 1000 bytes"},
         {"RNG one byte over", "RNG", [](const std::string& f) { append_bytes(f, 1); }, "holds 1501 bytes"},
-        {"RNG empty", "RNG", [](const std::string& f) { truncate_file(f, 0); }, "holds 0 bytes"},
+        {"RNG empty", "RNG", [](const std::string& f) { truncate_file(f, 0); }, "File is empty"},
         {"SPC missing", "SPC", [](const std::string& f) { unlink(f.c_str()); }, "the section is missing"},
         {"SPC one byte short", "SPC", [](const std::string& f) { truncate_file(f, 4 + 3 * 232 - 1); }, "holds 699 bytes"},
         {"SPC one byte over", "SPC", [](const std::string& f) { append_bytes(f, 1); }, "holds 701 bytes"},
-        {"SPC empty", "SPC", [](const std::string& f) { truncate_file(f, 0); }, "holds 0 bytes"},
+        {"SPC empty", "SPC", [](const std::string& f) { truncate_file(f, 0); }, "File is empty"},
         {"SPC of another version", "SPC",
          [](const std::string& f) {
              std::vector<uint8> b = read_bytes(f);

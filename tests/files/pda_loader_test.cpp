@@ -201,7 +201,7 @@ TEST_F(PdaLoad, MalformedFilesChangeNothing) {
         } else if (std::string(c.title) == "Bad PDA Animation File") {
             EXPECT_NE(box.find("\nline "), std::string::npos) << box;
         }
-        EXPECT_STREQ(status_line.text, "Ready..............");
+        EXPECT_STREQ(status_line.text, "Load Failed: bad.pda");
     }
 }
 

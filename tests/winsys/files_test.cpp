@@ -51,7 +51,7 @@ TEST_F(FileTest, LoadFailuresShowOneBoxAndKeepTheSize) {
     ::mkdir(path("folder").c_str(), 0700);
     struct Case { std::string file; const char* error; } cases[] = {
         {path("missing.pdm"), "No such file or directory"},
-        {path("empty"), "Unknown error"},
+        {path("empty"), "File is empty"},
         {path("folder"), "Is a directory"},
         {path("missing/x.pdm"), "No such file or directory"},
     };
