@@ -2,7 +2,6 @@
 // turns, and the three files are replaced together, also across a kill.
 #include "wad/wad_build.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -174,21 +173,13 @@ int finish_killed_commit(const WAD_TURN& turn) {
 // Staged outputs of target that killed builds left before their record was
 // written: this user's regular files that no running build holds locked.
 void remove_left_outputs(const std::string& target) {
-    const std::string folder = folder_of(target), name = name_of(target);
-    DIR* d = opendir(folder.c_str());
-    if (!d) return;
-    const int dfd = dirfd(d);
-    const uid_t me = geteuid();
-    while (dirent* e = readdir(d)) {
-        if (!is_pending_name(e->d_name, name)) continue;
-        const int fd = openat(dfd, e->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-        if (fd < 0) continue;
-        struct stat st;
-        if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == me && flock(fd, LOCK_EX | LOCK_NB) == 0)
-            unlinkat(dfd, e->d_name, 0);
-        close(fd);
-    }
-    closedir(d);
+    const std::string name = name_of(target);
+    remove_unlocked_files(
+        folder_of(target).c_str(),
+        [](const char* entry, const void* context) {
+            return is_pending_name(entry, *static_cast<const std::string*>(context));
+        },
+        &name);
 }
 
 void hold_between_replacements() {

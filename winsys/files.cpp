@@ -292,16 +292,17 @@ std::string save_temporary_stem(const std::string& name) {
     return stem;
 }
 
-// A save holds a lock on its temporary until the rename, so one that is not
-// locked was left by a save that was killed. Only this user's regular files
+// A writer holds a lock on its temporary until the rename, so one that is
+// not locked was left by one that was killed. Only this user's regular files
 // of the pattern go.
-void remove_stale_save_temporaries(const char* folder) {
+void remove_unlocked_files(const char* folder, bool (*matches)(const char* name, const void* context),
+                           const void* context) {
     DIR* d = opendir(folder && *folder ? folder : ".");
     if (!d) return;
     int dfd = dirfd(d);
     uid_t me = geteuid();
     while (dirent* e = readdir(d)) {
-        if (!is_save_temporary(e->d_name)) continue;
+        if (!matches(e->d_name, context)) continue;
         int fd = openat(dfd, e->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
         if (fd < 0) continue;
         struct stat st;
@@ -310,6 +311,10 @@ void remove_stale_save_temporaries(const char* folder) {
         close(fd);
     }
     closedir(d);
+}
+
+void remove_stale_save_temporaries(const char* folder) {
+    remove_unlocked_files(folder, [](const char* name, const void*) { return is_save_temporary(name); }, nullptr);
 }
 
 // Six characters for the end of a temporary's name, as mkostemp would put.

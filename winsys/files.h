@@ -121,6 +121,10 @@ void discard_save(SAVE_STAGE& stage);
 int name_stage(SAVE_STAGE& stage, const char* suffix);
 // True for the names save_file gives its temporaries.
 bool is_save_temporary(const char* name);
+// Removes from folder the files matches takes that are regular files of this
+// user and that nobody holds locked: what killed writers left.
+void remove_unlocked_files(const char* folder, bool (*matches)(const char* name, const void* context),
+                           const void* context);
 // Removes from folder the temporaries of saves that are no longer running
 // (this program's naming pattern only, regular files of this user that no
 // save holds locked). Saves do it before writing; the program at start-up.

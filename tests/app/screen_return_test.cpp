@@ -9,6 +9,7 @@
 
 #include "app/view_fixture.h"
 #include "platform/sdl_window.h"
+#include "support/sdl_events.h"
 
 namespace {
 
@@ -243,37 +244,12 @@ protected:
         sdl_close_window();
         ScreenReturn::TearDown();
     }
-    void push(const SDL_Event& e) { ASSERT_EQ(SDL_PushEvent(const_cast<SDL_Event*>(&e)), 1); }
     void pointer(int x, int y) {
-        SDL_Event e;
-        SDL_zero(e);
-        e.type = SDL_MOUSEMOTION;
-        e.motion.windowID = window_id;
-        e.motion.x = x;
-        e.motion.y = y;
-        push(e);
+        ASSERT_TRUE(push_sdl_motion(window_id, x, y));
         pump();
     }
-    void key(SDL_Scancode code, bool down) {
-        SDL_Event e;
-        SDL_zero(e);
-        e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-        e.key.windowID = window_id;
-        e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-        e.key.keysym.scancode = code;
-        push(e);
-    }
-    void button(bool down, int x, int y) {
-        SDL_Event e;
-        SDL_zero(e);
-        e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
-        e.button.windowID = window_id;
-        e.button.button = SDL_BUTTON_LEFT;
-        e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
-        e.button.x = x;
-        e.button.y = y;
-        push(e);
-    }
+    void key(SDL_Scancode code, bool down) { ASSERT_TRUE(push_sdl_key(window_id, code, down)); }
+    void button(bool down, int x, int y) { ASSERT_TRUE(push_sdl_button(window_id, SDL_BUTTON_LEFT, down, x, y)); }
     // Every waiting event through the window side, presentations shown.
     void pump() {
         for (int i = 0; i < 4; i++) ASSERT_TRUE(process_message_within(0));

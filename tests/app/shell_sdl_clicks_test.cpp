@@ -3,6 +3,7 @@
 // gadget and the command panel.
 #include "app/shell_fixture.h"
 #include "platform/sdl_window.h"
+#include "support/sdl_events.h"
 
 #include <cstdlib>
 
@@ -31,15 +32,7 @@ protected:
         EditorTest::TearDown();
     }
     void push_button(bool down, int x, int y) {
-        SDL_Event e;
-        SDL_zero(e);
-        e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
-        e.button.windowID = window_id;
-        e.button.button = SDL_BUTTON_LEFT;
-        e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
-        e.button.x = x;
-        e.button.y = y;
-        ASSERT_EQ(SDL_PushEvent(&e), 1);
+        ASSERT_TRUE(push_sdl_button(window_id, SDL_BUTTON_LEFT, down, x, y));
     }
     // Press and release handled by the window side, then editor passes.
     void click(int x, int y) {

@@ -2,6 +2,7 @@
 // through the real pump.
 #include "platform/sdl_window.h"
 #include "platform/shell_internal.h"
+#include "support/sdl_events.h"
 
 #include <gtest/gtest.h>
 
@@ -24,35 +25,10 @@ protected:
     void TearDown() override { sdl_close_window(); }
 
     void key(SDL_Scancode code, bool down, bool repeat = false) {
-        SDL_Event e;
-        SDL_zero(e);
-        e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-        e.key.windowID = window_id;
-        e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-        e.key.repeat = repeat;
-        e.key.keysym.scancode = code;
-        ASSERT_EQ(SDL_PushEvent(&e), 1);
+        ASSERT_TRUE(push_sdl_key(window_id, code, down, repeat));
     }
-    void button(Uint8 which, bool down, int x, int y) {
-        SDL_Event e;
-        SDL_zero(e);
-        e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
-        e.button.windowID = window_id;
-        e.button.button = which;
-        e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
-        e.button.x = x;
-        e.button.y = y;
-        ASSERT_EQ(SDL_PushEvent(&e), 1);
-    }
-    void motion(int x, int y) {
-        SDL_Event e;
-        SDL_zero(e);
-        e.type = SDL_MOUSEMOTION;
-        e.motion.windowID = window_id;
-        e.motion.x = x;
-        e.motion.y = y;
-        ASSERT_EQ(SDL_PushEvent(&e), 1);
-    }
+    void button(Uint8 which, bool down, int x, int y) { ASSERT_TRUE(push_sdl_button(window_id, which, down, x, y)); }
+    void motion(int x, int y) { ASSERT_TRUE(push_sdl_motion(window_id, x, y)); }
     void window_event(Uint8 which) {
         SDL_Event e;
         SDL_zero(e);
