@@ -163,9 +163,10 @@ bool stage_sheet(TEXTURE_LOAD_MODE mode, const uint8* bytes, size_t size, sint32
         if (!reduce_tga(image, mirror_only, b.cells.data(), b.sheet_pixels, b.palette, why)) decoded = false;
     }
     if (!decoded) {
+        // The status says so before the box: not the header's sizes of a file that is no TGA.
+        failure_status(" TGA File Not Loaded Correctly", why.text);
         report_refusal("TGA", why, path_buffer);
         write_log("\tERROR TGA File Not Loaded Correctly");
-        failure_status(" TGA File Not Loaded Correctly", why.text);
         if (refusal) *refusal = why.text;
         return false;
     }
