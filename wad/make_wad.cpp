@@ -53,8 +53,6 @@ struct BUILD_MODES {
     void restore() {
         if (restored) return;
         end();
-        project_mode = project;
-        redraw_switch = redraw;
         build_settings.env_mode = compile.env_mode;
         build_settings.wire_flag = compile.wire_flag;
         build_settings.wire_only_flag = compile.wire_only_flag;
