@@ -37,16 +37,6 @@ enum { RECORD_VERSION = 1, RECORD_MOST_FILES = 4, RECORD_MOST_PATH = PATH_MAX };
 // stands, so a test can kill it at that moment or let it go on.
 const char HOLD_VARIABLE[] = "KINETOR_HOLD_WAD_COMMIT";
 
-std::string folder_of(const std::string& path) {
-    const size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string name_of(const std::string& path) {
-    const size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 // The path with its folder resolved (the file itself need not exist), so
 // one file has one spelling whatever path named it.
 std::string resolved_path(const std::string& path) {
@@ -82,15 +72,6 @@ std::string error_words(int error) {
 
 void show_fault(const std::string& what, const std::string& path, int error) {
     show_message((what + "\n" + path + ": " + error_words(error)).c_str());
-}
-
-// The renames reach the disk with their folder; a folder that does not sync
-// keeps them as they stand.
-void sync_folder(const std::string& folder) {
-    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    fsync(fd);
-    close(fd);
 }
 
 // A staged output's lasting name for a target named name.

@@ -308,9 +308,8 @@ void name_script_files(char (*slots)[256], int slot_count) {
 namespace {
 // Folder (resolved when it exists) and lower-case base name of a path.
 void split_named(const std::string& path, std::string& folder, std::string& base) {
-    size_t slash = path.find_last_of('/');
-    folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    folder = folder_of(path);
+    std::string name = name_of(path);
     size_t dot = name.find_last_of('.');
     if (dot != std::string::npos) name.resize(dot);
     for (char& c : name) c = char(std::tolower(uint8(c)));
@@ -438,8 +437,7 @@ std::string preview_refusal(const char* target) {
     // by the preview wherever a loader asks for the name the preview has.
     const std::string t = target;
     const size_t slash = t.find_last_of('/');
-    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : t.substr(0, slash);
-    const std::string name = slash == std::string::npos ? t : t.substr(slash + 1);
+    const std::string folder = folder_of(t), name = name_of(t);
     std::string refusal;
     DIR* d = opendir(folder.c_str());
     if (!d) return refusal;

@@ -256,10 +256,6 @@ static std::string with_extension(const std::string& target, const char* extensi
     return base + "." + (extension ? extension : "");
 }
 
-static std::string last_component(const std::string& path) {
-    size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
 
 std::vector<std::string> selector_files_replaced(const std::string& target) {
     std::vector<std::string> found;
@@ -267,10 +263,10 @@ std::vector<std::string> selector_files_replaced(const std::string& target) {
     if (files_state.request_extensions) {
         for (int i = 0; i < files_state.request_extension_count; i++) {
             const std::string real = resolve_path_case(with_extension(target, files_state.request_extensions[i]).c_str());
-            if (lstat(real.c_str(), &st) == 0) found.push_back(last_component(real));
+            if (lstat(real.c_str(), &st) == 0) found.push_back(name_of(real));
         }
     } else if (lstat(target.c_str(), &st) == 0) {
-        found.push_back(last_component(target));
+        found.push_back(name_of(target));
     }
     return found;
 }
@@ -321,7 +317,7 @@ static void okay_action() {
     }
     std::string name(st.name_text, strnlen(st.name_text, sizeof st.name_text));
     if (!name.empty()) {
-        if (is_pattern(last_component(name))) {
+        if (is_pattern(name_of(name))) {
             take_pattern(name);
             return;
         }

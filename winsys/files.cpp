@@ -369,9 +369,19 @@ static int make_save_temporary(std::vector<char>& name, const std::string& patte
     return -1;
 }
 
+std::string folder_of(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string name_of(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
 // The rename reaches the disk with the folder. A folder that cannot be read
 // or does not sync (EINVAL) keeps the rename as it stands.
-static bool sync_folder(const std::string& folder) {
+bool sync_folder(const std::string& folder) {
     int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return true;
     bool ok = fsync(fd) == 0 || errno == EINVAL || errno == ENOTSUP;
@@ -444,8 +454,8 @@ int stage_save_pieces(const char* path, size_t size, SAVE_PIECE_HANDLER next, vo
     }
     // The temporary sits beside the target so the rename stays on one file system.
     size_t slash = target.find_last_of('/');
-    std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
-    std::string stem = save_temporary_stem(slash == std::string::npos ? target : target.substr(slash + 1));
+    std::string folder = folder_of(target);
+    std::string stem = save_temporary_stem(name_of(target));
     std::string pattern = (slash == std::string::npos ? "" : target.substr(0, slash + 1)) + stem + "XXXXXX";
     if (pattern.size() >= PATH_MAX) return stage_fails(stage, ENAMETOOLONG);
     remove_stale_save_temporaries(folder.c_str());

@@ -121,6 +121,12 @@ void discard_save(SAVE_STAGE& stage);
 int name_stage(SAVE_STAGE& stage, const char* suffix);
 // True for the names save_file gives its temporaries.
 bool is_save_temporary(const char* name);
+// The folder of a path ("." without one, "/" for the root) and its last component.
+std::string folder_of(const std::string& path);
+std::string name_of(const std::string& path);
+// Syncs a folder, so the renames in it reach the disk; false when it could
+// be opened and did not sync.
+bool sync_folder(const std::string& folder);
 // Removes from folder the files matches takes that are regular files of this
 // user and that nobody holds locked: what killed writers left.
 void remove_unlocked_files(const char* folder, bool (*matches)(const char* name, const void* context),
