@@ -92,6 +92,18 @@ void print_mesh_offsets() {
     print_info_panel();
 }
 
+// True when the current frame's y = 0 plane passes within a unit of the eye.
+bool floor_plane_holds_eye() {
+    // The eye is the view's origin; its height over the plane is minus the y
+    // row of the inverse rotation applied to the translation (which carries
+    // 14 fractional bits, as the rotation does).
+    const MATRIX_3X4& m = current_matrix();
+    sint64 height = 0;
+    for (int r = 0; r < 3; r++) height += sint64(m.m[r][1]) * m.m[r][3];
+    const sint64 one_unit = sint64(1) << (2 * FIXED_SHIFT);
+    return height > -one_unit && height < one_unit;
+}
+
 }  // namespace
 
 void start_camera(const POSITION_3D& camera) {
@@ -126,7 +138,7 @@ void print_node_tree(int slot) {
 
 void draw_floor_grid(sint32 dx, sint32 dz) {
     const sint32 s = grid_spacing;
-    if (s <= 0) return;
+    if (s <= 0 || floor_plane_holds_eye()) return;
     MESH_BUFFER& tile = markers().grid_tile;
     const sint16 corners[4][3] = {{sint16(-s), 0, sint16(s)}, {sint16(s), 0, sint16(s)},
                                   {sint16(-s), 0, sint16(-s)}, {sint16(-s), 16, sint16(-s)}};

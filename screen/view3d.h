@@ -70,6 +70,9 @@ void print_objects();
 // drawn at most once per call, children outside the object count are
 // skipped, and a descent ends where the matrix stack is full.
 void print_node_tree(int slot);
+// The floor grid in the current frame's y = 0 plane. Nothing while the eye
+// lies in that plane (as with nothing loaded and the view at its start): seen
+// edge-on every line falls on the horizon and only the ticks would show.
 void draw_floor_grid(sint32 dx, sint32 dz);
 void draw_block_marker();
 void draw_origin_marker();

@@ -40,6 +40,19 @@ protected:
         EXPECT_EQ(view3d.grid_on, 0);
     }
     void make_row_zero();
+    // Runs look (which sets `looked`) from the Space key inside the screen's
+    // loop, between F4 and F3.
+    void look_on_screen(KEY_HANDLER look) {
+        looked = false;
+        const KEY_HANDLER saved = key_table[24].handler;
+        key_table[24].handler = look;
+        key(K_F4);
+        key(0x39);
+        key(K_F3);
+        EXPECT_EQ(run_script(), -1);
+        key_table[24].handler = saved;
+        EXPECT_TRUE(looked);
+    }
     // What the screen's loop saw while it ran: checked from a handler inside it.
     static void look_inside();
     static bool looked;
@@ -191,23 +204,33 @@ TEST_F(AnimEditorScreen, AltTabBothWays) {
 TEST_F(AnimEditorScreen, EnteringWithTheObjectListDrawsTheLinkPanel) {
     object_list.list_mode = LIST_OBJECTS;
     std::snprintf(anim_table[0].name, sizeof anim_table[0].name, "Walk");
-    looked = false;
-    static KEY_HANDLER saved;
-    saved = key_table[24].handler;
-    key_table[24].handler = [] {
+    look_on_screen([] {
         looked = true;
         // The name box and the rows are drawn, not left black.
         int ink = 0;
         for (uint8 p : screen_pixels(684, 20, 64, 10)) ink += p != 0;
         EXPECT_GT(ink, 0);
         EXPECT_EQ(screen_pixel(684 + 10, 40), 4);  // row 0 selected
-    };
-    key(K_F4);
-    key(0x39);
-    key(K_F3);
-    EXPECT_EQ(run_script(), -1);
-    key_table[24].handler = saved;
-    EXPECT_TRUE(looked);
+    });
+}
+
+// With nothing loaded the screen's view shows no floor seen edge-on; tilted,
+// the grid this screen turns on is there.
+TEST_F(AnimEditorScreen, AnEmptyViewDrawsNoBrokenGrid) {
+    ASSERT_EQ(object_count, 0);
+    look_on_screen([] {
+        looked = true;
+        auto ink = [] {
+            int n = 0;
+            for (uint8 p : screen_pixels(0, 10, 472, 496)) n += p != view_colour;
+            return n;
+        };
+        print_objects();
+        EXPECT_EQ(ink(), 0);
+        object_view.rot_x = 1820;
+        print_objects();
+        EXPECT_GT(ink(), 1000);
+    });
 }
 
 }  // namespace

@@ -343,6 +343,40 @@ TEST_F(Redraw, FloorGridTilesFollowTheSpacing) {
     EXPECT_EQ(tile[16], 16);
 }
 
+// With nothing loaded the view starts with the eye in the floor's plane:
+// seen edge-on the grid would be one row with its ticks hanging from it.
+TEST_F(Redraw, AFloorSeenEdgeOnIsNotDrawn) {
+    toggle_grid(nullptr);
+    struct {
+        const char* what;
+        POSITION_3D camera, view, fit;
+        bool drawn;
+    } cases[] = {
+        {"the start view", {}, {0, 0, 1000, 0, 0, 0}, {}, false},
+        {"turned about y only", {}, {0, 0, 1000, 0, 0x2000, 0}, {}, false},
+        {"panned sideways", {300, 0, 0, 0, 0, 0}, {0, 0, 1000, 0, 0, 0}, {}, false},
+        {"the eye panned up", {0, -100, 0, 0, 0, 0}, {0, 0, 1000, 0, 0, 0}, {}, true},
+        {"the floor lowered by the fit centre", {}, {0, 0, 1000, 0, 0, 0}, {0, 150, 0, 0, 0, 0}, true},
+        {"tilted ten degrees", {}, {0, 0, 1000, 1820, 0, 0}, {}, true},
+        {"tilted ten degrees the other way", {}, {0, 0, 1000, -1820, 0, 0}, {}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        camera_placement = c.camera;
+        object_view = c.view;
+        fit_centre = c.fit;
+        const sint32 entries = entries_of_redraw();
+        const int ink = 472 * 496 - count_pixels(0, 10, 472, 496, view_colour);
+        if (c.drawn) {
+            EXPECT_GT(entries, 100);
+            EXPECT_GT(ink, 1000);
+        } else {
+            EXPECT_EQ(entries, 0);
+            EXPECT_EQ(ink, 0);
+        }
+    }
+}
+
 TEST_F(Redraw, FloorScrollShiftsTheGridByLessThanATile) {
     object_view = POSITION_3D{0, 0, 3000, 0x2000, 0, 0};
     toggle_grid(nullptr);
