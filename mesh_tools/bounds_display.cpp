@@ -133,7 +133,8 @@ void move_offset_side(double sign) {
     if (selected_side < 0 || selected_side >= BOX_SIDES) selected_side = 0;
     if (!(selected_side & 1)) selected_side++;
     collide_bounds[selected_side] -= sign * 5.0 / scale_factor;
-    measure_local_extents();
+    sint32 min[3], max[3];
+    measure_local_extents(min, max);
     redraw();
 }
 }  // namespace
@@ -146,10 +147,9 @@ sint64 int_sqrt64(sint64 n) {
     return r;
 }
 
-void fill_box_meshes() {
-    const BOUNDS_DISPLAY& b = bounds_display;
+void fill_box_meshes(const sint32 box_min[3], const sint32 box_max[3]) {
     sint16 min[3], max[3];
-    for (int a = 0; a < 3; a++) min[a] = sat16(b.bound_min[a]), max[a] = sat16(b.bound_max[a]);
+    for (int a = 0; a < 3; a++) min[a] = sat16(box_min[a]), max[a] = sat16(box_max[a]);
     start_box_mesh(bound_box_mesh, min, max, BOX_MESH_LINES);
     add_box_lines(bound_box_mesh, BOUND_BOX_COLOUR);
 
@@ -185,10 +185,10 @@ void walk_posed_model() {
 
 void measure_object_bounds() {
     walk_posed_model();
-    fill_box_meshes();
+    fill_box_meshes(bounds_display.bound_min, bounds_display.bound_max);
 }
 
-void measure_local_extents() {
+void measure_local_extents(sint32 min[3], sint32 max[3]) {
     MEASURE m;
     start_measure(m);
     for (int i = 0; i < object_count && i < MAX_OBJECTS; i++) {
@@ -200,13 +200,11 @@ void measure_local_extents() {
             take_point(m, p);
         }
     }
-    BOUNDS_DISPLAY& b = bounds_display;
-    b.measured = m.any ? 1 : 0;
     for (int a = 0; a < 3; a++) {
-        b.bound_min[a] = m.any ? sint32(m.min[a]) : 0;
-        b.bound_max[a] = m.any ? sint32(m.max[a]) : 0;
+        min[a] = m.any ? sint32(m.min[a]) : 0;
+        max[a] = m.any ? sint32(m.max[a]) : 0;
     }
-    fill_box_meshes();
+    fill_box_meshes(min, max);
 }
 
 int show_bound_box(void*) {
@@ -276,12 +274,13 @@ int remove_collide_bounds(void*) {
 int reset_mesh_offset(void*) {
     if (system_request("Reset Mesh Offset Getter ?", 0, 0, 15) != 1) return 0;
     bounds_display_mode = BOUNDS_MESH_OFFSET;
-    measure_local_extents();
+    sint32 min[3], max[3];
+    measure_local_extents(min, max);
     for (int a = 0; a < 3; a++) {
-        collide_bounds[2 * a] = bounds_display.bound_min[a] / scale_factor;
-        collide_bounds[2 * a + 1] = bounds_display.bound_max[a] / scale_factor;
+        collide_bounds[2 * a] = min[a] / scale_factor;
+        collide_bounds[2 * a + 1] = max[a] / scale_factor;
     }
-    fill_box_meshes();
+    fill_box_meshes(min, max);
     redraw();
     return 0;
 }
@@ -291,7 +290,8 @@ int next_offset_side(void*) {
     selected_side += 2;
     if (selected_side > SIDE_Z_MAX || selected_side < 0) selected_side = SIDE_X_MAX;
     if (!(selected_side & 1)) selected_side++;
-    measure_local_extents();
+    sint32 min[3], max[3];
+    measure_local_extents(min, max);
     redraw();
     return 0;
 }

@@ -24,10 +24,12 @@ void measure_object_bounds();
 // The measurement without the pose or the meshes (DEFAULT and REMOVE).
 void walk_posed_model();
 // Extents of the used, shown objects' own vertices x scale factor, without
-// placement, into the measured bounds (whole units); then both meshes.
-void measure_local_extents();
-// Both box meshes from the measured bounds, the collision box and the side.
-void fill_box_meshes();
+// placement, in whole units (0s when nothing is shown); then both meshes.
+// The measurement of the posed model is kept as it was.
+void measure_local_extents(sint32 min[3], sint32 max[3]);
+// The bound-box mesh from the extents given; the collision-box mesh from the
+// collision box and the selected side.
+void fill_box_meshes(const sint32 box_min[3], const sint32 box_max[3]);
 // floor(sqrt(n)) over the whole int64 range (0 for n < 0).
 sint64 int_sqrt64(sint64 n);
 

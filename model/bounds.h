@@ -18,7 +18,9 @@ struct BOUNDS_DISPLAY {
     double collide_bounds[BOX_SIDES] = {1.0, 1.0, 1.0, 1.0, 1.0, 1.0};  // all 0.0: removed
     sint32 selected_side = 0;
     sint32 bounds_display_mode = 0;  // the 3D view's, not the screen's display_mode
-    // The last measurement: raw fixed point (14 fractional bits) and whole units.
+    // The last measurement of the posed model: raw fixed point (14 fractional
+    // bits) and whole units. The statistics page and the exports read it; the
+    // mesh-offset extents never replace it.
     sint64 raw_min[3], raw_max[3];
     sint32 bound_min[3], bound_max[3];
     sint32 measured_radius;

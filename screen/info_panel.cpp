@@ -3,6 +3,7 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "model/bounds.h"
 #include "model/key_frames.h"
 #include "screen/screen.h"
 #include "screen/shell.h"
@@ -100,10 +101,9 @@ void print_statistics_panel() {
             break;
         }
     }
-    // The local bounds and the collision box come with the bounds tools;
-    // until then they read 0.
-    const BOUNDS_RECORD local_bounds = {};
-    const double collide_x_max = 0, collide_y_max = 0, collide_z_max = 0;
+    const BOUNDS_DISPLAY& m = bounds_display;
+    const BOUNDS_RECORD local_bounds = {m.measured_radius, m.bound_min[0], m.bound_max[0], m.bound_min[1],
+                                        m.bound_max[1],     m.bound_min[2], m.bound_max[2]};
 
     begin_page();
     panel_line(2, "Vertices:%d  Polygons:%d", vertices, faces);
@@ -114,9 +114,10 @@ void print_statistics_panel() {
     panel_line(42, "Scale Factor:%f", scale_factor);
     bounds_lines(62, "   GLOBAL BOUNDS  R:", info_panel.global_bounds);
     bounds_lines(112, "   LOCAL BOUNDS  R:", local_bounds);
-    panel_line(152, "X:%d Y:%d Z:%d M:%d", clamp_to_int32(collide_x_max * scale_factor),
-               clamp_to_int32(collide_y_max * scale_factor),
-               clamp_to_int32(collide_z_max * scale_factor), first_shown);
+    // The box's maxima in game units, truncated as the static collision box is.
+    panel_line(152, "X:%d Y:%d Z:%d M:%d", clamp_to_int32(collide_bounds[SIDE_X_MAX] * scale_factor),
+               clamp_to_int32(collide_bounds[SIDE_Y_MAX] * scale_factor),
+               clamp_to_int32(collide_bounds[SIDE_Z_MAX] * scale_factor), first_shown);
     end_page();
 
     char text[64];

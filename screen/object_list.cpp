@@ -15,6 +15,12 @@ GADGET start_anim_list_slider() {
     return slider(495, 40, 8, 470, false, 1, LIST_VISIBLE_ROWS, 0, redraw_list_panel);
 }
 
+namespace {
+// Blank pixel columns kept between a count and the next column: more than
+// the one between two digits, so two counts never read as one number.
+enum { LIST_COLUMN_GAP = 4 };
+}  // namespace
+
 OBJECT_LIST object_list;
 VIEW_CLICK_TAILS view_click_tails;
 
@@ -36,21 +42,37 @@ void draw_object_list() {
         text_pen = 1;
         print_fmt(x + 2, y + 1, "        OBJECTS");
         print_fmt(x + 2, y + 10, "Status Lit Vert Face Name");
+        // The counts are shown whole: where the widest one drawn does not fit
+        // before the next column, the later columns move right for every row
+        // and the name gives way at the panel's edge.
+        auto ink = [](const char* text) {
+            int w = 0;
+            for (const char* p = text; *p; p++) w += char_width(uint8(*p));
+            return w > 0 ? w - 1 : 0;  // no spacing after the last glyph
+        };
+        char vertices[LIST_DRAWN_ROWS][16] = {}, faces[LIST_DRAWN_ROWS][16] = {};
+        int vertex_ink = 0, face_ink = 0;
+        for (sint32 slot = first; slot < last; slot++) {
+            const EDIT_OBJECT& obj = object_table[slot];
+            if (!obj.used) continue;
+            std::snprintf(vertices[slot - first], sizeof vertices[0], "%d", obj.vertex_count);
+            std::snprintf(faces[slot - first], sizeof faces[0], "%d", obj.face_count);
+            vertex_ink = std::max(vertex_ink, ink(vertices[slot - first]));
+            face_ink = std::max(face_ink, ink(faces[slot - first]));
+        }
+        const int right = x + object_list.width - 1;
+        const int vertex_x = x + 28;
+        const int face_x = std::max(x + 45, vertex_x + vertex_ink + LIST_COLUMN_GAP);
+        const int name_x = std::max(x + 64, face_x + face_ink + LIST_COLUMN_GAP);
         for (sint32 slot = first; slot < last; slot++) {
             const EDIT_OBJECT& obj = object_table[slot];
             if (!obj.used) continue;
             int row_y = y + 20 + 9 * (slot - first);
-            // Each column is cut two pixels short of the next (wider than the
-            // space between letters, so two counts never read as one number)
-            // and the name at the panel's edge.
-            char number[16];
-            print_cut(obj.name, x + 64, row_y, object_list.width - 65);
+            print_cut(obj.name, name_x, row_y, right - name_x);
             print_cut(obj.shown ? "ON" : "OFF", x + 1, row_y, 16);
             print_cut(object_kind_letter(obj.kind), x + 18, row_y, 9);
-            std::snprintf(number, sizeof number, "%d", obj.vertex_count);
-            print_cut(number, x + 28, row_y, 15);
-            std::snprintf(number, sizeof number, "%d", obj.face_count);
-            print_cut(number, x + 45, row_y, 17);
+            print_cut(vertices[slot - first], vertex_x, row_y, right - vertex_x);
+            print_cut(faces[slot - first], face_x, row_y, right - face_x);
         }
         refresh_rect(x, y, object_list.width, object_list.height);
         show_pointer();

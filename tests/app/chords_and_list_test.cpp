@@ -81,22 +81,30 @@ TEST_F(ObjectListPanel, LongListThenShortOneLeavesNothingOutsideThePanel) {
     EXPECT_EQ(right_of_panel(), outside);
 }
 
-TEST_F(ObjectListPanel, WideCountsAreCutBeforeTheNextColumn) {
+TEST_F(ObjectListPanel, WideCountsPushTheLaterColumnsRight) {
     // Counts too wide for their column, and three-digit ones that just fit.
-    const struct { sint32 vertices, faces; } cases[] = {{99999999, 99999999}, {169, 288}, {888, 999}};
+    const struct { sint32 vertices, faces; int face_x; } cases[] = {
+        {99999999, 99999999, 28 + 47 + 4}, {169, 288, 28 + 15 + 4}, {888, 999, 28 + 17 + 4}, {99, 288, 45}};
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.vertices);
+        const std::vector<uint8> outside = right_of_panel();
         fill_objects(1, "", c.vertices, c.faces);
         draw_object_list();
         const int row_y = object_list.y + 20;
-        // Two clear columns before the face column and before the name column
-        // (letters are one apart), so two counts never read as one number.
-        const uint8 fill = 3;
-        for (int gap_x : {object_list.x + 43, object_list.x + 44, object_list.x + 62, object_list.x + 63})
-            for (int y = row_y; y < row_y + 8; y++)
-                EXPECT_EQ(screen_pixel(gap_x, y), fill) << c.vertices << " " << gap_x << "," << y;
-        // Nothing in the (empty) name column.
-        for (int x = object_list.x + 64; x < object_list.x + object_list.width; x++)
-            for (int y = row_y; y < row_y + 8; y++) ASSERT_EQ(screen_pixel(x, y), fill) << x << "," << y;
+        char v[16], f[16];
+        std::snprintf(v, sizeof v, "%d", c.vertices);
+        std::snprintf(f, sizeof f, "%d", c.faces);
+        // Both counts whole, the face count at its column or four clear
+        // columns (digits are one apart) after the vertex count, so the two
+        // never read as one number.
+        const int face_x = object_list.x + c.face_x;
+        const std::vector<uint8> row = screen_pixels(object_list.x + 28, row_y, object_list.width - 29, 8);
+        fill_rect(object_list.x + 28, row_y, object_list.width - 29, 8, 3);
+        text_pen = 1;
+        print_string(v, object_list.x + 28, row_y);
+        print_string(f, face_x, row_y);
+        EXPECT_EQ(screen_pixels(object_list.x + 28, row_y, object_list.width - 29, 8), row);
+        EXPECT_EQ(right_of_panel(), outside);
     }
 }
 
@@ -108,7 +116,7 @@ TEST_F(ObjectListPanel, ThreeDigitCountsAreShownWhole) {
     fill_rect(object_list.x + 28, row_y, 35, 8, 3);
     text_pen = 1;
     print_string("169", object_list.x + 28, row_y);
-    print_string("288", object_list.x + 45, row_y);
+    print_string("288", object_list.x + 47, row_y);  // four clear columns after "169"
     EXPECT_EQ(screen_pixels(object_list.x + 28, row_y, 35, 8), row);
 }
 
