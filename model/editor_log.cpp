@@ -4,12 +4,14 @@
 #include <cstdio>
 
 #include "model/session.h"
+#include "winsys/requesters.h"
 
 void write_log(const char* text) {
     if (project_mode) return;
     std::FILE* f = std::fopen("kinetor.log", "a+");
     if (!f) return;  // a lost line is not reported
-    std::fputs(text ? text : "", f);
+    // Lines from scripts and projects (the merge's entries) as they are.
+    std::fputs(printable_text(text, true).c_str(), f);
     std::fputc('\n', f);
     std::fclose(f);
 }
