@@ -65,7 +65,7 @@ const ESCAPE_CASE escape_cases[] = {
      {"Bad Poly Type( LINE ) in la\\x1B]0;x\\x07mp.PRK\n"},
      {"Static Object: 0 \n"}},
     {"a missing project's path", "HERO", "HERO:go\x1b[2Jne.prk\r\n", [](BatchEscapesTest&) {}, 1,
-     {"Error Creating WAD!!!\n"}},
+     {"go\\x1B[2Jne.PAM\nLoadFail in load_artist()\n", "Error Creating WAD!!!\n"}},
     {"a sheet name", "HERO", "HERO:SPRITE0   fi\x1b[2Jre.tga\r\n", [](BatchEscapesTest&) {}, 1,
      {"Cant Load Sprite Project fi\\x1B[2Jre.tga !\n", "ERROR: Whilst Making Sprite WAD\n"}},
     {"an object name inside the project", "HERO", "HERO:hero.prk\r\n",
