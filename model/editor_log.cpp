@@ -10,8 +10,9 @@ void write_log(const char* text) {
     if (project_mode) return;
     std::FILE* f = std::fopen("kinetor.log", "a+");
     if (!f) return;  // a lost line is not reported
-    // Lines from scripts and projects (the merge's entries) as they are.
-    std::fputs(printable_text(text, true).c_str(), f);
+    // Entries from scripts (the merge's) with their control characters
+    // escaped; the log's own lines indent with tabs.
+    std::fputs(printable_text(text, "\t\n").c_str(), f);
     std::fputc('\n', f);
     std::fclose(f);
 }

@@ -264,8 +264,9 @@ void wad_log(WAD_BUILD* build, const char* format, ...) {
     std::string line(n > 0 ? size_t(n) : 0, '\0');
     if (n > 0) std::vsnprintf(&line[0], line.size() + 1, format, again);
     va_end(again);
-    // Names and paths from scripts and projects reach the log as they are.
-    std::fputs(printable_text(line.c_str(), true).c_str(), build->log);
+    // Names and paths from scripts and projects with their control
+    // characters escaped: the log is read on a terminal.
+    std::fputs(printable_text(line.c_str(), "\n").c_str(), build->log);
 }
 
 void wad_close_parts(WAD_BUILD* build) { close_parts(build); }

@@ -107,11 +107,11 @@ static void blank_control_bytes(char* text) {
         if (uint8(*text) < 32 && *text != '\n') *text = ' ';
 }
 
-std::string printable_text(const char* text, bool keep_line_ends) {
+std::string printable_text(const char* text, const char* kept) {
     std::string out;
     for (const char* p = text ? text : ""; *p; p++) {
         const uint8 c = uint8(*p);
-        if ((c >= 32 && c != 127) || (keep_line_ends && c == '\n')) {
+        if ((c >= 32 && c != 127) || (c != 0 && kept && std::strchr(kept, c))) {
             out += char(c);
             continue;
         }
@@ -124,7 +124,7 @@ std::string printable_text(const char* text, bool keep_line_ends) {
 
 // A box without a screen: on stderr, where a raw escape would reach the terminal.
 static void print_box(const char* text) {
-    std::fprintf(stderr, "%s\n", printable_text(text, true).c_str());
+    std::fprintf(stderr, "%s\n", printable_text(text, "\n").c_str());
 }
 
 // --- Modal step -----------------------------------------------------------------

@@ -75,8 +75,8 @@ int close_request(void* arg);
 
 // Text for a message or a log: control characters (a CR from a script, an
 // escape from a command line or a file) and DEL as \xHH, so a box, stderr
-// or a log shows what the name holds; keep_line_ends leaves '\n' as it is.
-std::string printable_text(const char* text, bool keep_line_ends = false);
+// or a log shows what the name holds; those in kept ("\n") stay as they are.
+std::string printable_text(const char* text, const char* kept = "");
 
 // Message or question box: 1 Okay, 0 Cancel, -1 when it cannot open.
 // Unattended, the text goes to stderr as printable_text gives it.
