@@ -440,7 +440,8 @@ int parse_source(ARTIST_SOURCE& src, int what, STAGED_ARTIST& staged, std::strin
         return refuse_problem(problem, "object count %d is outside 0 to %d", n, MAX_OBJECTS);
     if (a < 0 || a > MAX_ANIMS)
         return refuse_problem(problem, "animation count %d is outside 0 to %d", a, MAX_ANIMS);
-    if (objects && (!std::isfinite(staged.scale_factor) || staged.scale_factor == 0.0))
+    if (objects && !check_finite(staged.scale_factor, problem, "scale factor")) return 0;
+    if (objects && staged.scale_factor == 0.0)
         return refuse_problem(problem, "scale factor %g is not a usable number", staged.scale_factor);
 
     if (!src.fetch(uint64_t(n) * EDIT_OBJECT_DISK_SIZE))

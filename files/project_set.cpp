@@ -37,6 +37,7 @@ namespace {
 const char DEFAULT_PROJECT_PATH[] = "z:\\vornk\\graphics\\*.prk";
 const uint8 TAG_HOLB[4] = {'H', 'O', 'L', 'B'};
 const uint8 TAG_LITE[4] = {'L', 'I', 'T', 'E'};
+const char* const box_side_names[BOX_SIDES] = {"x min", "x max", "y min", "y max", "z min", "z max"};
 
 bool tag_at(const uint8* data, size_t size, size_t at, const uint8 (&tag)[4]) {
     return at <= size && size - at >= 4 && std::memcmp(data + at, tag, 4) == 0;
@@ -176,6 +177,9 @@ int parse_prj_info(const uint8* data, size_t size, PRJ_INFO& info, std::string& 
             box.skip(marker + PRK_MARKER_TO_BOX);
             for (double& side : info.collision_box) side = box.f64();
             if (!box.ok()) return refuse_problem(problem, "the file ends inside the collision box");
+            for (int side = 0; side < BOX_SIDES; side++)
+                if (!check_finite(info.collision_box[side], problem, "collision box %s", box_side_names[side]))
+                    return 0;
         }
         const size_t light = marker + PRK_MARKER_TO_LIGHT_TAG;
         if (tag_at(data, size, light, TAG_LITE)) {

@@ -5,6 +5,7 @@
 #include <memory>
 #include <new>
 
+#include "model/model_check.h"
 #include "screen/shell.h"
 #include "files/section_paths.h"
 #include "winsys/files.h"
@@ -57,6 +58,15 @@ static void read_anim_commands(ByteReader& r, ANIM_COMMANDS& rec, bool old_layou
     rec.command_count = r.s16();
     for (ANIM_COMMAND& c : rec.commands) read_command(r, c);
     r.bytes(rec.reserved_tail, sizeof rec.reserved_tail);
+}
+
+// The velocities as numbers a WAD can take: 1, or 0 naming the first that is not.
+static int finite_velocities(const ANIM_COMMANDS& rec, sint32 index, std::string& problem) {
+    const double values[4] = {rec.forward_start, rec.forward_end, rec.lateral_start, rec.lateral_end};
+    static const char* const names[4] = {"forward start", "forward end", "lateral start", "lateral end"};
+    for (int k = 0; k < 4; k++)
+        if (!check_finite(values[k], problem, "animation %d: %s velocity", int(index), names[k])) return 0;
+    return 1;
 }
 
 static ANIM_COMMANDS start_record(sint32 index) {
@@ -147,6 +157,15 @@ void parse_spc_info(const uint8* data, size_t size, const char* path, const EDIT
             std::snprintf(text, sizeof text, "%d commands removed on %s", int(rec.command_count), path ? path : "");
             stage.notices.push_back(text);
             rec.command_count = 0;
+        }
+        std::string field;
+        if (!finite_velocities(rec, i, field)) {
+            char text[PATH_CAPACITY + 160];
+            std::snprintf(text, sizeof text, "%s: %s", path ? path : "", field.c_str());
+            stage.problem = text;
+            stage.held = 0;
+            stage.notices.clear();
+            return;
         }
         // An index into the 128 state names; anything else shows as state 0.
         if (rec.state < 0 || rec.state >= STATE_NAME_COUNT) rec.state = 0;

@@ -4,12 +4,15 @@
 #include <cstdio>
 
 #include "model/session.h"
+#include "winsys/requesters.h"
 
 void write_log(const char* text) {
     if (project_mode) return;
     std::FILE* f = std::fopen("kinetor.log", "a+");
     if (!f) return;  // a lost line is not reported
-    std::fputs(text ? text : "", f);
+    // Entries from scripts (the merge's) with their control characters
+    // escaped; the log's own lines indent with tabs.
+    std::fputs(printable_text(text, "\t\n").c_str(), f);
     std::fputc('\n', f);
     std::fclose(f);
 }

@@ -1,6 +1,7 @@
 #include "model/model_check.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -15,7 +16,62 @@ int refuse_problem(std::string& problem, const char* fmt, ...) {
     return 0;
 }
 
+int check_finite(double value, std::string& problem, const char* fmt, ...) {
+    if (std::isfinite(value)) return 1;
+    char field[160];
+    va_list args;
+    va_start(args, fmt);
+    std::vsnprintf(field, sizeof field, fmt, args);
+    va_end(args);
+    return refuse_problem(problem, "%s is not a finite number (%g)", field, value);
+}
+
 static bool terminated(const char* name, size_t size) { return std::memchr(name, 0, size) != nullptr; }
+
+static const char* const AXES[3] = {"x", "y", "z"};
+
+// A NaN or an infinity compiles as 0 or as a saturated word, silently: the
+// field that holds one is named instead.
+static int finite_vector(const EDIT_VECTOR& v, std::string& problem, const char* what, int i, const char* name,
+                         const char* field) {
+    const double c[3] = {v.x, v.y, v.z};
+    for (int a = 0; a < 3; a++)
+        if (!check_finite(c[a], problem, "%s %d (%s): %s %s", what, i, name, field, AXES[a])) return 0;
+    return 1;
+}
+
+static int finite_numbers(const EDIT_OBJECT& obj, int i, std::string& problem) {
+    if (!check_finite(obj.radius_scale, problem, "object %d (%s): radius scale factor", i, obj.name) ||
+        !finite_vector(obj.pivot, problem, "object", i, obj.name, "pivot") ||
+        !finite_vector(obj.offset, problem, "object", i, obj.name, "offset") ||
+        !finite_vector(obj.rotation, problem, "object", i, obj.name, "rotation"))
+        return 0;
+    for (size_t k = 0; k < obj.vertices.size(); k++) {
+        const EDIT_VERTEX& v = obj.vertices[k];
+        const double c[6] = {v.x, v.y, v.z, v.nx, v.ny, v.nz};
+        for (int a = 0; a < 6; a++)
+            if (!check_finite(c[a], problem, "object %d (%s): vertex %zu %s%s", i, obj.name, k,
+                              a < 3 ? "" : "normal ", AXES[a % 3]))
+                return 0;
+    }
+    return 1;
+}
+
+static int finite_frames(const EDIT_ANIM& anim, int i, sint32 object_count, std::string& problem) {
+    const size_t per_frame = size_t(anim_frame_triples(object_count));
+    for (size_t t = 0; t < anim.frames.size(); t++) {
+        const EDIT_VECTOR& v = anim.frames[t];
+        if (std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z)) continue;
+        const size_t frame = t / per_frame, k = t % per_frame;
+        char field[64];
+        if (k == 0)
+            std::snprintf(field, sizeof field, "frame %zu root position", frame);
+        else
+            std::snprintf(field, sizeof field, "frame %zu rotation of object %zu", frame, k - 1);
+        return finite_vector(v, problem, "animation", i, anim.name, field);
+    }
+    return 1;
+}
 
 int check_objects(const EDIT_OBJECT* objects, sint32 count, std::string& problem) {
     if (count < 0 || count > MAX_OBJECTS)
@@ -43,6 +99,7 @@ int check_objects(const EDIT_OBJECT* objects, sint32 count, std::string& problem
                                           int(face.vertex[c]), obj.vertex_count);
             }
         }
+        if (!finite_numbers(obj, i, problem)) return 0;
         if (obj.child_count < 0 || obj.child_count > MAX_OBJECTS)
             return refuse_problem(problem, "object %d: child count %d is outside 0 to %d", i, obj.child_count, MAX_OBJECTS);
         for (int k = 0; k < obj.child_count; k++) {
@@ -86,6 +143,7 @@ int check_animations(const EDIT_ANIM* anims, sint32 count, sint32 object_count, 
         if (uint64_t(anim.frames.size()) != want)
             return refuse_problem(problem, "animation %d: frame data does not match %d frames of %d objects", i,
                           anim.frame_count, object_count);
+        if (!finite_frames(anim, i, object_count, problem)) return 0;
     }
     return 1;
 }

@@ -200,7 +200,7 @@ int build_wad_from_script() {
         if (!slot_defined(entry) || slot_is_sprite(entry)) continue;
         const char* value = slot_value(entry);
         char status[SLOT_TEXT_SIZE + 32];
-        std::snprintf(status, sizeof status, "%d Projects To Go! %s", to_go, value);
+        std::snprintf(status, sizeof status, "%d Projects To Go! %s", to_go, printable_text(value).c_str());
         show_status(status);
         to_go--;
         wad_state.interp_present = false;

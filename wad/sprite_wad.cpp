@@ -247,7 +247,7 @@ void show_sprite_optimisation() {
 
 void append_build_log(const char* text) {
     if (FILE* f = open_build_log("a")) {
-        std::fputs(text, f);
+        std::fputs(printable_text(text, "\n").c_str(), f);
         std::fclose(f);
     }
 }

@@ -23,8 +23,8 @@ enum {
 };
 
 void show_fault(const char* format, const char* a, const char* b = "") {
-    char text[2 * PATH_CAPACITY + 160];
-    std::snprintf(text, sizeof text, format, a, b);
+    char text[8 * PATH_CAPACITY + 160];
+    std::snprintf(text, sizeof text, format, printable_text(a).c_str(), printable_text(b).c_str());
     show_message(text);
 }
 
@@ -274,7 +274,15 @@ int export_static(WAD_BUILD* build, int slot, const char* project) {
         info.s16(saturate16(sint64(bounds_display.bound_min[a])));
         info.s16(saturate16(sint64(bounds_display.bound_max[a])));
     }
-    for (int side = 0; side < BOX_SIDES; side++) info.s16(saturate16(collide_bounds[side] * model.scale_factor));
+    // A negative scale factor mirrors the box: its sides swap, so each
+    // axis still reads min then max.
+    for (int side = 0; side < BOX_SIDES; side += 2) {
+        sint16 lo = saturate16(collide_bounds[side] * model.scale_factor);
+        sint16 hi = saturate16(collide_bounds[side + 1] * model.scale_factor);
+        if (lo > hi) std::swap(lo, hi);
+        info.s16(lo);
+        info.s16(hi);
+    }
     info.s16(sint16(has_mesh ? 2 + (collision_off ? 1 : 0) : 0));
     if (!wad_part_append(build, PART_STT, info.data(), info.size())) return 0;
     build->mesh_index++;
@@ -316,8 +324,8 @@ int export_loaded_project(const char* project_path, WAD_BUILD* build, int slot) 
             std::snprintf(name, sizeof name, "%d", bad);
             type_name = name;
         }
-        char text[PATH_CAPACITY + 64];
-        std::snprintf(text, sizeof text, "Bad Poly Type( %s ) in %s", type_name, path_buffer);
+        char text[4 * PATH_CAPACITY + 64];
+        std::snprintf(text, sizeof text, "Bad Poly Type( %s ) in %s", type_name, printable_text(path_buffer).c_str());
         show_message(text);
     }
 

@@ -21,6 +21,7 @@
 #include "files/project_set.h"
 #include "files/section_paths.h"
 #include "wad/texture_optimiser.h"
+#include "winsys/requesters.h"
 
 namespace {
 enum { PART_BUFFER_BYTES = 1 << 16 };
@@ -255,10 +256,17 @@ int wad_part_append(WAD_BUILD* build, int part, const void* data, size_t size) {
 
 void wad_log(WAD_BUILD* build, const char* format, ...) {
     if (!build->log) return;
-    va_list args;
+    va_list args, again;
     va_start(args, format);
-    std::vfprintf(build->log, format, args);
+    va_copy(again, args);
+    const int n = std::vsnprintf(nullptr, 0, format, args);
     va_end(args);
+    std::string line(n > 0 ? size_t(n) : 0, '\0');
+    if (n > 0) std::vsnprintf(&line[0], line.size() + 1, format, again);
+    va_end(again);
+    // Names and paths from scripts and projects with their control
+    // characters escaped: the log is read on a terminal.
+    std::fputs(printable_text(line.c_str(), "\n").c_str(), build->log);
 }
 
 void wad_close_parts(WAD_BUILD* build) { close_parts(build); }

@@ -372,8 +372,8 @@ int read_objects_h(SLOT_ENTRY* table) {
     std::snprintf(line, sizeof line, "OBJECTS v.%d\r\n", int(version));
     text += line;
     for (int k = 0; k < count; k++) {
-        std::snprintf(line, sizeof line, "%3.d %s\r\n", k, table[k]);
-        text += line;
+        std::snprintf(line, sizeof line, "%3.d ", k);
+        text += line + printable_text(table[k]) + "\r\n";
     }
     char path[PATH_CAPACITY];
     if (map_fixed_path(OBJECTS_TXT, path, sizeof path, problem)) save_text(path, text);
@@ -480,21 +480,6 @@ void write_script_notes() {
                       int(notes.unmatched_count - kept));
         append_build_log((script + more).c_str());
     }
-}
-
-std::string printable_text(const char* text) {
-    std::string out;
-    for (const char* p = text; *p; p++) {
-        const uint8 c = uint8(*p);
-        if (c >= 32 && c != 127) {
-            out += char(c);
-            continue;
-        }
-        char code[8];
-        std::snprintf(code, sizeof code, "\\x%02X", unsigned(c));
-        out += code;
-    }
-    return out;
 }
 
 std::string script_text(const SLOT_ENTRY* table, int count) {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/platform.h"
+#include "winsys/requesters.h"
 
 enum {
     SLOT_CAPACITY = 1024,
@@ -79,10 +80,6 @@ std::string script_text(const SLOT_ENTRY* table, int count);
 // in letter case is written in place). 1, or 0 after
 // "ERROR: Could not save script file".
 int write_wad_script(char* path, const SLOT_ENTRY* table, int count);
-
-// Text for a message: control characters (a CR from a script, an escape
-// from a command line) as \xHH, so a box or stderr shows what the name holds.
-std::string printable_text(const char* text);
 
 // The interpolation file of a script: its path with the extension VSK.
 // 1 with out set, 0 when it does not fit.

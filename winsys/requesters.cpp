@@ -107,6 +107,26 @@ static void blank_control_bytes(char* text) {
         if (uint8(*text) < 32 && *text != '\n') *text = ' ';
 }
 
+std::string printable_text(const char* text, const char* kept) {
+    std::string out;
+    for (const char* p = text ? text : ""; *p; p++) {
+        const uint8 c = uint8(*p);
+        if ((c >= 32 && c != 127) || (c != 0 && kept && std::strchr(kept, c))) {
+            out += char(c);
+            continue;
+        }
+        char code[8];
+        std::snprintf(code, sizeof code, "\\x%02X", unsigned(c));
+        out += code;
+    }
+    return out;
+}
+
+// A box without a screen: on stderr, where a raw escape would reach the terminal.
+static void print_box(const char* text) {
+    std::fprintf(stderr, "%s\n", printable_text(text, "\n").c_str());
+}
+
 // --- Modal step -----------------------------------------------------------------
 
 enum { SCAN_ESCAPE = 0x01, SCAN_RETURN = 0x1C };
@@ -184,17 +204,17 @@ int system_request(const char* text, int x, int y, int flags) {
         return answer;
     }
     if (platform_unattended()) {
-        std::fprintf(stderr, "%s\n", text);
+        print_box(text);
         return (flags & 4) && !(flags & 8) ? 1 : 0;
     }
     SCREEN* s = current_screen;
     if (!s) {
-        std::fprintf(stderr, "%s\n", text);
+        print_box(text);
         return 0;
     }
     // A box that cannot open (no memory) must not ask for another box forever.
     if (system_request_depth > 1) {
-        std::fprintf(stderr, "%s\n", text);
+        print_box(text);
         return -1;
     }
     std::string shown(text);

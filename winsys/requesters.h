@@ -73,7 +73,13 @@ int okay_request(void* arg);
 int cancel_request(void* arg);
 int close_request(void* arg);
 
+// Text for a message or a log: control characters (a CR from a script, an
+// escape from a command line or a file) and DEL as \xHH, so a box, stderr
+// or a log shows what the name holds; those in kept ("\n") stay as they are.
+std::string printable_text(const char* text, const char* kept = "");
+
 // Message or question box: 1 Okay, 0 Cancel, -1 when it cannot open.
+// Unattended, the text goes to stderr as printable_text gives it.
 int system_request(const char* text, int x, int y, int flags);
 // Box size for a text (clamped to the screen when one is open).
 void system_request_size(const char* text, int* width, int* height);

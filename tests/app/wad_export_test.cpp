@@ -100,6 +100,34 @@ TEST_F(WadExport, StaticCollisionSaturatesAndItsOptionSetsTheFlag) {
     EXPECT_TRUE(reader_says_ok("game.WAD"));
 }
 
+// A negative scale factor mirrors the static's collision box: each axis
+// still reads min then max, the positive scale's box turned about 0.
+TEST_F(WadExport, ANegativeScaleMirrorsTheStaticCollisionBoxKeepingMinBelowMax) {
+    const double box[BOX_SIDES] = {-10.4, 20.9, -3.3, 7.7, 0.5, 12.2};
+    sint16 got[2][BOX_SIDES];
+    const double scales[2] = {3.0, -3.0};
+    for (int k = 0; k < 2; k++) {
+        make_project({{}, {}});
+        std::copy(box, box + BOX_SIDES, collide_bounds);
+        model.scale_factor = scales[k];
+        save_project("wall");
+        ASSERT_EQ(build_wad("game.was", {{"wall", 10}}), 1) << boxes();
+        const std::vector<uint8_t> wad = read_bytes(path("game.WAD"));
+        const size_t st = block_offsets(wad)[11] + 4;
+        for (int side = 0; side < BOX_SIDES; side++) got[k][side] = le16(wad, st + 18 + 2 * size_t(side));
+        for (int a = 0; a < 3; a++) {
+            EXPECT_LE(got[k][2 * a], got[k][2 * a + 1]) << "scale " << scales[k] << " axis " << a;
+            EXPECT_LE(le16(wad, st + 6 + 4 * size_t(a)), le16(wad, st + 8 + 4 * size_t(a)))
+                << "visibility box, scale " << scales[k] << " axis " << a;
+        }
+    }
+    const sint16 positive[BOX_SIDES] = {-31, 62, -9, 23, 1, 36};  // truncated toward zero
+    for (int side = 0; side < BOX_SIDES; side++) {
+        EXPECT_EQ(got[0][side], positive[side]) << side;
+        EXPECT_EQ(got[1][side], -got[0][side ^ 1]) << side;
+    }
+}
+
 TEST_F(WadExport, RecordLayoutInTheFile) {
     make_project({{}, {}}, {map16});
     object_table[0].faces[0].colour = 1;

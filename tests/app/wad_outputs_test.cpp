@@ -379,10 +379,15 @@ TEST_F(WadOutputsTest, OtherReadersSeeTheSamePixelsWithTheMark) {
 
 // --- The editor after Make Wad ---------------------------------------------------------------
 
+// Each setting starts where the build moves it from (env mapping off, WIRE
+// and WIRE ONLY on, project mode off, redraws on), so a setting left as the
+// build had it shows.
 TEST_F(WadOutputsTest, MakeWadPutsBackEverySettingItsCompilesChange) {
     env_mode = 0;
     wire_flag = 1;
     wire_only_flag = 1;
+    project_mode = 0;
+    redraw_switch = 1;
     print_statistics_panel();
     const std::vector<uint8> env_off = screen_pixels(255, 551, 82, 10);
     env_mode = 1;
@@ -401,6 +406,17 @@ TEST_F(WadOutputsTest, MakeWadPutsBackEverySettingItsCompilesChange) {
     EXPECT_EQ(redraw_switch, modes[1]);
     print_statistics_panel();
     EXPECT_TRUE(screen_pixels(255, 551, 82, 10) == env_off) << "the switch does not read \"Env mapping OFF\"";
+}
+
+// The export turns WAD mode off after every compile, so only a build begun
+// with it on shows whether it is put back. (Every compile in WAD mode turns
+// env mapping on and the wire frames off, the editor's showing of the
+// project after the build too: those are the test above.)
+TEST_F(WadOutputsTest, MakeWadPutsBackWadModeAsItFoundIt) {
+    wad_mode = 1;
+    ASSERT_EQ(make_wad_in_editor("game.was"), 1) << boxes();
+    EXPECT_EQ(wad_mode, 1);
+    wad_mode = 0;
 }
 
 }  // namespace

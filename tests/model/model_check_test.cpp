@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <memory>
 
 #include "model/model_fixture.h"
@@ -35,7 +36,7 @@ struct Candidate {
         objects[2].children[0] = 3;
         for (int i = 0; i < MAX_ANIMS; i++) std::snprintf(anims[i].name, sizeof anims[i].name, "anim%d", i);
         anims[0].frame_count = 2;
-        anims[0].frames.resize(2 * 6);
+        anims[0].frames.assign(2 * 6, EDIT_VECTOR{0.5, -1, 2});
         anims[1].frame_count = 0;
     }
     int check(std::string& problem) const {
@@ -116,4 +117,49 @@ TEST(ModelCheck, ObjectsBeyondTheCountAreNotLookedAt) {
     std::memset(c->objects[10].name, 'x', 32);
     std::string problem;
     EXPECT_EQ(check_objects(c->objects, c->object_count, problem), 1) << problem;
+}
+
+// A NaN or an infinity in any number a record carries is refused with the
+// object or animation and the field named.
+TEST(ModelCheck, RefusesANumberThatIsNotFiniteNamingItsField) {
+    struct Case {
+        const char* what;
+        std::function<void(Candidate&, double)> spoil;
+        const char* expect;
+    };
+    const Case cases[] = {
+        {"vertex x", [](Candidate& c, double v) { c.objects[0].vertices[2].x = v; }, "object 0 (node0): vertex 2 x"},
+        {"vertex normal z", [](Candidate& c, double v) { c.objects[0].vertices[1].nz = v; },
+         "object 0 (node0): vertex 1 normal z"},
+        {"radius scale factor", [](Candidate& c, double v) { c.objects[3].radius_scale = v; },
+         "object 3 (node3): radius scale factor"},
+        {"pivot y", [](Candidate& c, double v) { c.objects[1].pivot.y = v; }, "object 1 (node1): pivot y"},
+        {"offset z", [](Candidate& c, double v) { c.objects[4].offset.z = v; }, "object 4 (node4): offset z"},
+        {"rotation x", [](Candidate& c, double v) { c.objects[2].rotation.x = v; }, "object 2 (node2): rotation x"},
+        {"frame root position", [](Candidate& c, double v) { c.anims[0].frames[6].y = v; },
+         "animation 0 (anim0): frame 1 root position y"},
+        {"frame rotation", [](Candidate& c, double v) { c.anims[0].frames[5].z = v; },
+         "animation 0 (anim0): frame 0 rotation of object 4 z"},
+    };
+    const struct {
+        double value;
+        const char* text;
+    } values[] = {{std::numeric_limits<double>::quiet_NaN(), "nan"},
+                  {std::numeric_limits<double>::infinity(), "inf"},
+                  {-std::numeric_limits<double>::infinity(), "-inf"}};
+    for (const Case& tc : cases)
+        for (const auto& v : values) {
+            auto c = std::make_unique<Candidate>();
+            tc.spoil(*c, v.value);
+            std::string problem;
+            EXPECT_EQ(c->check(problem), 0) << tc.what << " " << v.text;
+            EXPECT_EQ(problem, std::string(tc.expect) + " is not a finite number (" + v.text + ")") << tc.what;
+        }
+    // The largest finite numbers are numbers.
+    auto c = std::make_unique<Candidate>();
+    c->objects[0].vertices[0].x = std::numeric_limits<double>::max();
+    c->anims[0].frames[3].z = -std::numeric_limits<double>::max();
+    c->objects[1].radius_scale = std::numeric_limits<double>::denorm_min();
+    std::string problem;
+    EXPECT_EQ(c->check(problem), 1) << problem;
 }
