@@ -246,6 +246,20 @@ TEST_F(WadOutputsTest, KilledBetweenTheReplacementsTheNextBuildFinishesThem) {
     EXPECT_TRUE(private_entries().empty()) << private_entries()[0];
 }
 
+// The program users run has no switch that writes, empties or waits for a
+// file: the hold is the test program's alone.
+TEST_F(WadOutputsTest, TheProgramUsersRunTakesNoHoldFromItsEnvironment) {
+    const std::string hold = path("hold");
+    write_text(hold, "a file of the user's");
+    const auto start = std::chrono::steady_clock::now();
+    PROGRAM_RUN r = run_program({"game.was"}, dir, dir, 30000, 0, {}, hold_at(hold));
+    EXPECT_TRUE(r.finished) << "the build waited";
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+    EXPECT_EQ(r.status, 0) << r.output;
+    const std::vector<uint8> left = read_bytes(hold);
+    EXPECT_EQ(std::string(left.begin(), left.end()), "a file of the user's");
+}
+
 TEST_F(WadOutputsTest, KilledAtAnyMomentTheNextBuildFindsOnePair) {
     build_both_alone();
     const auto start = std::chrono::steady_clock::now();
