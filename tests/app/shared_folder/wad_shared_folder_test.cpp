@@ -70,6 +70,39 @@ bool wait_for(const std::string& file, int ms = 20000) {
     return exists(file);
 }
 
+// The process has a file whose path ends so open (a lock it waits on).
+bool has_open(pid_t pid, const std::string& ending) {
+    const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
+    DIR* d = opendir(fds.c_str());
+    bool found = false;
+    while (dirent* e = d ? readdir(d) : nullptr) {
+        char target[PATH_MAX];
+        const ssize_t n = readlink((fds + "/" + e->d_name).c_str(), target, sizeof target - 1);
+        found = found || (n > ssize_t(ending.size()) &&
+                          std::string(target, size_t(n)).compare(size_t(n) - ending.size(), ending.size(), ending) == 0);
+    }
+    if (d) closedir(d);
+    return found;
+}
+
+// Runs the build while a watch notes when it holds the lock file open, and
+// waits until it does: then it stands at that turn.
+struct AT_THE_TURN {
+    std::atomic<bool> reached{false}, done{false};
+    std::function<void(pid_t)> watch(const std::string& lock) {
+        return [this, lock](pid_t pid) {
+            if (!reached) reached = has_open(pid, lock);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        };
+    }
+    bool wait() {
+        for (int i = 0; i < 12000 && !reached && !done; i++) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        if (!reached) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        return true;
+    }
+};
+
 struct OUTPUTS {
     std::vector<uint8> wad, swd, tga;
     bool operator==(const OUTPUTS& o) const { return wad == o.wad && swd == o.swd && tga == o.tga; }
@@ -183,7 +216,7 @@ protected:
             }
         }
     }
-    PROGRAM_RUN second(const std::string& script, int limit = 60000, const std::function<void(pid_t)>& watch = {}) {
+    PROGRAM_RUN second(const std::string& script, const std::function<void(pid_t)>& watch = {}, int limit = 60000) {
         return run_program({script}, second_folder, second_tmpdir, limit, 0, watch, {}, user_program(second_user));
     }
     std::string second_folder, second_tmpdir;
@@ -201,13 +234,13 @@ TEST_P(OneTurnTable, TwoScriptsBuiltIntoOneWadAtOnceLeaveOneScriptsFiles) {
     PROGRAM_RUN held, waiting;
     std::thread first([&] { held = run_program({"game.WAS"}, dir, dir, 60000, 0, {}, hold_at(hold), held_program()); });
     ASSERT_TRUE(wait_for(hold)) << "the held build never came to its replacements";
-    std::atomic<bool> done{false};
+    AT_THE_TURN turn;
     std::thread other([&] {
-        waiting = second("game.was");
-        done = true;
+        waiting = second("game.was", turn.watch("/.game.WAD.lock"));
+        turn.done = true;
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-    EXPECT_FALSE(done) << "the second build did not wait: " << waiting.output;
+    EXPECT_TRUE(turn.wait()) << "the second build never came to the WAD's turn";
+    EXPECT_FALSE(turn.done) << "the second build did not wait: " << waiting.output;
     EXPECT_TRUE(outputs().wad == b.wad && outputs().swd == a.swd) << "the second build replaced files meanwhile";
     std::remove(hold.c_str());
     first.join();
@@ -617,13 +650,13 @@ TEST_F(SharedFolderTest, FourBuildsOfDifferentWadsSharingTheLogLeaveOneBuildsWho
     PROGRAM_RUN held, waiting;
     std::thread first([&] { held = run_program({"a.was"}, dir, dir, 60000, 0, {}, hold_at(hold), held_program()); });
     ASSERT_TRUE(wait_for(hold));
-    std::atomic<bool> done{false};
+    AT_THE_TURN turn;
     std::thread other([&] {
-        waiting = program("b.was");
-        done = true;
+        waiting = run_program({"b.was"}, dir, dir, 60000, 0, turn.watch("/.stower.log.lock"));
+        turn.done = true;
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-    EXPECT_FALSE(done) << "the build of b.WAD did not wait for the log";
+    EXPECT_TRUE(turn.wait()) << "the build of b.WAD never came to the log's turn";
+    EXPECT_FALSE(turn.done) << "the build of b.WAD did not wait for the log";
     EXPECT_EQ(log_text(), alone[0]);
     std::remove(hold.c_str());
     first.join();
