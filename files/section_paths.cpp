@@ -1,6 +1,7 @@
 #include "files/section_paths.h"
 
 #include <cerrno>
+#include <fcntl.h>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -89,6 +90,31 @@ int read_section_file(const char* path, std::vector<uint8>& bytes, std::string& 
     return SECTION_READ;
 }
 
+namespace {
+// The private folder as opened: the path it had, and its descriptor, which
+// every later use goes through.
+struct PRIVATE_FOLDER {
+    std::string path;
+    int fd = -1;
+};
+PRIVATE_FOLDER private_folder;
+
+std::string fault_words(int error) {
+    const char* text = file_error_text(error);
+    return text ? text : "Unknown error";
+}
+
+// The open folder as a path that the kernel resolves through its
+// descriptor, so a rename of the folder or a link put in its place later
+// changes nothing; its own path where no /proc is there to do so.
+std::string descriptor_path(int fd, const std::string& path) {
+    const std::string via = "/proc/self/fd/" + std::to_string(fd);
+    struct stat a, b;
+    if (fstat(fd, &a) == 0 && stat(via.c_str(), &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino) return via;
+    return path;
+}
+}  // namespace
+
 int private_temp_folder(std::string& folder, std::string& problem, const char* called) {
     const std::string the = std::string("the ") + called, The = std::string("The ") + called;
     const char* tmp = std::getenv("TMPDIR");
@@ -97,36 +123,53 @@ int private_temp_folder(std::string& folder, std::string& problem, const char* c
     char name[48];
     std::snprintf(name, sizeof name, "kinetor-%u", unsigned(geteuid()));
     const std::string path = base + "/" + name;
+    struct stat st;
+    // The folder opened before stays the folder, whatever its name now names,
+    // for as long as it stays closed to others.
+    if (private_folder.fd >= 0 && private_folder.path == path && fstat(private_folder.fd, &st) == 0 &&
+        st.st_nlink > 0) {
+        if ((st.st_mode & 077) != 0) {
+            problem = The + " " + path + " is open to other users: move it away and a new one is made";
+            return 0;
+        }
+        folder = descriptor_path(private_folder.fd, path);
+        return 1;
+    }
     if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) {
-        const char* text = file_error_text(errno);
-        problem = "Cannot make " + the + " " + path + ": " + (text ? text : "Unknown error");
+        problem = "Cannot make " + the + " " + path + ": " + fault_words(errno);
         return 0;
     }
     // The folder may be left from an earlier run or planted by someone else:
-    // only this user's own real folder is written into.
-    struct stat st;
-    if (lstat(path.c_str(), &st) != 0) {
-        const char* text = file_error_text(errno);
-        problem = "Cannot use " + the + " " + path + ": " + (text ? text : "Unknown error");
+    // only this user's own real folder, closed to everyone else, is used.
+    // One that was open is never closed and trusted: what others put in it
+    // while it was open would stay.
+    const int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        const int error = errno;
+        if (lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
+            problem = The + " " + path + " is a symbolic link";
+        else if (lstat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode))
+            problem = The + " " + path + " is not a folder";
+        else
+            problem = "Cannot use " + the + " " + path + ": " + fault_words(error);
         return 0;
     }
-    if (S_ISLNK(st.st_mode)) {
-        problem = The + " " + path + " is a symbolic link";
+    std::string refusal;
+    if (fstat(fd, &st) != 0)
+        refusal = "Cannot use " + the + " " + path + ": " + fault_words(errno);
+    else if (st.st_uid != geteuid())
+        refusal = The + " " + path + " belongs to another user";
+    else if ((st.st_mode & 077) != 0)
+        refusal = The + " " + path + " is open to other users: move it away and a new one is made";
+    if (!refusal.empty()) {
+        close(fd);
+        problem = refusal;
         return 0;
     }
-    if (!S_ISDIR(st.st_mode)) {
-        problem = The + " " + path + " is not a folder";
-        return 0;
-    }
-    if (st.st_uid != geteuid()) {
-        problem = The + " " + path + " belongs to another user";
-        return 0;
-    }
-    if ((st.st_mode & 077) != 0 && chmod(path.c_str(), 0700) != 0) {
-        problem = The + " " + path + " is open to other users";
-        return 0;
-    }
-    folder = path;
+    if (private_folder.fd >= 0) close(private_folder.fd);
+    private_folder.fd = fd;
+    private_folder.path = path;
+    folder = descriptor_path(fd, path);
     return 1;
 }
 

@@ -37,10 +37,14 @@ int read_section_file(const char* path, std::vector<uint8>& bytes, std::string& 
                       size_t max_bytes = size_t(-1), sint64* file_size = nullptr);
 
 // The private folder that stands for "c:\temp\": kinetor-UID under $TMPDIR
-// (or /tmp), made with mode 0700 when missing. 1 with folder set; 0 with
-// problem set when it cannot be made, or is a symbolic link, not a folder,
-// or owned by another user. Messages call it by called: the autosave's
-// "autosave folder", the WAD build's "temporary folder".
+// (or /tmp), made with mode 0700 when missing. It is used only when it is
+// this user's own real folder closed to group and others (never chmod-ed
+// into shape); it is opened once, and folder is a path through that
+// descriptor ("/proc/self/fd/N"), so no later rename or link swap of the
+// name redirects anything. 1 with folder set; 0 with problem set naming the
+// folder when it cannot be made or is a link, not a folder, another user's
+// or open to others. Messages call it by called: the autosave's "autosave
+// folder", the WAD build's "temporary folder".
 int private_temp_folder(std::string& folder, std::string& problem, const char* called = "autosave folder");
 // The stale save temporaries of killed runs, from the folders the program
 // writes into: the current folder and the private folder.

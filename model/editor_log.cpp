@@ -1,15 +1,28 @@
 // The editor's log "kinetor.log" in the current directory.
 #include "model/log.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdio>
+#include <string>
 
 #include "model/session.h"
+#include "winsys/files.h"
 #include "winsys/requesters.h"
 
 void write_log(const char* text) {
     if (project_mode) return;
-    std::FILE* f = std::fopen("kinetor.log", "a+");
-    if (!f) return;  // a lost line is not reported
+    // Never through a link another user could have planted.
+    std::string landing;
+    const int fd = output_landing("kinetor.log", landing)
+                       ? open(landing.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666)
+                       : -1;
+    std::FILE* f = fd >= 0 ? fdopen(fd, "a") : nullptr;
+    if (!f) {
+        if (fd >= 0) close(fd);
+        return;  // a lost line is not reported
+    }
     // Entries from scripts (the merge's) with their control characters
     // escaped; the log's own lines indent with tabs.
     std::fputs(printable_text(text, "\t\n").c_str(), f);

@@ -164,16 +164,10 @@ int build_wad_from_script() {
     char path[PATH_CAPACITY];
     std::memcpy(path, ws.script_path, sizeof path);
     path[sizeof path - 1] = 0;
-    char wad_path[WAD_PATH_CAPACITY];
-    std::snprintf(wad_path, sizeof wad_path, "%s", path);
-    if (!change_ext(wad_path, "WAD", sizeof wad_path)) {
-        show_message("ERROR: Cannot create wad file!\nthe name is too long");
-        return 0;
-    }
     // Builds of one WAD take turns, from before the log is begun to after
     // their files are in place.
     WAD_TURN turn;
-    if (!take_wad_turn(wad_path, turn)) return 0;
+    if (!take_wad_turn(path, turn)) return 0;
     if (!open_build_folder()) return 0;
     BUILD_FOLDER folder;
     write_script_notes();  // the log is there now, created empty

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <sys/stat.h>
 #include <string>
 #include <vector>
 
@@ -94,28 +95,46 @@ void close_build_folder();
 // "<build folder>/<name>" into out: 1 fitted, 0 not.
 int build_part_path(const char* name, char* out, size_t capacity);
 
-// Builds that write one WAD take turns. The turn is a lock on a file in the
-// private folder named from the WAD's resolved path; a build that must wait
-// says so on the status line (and on stderr in batch mode). Whoever takes
-// the turn first finishes the replacement of a build killed while it put
-// its files in place, from its commit record beside the lock, and removes
-// staged files that killed builds of the WAD left. 1 held, 0 not (message shown).
+// Builds that write one WAD take turns, whatever their user, TMPDIR or the
+// path that names the WAD's folder: the turn is a lock on ".<WAD>.lock"
+// beside the WAD, in the folder opened once (its descriptor in the turn),
+// and a build that must wait says so on the status line (and on stderr in
+// batch mode). Then it takes the turn of the current folder's stower.log
+// (".stower.log.lock"), so builds of other WADs sharing the log wait too.
+// Whoever takes the turn first finishes the replacement of a build killed
+// while it put its files in place, from its commit record ".<WAD>.commit"
+// beside the WAD (honoured only when it lists nothing but this WAD's
+// outputs and their staged files, all this user's), and removes staged
+// files that killed builds of the WAD left before writing a record.
+// Refused up front: a script that is itself one of its outputs, an output
+// reached through a link another user planted in a folder others can write,
+// outputs that land in different folders. 1 held, 0 not (message shown).
+enum { WAD_OUTPUT_COUNT = 3 };  // WAD, SWD, preview TGA
 struct WAD_TURN {
-    int fd = -1;
-    std::string lock_path, record_path;
+    int folder = -1;      // the WAD's folder
+    int fd = -1;          // the WAD's lock, held
+    int log_fd = -1;      // stower.log's lock, held
+    struct stat folder_stat = {};
+    std::string folder_path;                  // as named, for messages
+    std::string outputs[WAD_OUTPUT_COUNT];    // names of the WAD, SWD and TGA in the folder
+    std::string lock_name, record_name;
     WAD_TURN() = default;
     WAD_TURN(const WAD_TURN&) = delete;
     WAD_TURN& operator=(const WAD_TURN&) = delete;
     ~WAD_TURN();
 };
-int take_wad_turn(const char* wad_path, WAD_TURN& turn);
+int take_wad_turn(const char* script_path, WAD_TURN& turn);
 void end_wad_turn(WAD_TURN& turn);
-// Puts the staged outputs in place: each gets a lasting name beside its
+// Puts the staged outputs in place: every target is first checked to be one
+// this user can replace, each staged file gets a lasting name beside its
 // target, a commit record lists them, then each is renamed over its target
 // (the WAD first) and the record goes. A build killed before the record is
 // written leaves the old files; after it, the next build's turn renames the
 // rest. 1 all replaced, 0 not (message shown).
 int commit_wad_outputs(WAD_TURN& turn, WAD_OUTPUTS& outputs);
+// Called, when set, once the WAD is in place and before the SWD is: the
+// moment between the replacements, for tests to stop a build at.
+extern void (*wad_between_replacements)();
 
 // The build log "stower.log" opened as fopen would with mode ("w" or "a"),
 // but only as a regular file and never waiting on one that is not: null

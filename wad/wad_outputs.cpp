@@ -1,5 +1,10 @@
 // The WAD, the SWD and the preview of one build: builds of one WAD take
 // turns, and the three files are replaced together, also across a kill.
+//
+// The turn and the commit record lie beside the WAD, in its folder, which
+// the build opens once and works in through its descriptor: every build of
+// that WAD finds them, whatever its user, TMPDIR or the path that named the
+// folder, and a reboot does not lose them.
 #include "wad/wad_build.h"
 
 #include <fcntl.h>
@@ -11,15 +16,16 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <string>
 #include <vector>
 
 #include "screen/shell.h"
 #include "screen/status_line.h"
 #include "files/project_set.h"
-#include "files/section_paths.h"
 #include "platform/byte_io.h"
+#include "wad/wad_script.h"
+
+void (*wad_between_replacements)() = nullptr;
 
 namespace {
 // Ends the lasting names staged outputs get before the commit record is
@@ -28,50 +34,26 @@ const char PENDING_SUFFIX[] = ".new";
 enum { PENDING_RANDOM = 6 };
 
 // The commit record: "WADC", a version, the number of files, then for each
-// its staged name and its target, each a uint32 length and the bytes.
+// its staged name and its target's (a uint32 length and the bytes, names in
+// the record's own folder) and the staged file's inode number (uint64).
 const uint8 RECORD_TAG[4] = {'W', 'A', 'D', 'C'};
-enum { RECORD_VERSION = 1, RECORD_MOST_FILES = 4, RECORD_MOST_PATH = PATH_MAX };
+enum { RECORD_VERSION = 2, RECORD_MOST_BYTES = 4096 };
 
-// Tests set this to a file name to stop a build between the replacement of
-// the WAD and the SWD's: the build makes the file there and waits while it
-// stands, so a test can kill it at that moment or let it go on.
-const char HOLD_VARIABLE[] = "KINETOR_HOLD_WAD_COMMIT";
+// The log's turn: builds that write one folder's stower.log take turns on it.
+const char LOG_NAME[] = "stower.log";
+const char LOG_LOCK[] = ".stower.log.lock";
 
-// The path with its folder resolved (the file itself need not exist), so
-// one file has one spelling whatever path named it.
-std::string resolved_path(const std::string& path) {
-    std::string folder = folder_of(path);
-    char real[PATH_MAX];
-    if (realpath(folder.c_str(), real)) folder = real;
-    return folder == "/" ? "/" + name_of(path) : folder + "/" + name_of(path);
-}
-
-// Where a save of path lands: a symbolic link's target, as stage_save takes it.
-std::string landing_path(const char* path) {
-    std::string target = path;
-    struct stat st;
-    if (lstat(path, &st) == 0 && S_ISLNK(st.st_mode)) {
-        if (char* real = realpath(path, nullptr)) {
-            target = real;
-            std::free(real);
-        }
-    }
-    return resolved_path(target);
-}
-
-uint64_t path_hash(const std::string& text) {
-    uint64_t h = 14695981039346656037ull;  // FNV-1a
-    for (unsigned char c : text) h = (h ^ c) * 1099511628211ull;
-    return h;
-}
+const char* const OUTPUT_EXTENSIONS[WAD_OUTPUT_COUNT] = {"WAD", "SWD", "TGA"};
 
 std::string error_words(int error) {
     const char* text = file_error_text(error);
     return text ? text : std::strerror(error);
 }
 
+std::string shown(const std::string& path) { return printable_text(path.c_str()); }
+
 void show_fault(const std::string& what, const std::string& path, int error) {
-    show_message((what + "\n" + path + ": " + error_words(error)).c_str());
+    show_message((what + "\n" + shown(path) + ": " + error_words(error)).c_str());
 }
 
 // A staged output's lasting name for a target named name.
@@ -82,8 +64,73 @@ bool is_pending_name(const std::string& entry, const std::string& name) {
            entry.compare(entry.size() - suffix, suffix, PENDING_SUFFIX) == 0;
 }
 
+// A name of a file in one folder: no folder part, not "." or "..".
+bool is_plain_name(const std::string& name) {
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
+           name.find('\0') == std::string::npos;
+}
+
+std::string in_folder(const WAD_TURN& turn, const std::string& name) {
+    return turn.folder_path == "." ? name : turn.folder_path + "/" + name;
+}
+
+int output_index(const WAD_TURN& turn, const std::string& name) {
+    for (int i = 0; i < WAD_OUTPUT_COUNT; i++)
+        if (turn.outputs[i] == name) return i;
+    return -1;
+}
+
+// A lock file opened (made when missing) to be held: a regular file that
+// is no link, opened read-only, so every user who can read it shares it.
+int open_lock_file(int folder, const char* name) {
+    const int flags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    // Made only when missing: another user's lock in a sticky folder opens
+    // as it is where the kernel refuses a create over it.
+    int fd = -1;
+    for (int attempt = 0; attempt < 4 && fd < 0; attempt++) {
+        fd = openat(folder, name, flags);
+        if (fd < 0 && errno == ENOENT) fd = openat(folder, name, flags | O_CREAT | O_EXCL, 0666);
+        if (fd < 0 && errno != EEXIST) break;
+    }
+    if (fd < 0) return -1;
+    struct stat st;
+    const bool got = fstat(fd, &st) == 0;
+    if (!got || !S_ISREG(st.st_mode)) {
+        const int error = got ? FILE_NOT_REGULAR : errno;
+        close(fd);
+        errno = error;
+        return -1;
+    }
+    return fd;
+}
+
+// Holds the lock, saying once that the build waits for it.
+bool hold_lock(int fd, const std::string& waiting) {
+    if (flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
+    show_status(waiting.c_str());
+    if (batch_mode) std::fprintf(stderr, "%s\n", waiting.c_str());
+    int rc;
+    while ((rc = flock(fd, LOCK_EX)) != 0 && errno == EINTR) {}
+    return rc == 0;
+}
+
+// Why this user cannot rename a file over name in the folder, empty when
+// it can: where only a file's owner (or the folder's) may replace it, the
+// rename of another user's file is refused though the file can be written.
+std::string replace_refusal(const WAD_TURN& turn, const std::string& name) {
+    struct stat st;
+    if (fstatat(turn.folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return "";
+    if (S_ISDIR(st.st_mode)) return shown(name) + " is a folder: remove it, then build again";
+    const uid_t me = geteuid();
+    if ((turn.folder_stat.st_mode & S_ISVTX) && me != 0 && st.st_uid != me && turn.folder_stat.st_uid != me)
+        return shown(name) + " belongs to another user, and in this folder only a file's owner may replace it:\n"
+                      "have its owner (or the folder's) remove it, then build again";
+    return "";
+}
+
 struct RECORD_FILE {
     std::string pending, target;
+    uint64_t inode = 0;
 };
 
 void put_text(ByteWriter& out, const std::string& text) {
@@ -93,85 +140,147 @@ void put_text(ByteWriter& out, const std::string& text) {
 
 bool get_text(ByteReader& in, std::string& text) {
     const uint32 n = in.u32();
-    if (!in.ok() || n == 0 || n > RECORD_MOST_PATH || n > in.remaining()) return false;
+    if (!in.ok() || n == 0 || n > NAME_MAX || n > in.remaining()) return false;
     text.resize(n);
     in.bytes(&text[0], n);
-    return in.ok() && text.find('\0') == std::string::npos && text[0] == '/';
+    return in.ok() && is_plain_name(text);
 }
 
-// The files of a record, each staged beside its target under a lasting name.
-bool parse_record(const std::vector<uint8>& bytes, std::vector<RECORD_FILE>& files) {
+// The files of a record: each one of this WAD's outputs, once, and its
+// staged file beside it under a lasting name.
+bool parse_record(const std::vector<uint8>& bytes, const WAD_TURN& turn, std::vector<RECORD_FILE>& files) {
     ByteReader in(bytes.data(), bytes.size());
     uint8 tag[4];
     in.bytes(tag, 4);
     const uint32 version = in.u32(), count = in.u32();
     if (!in.ok() || std::memcmp(tag, RECORD_TAG, 4) != 0 || version != RECORD_VERSION || count == 0 ||
-        count > RECORD_MOST_FILES)
+        count > WAD_OUTPUT_COUNT)
         return false;
     for (uint32 i = 0; i < count; i++) {
         RECORD_FILE f;
         if (!get_text(in, f.pending) || !get_text(in, f.target)) return false;
-        if (folder_of(f.pending) != folder_of(f.target) || !is_pending_name(name_of(f.pending), name_of(f.target)))
-            return false;
+        const uint32 low = in.u32(), high = in.u32();
+        f.inode = uint64_t(low) | uint64_t(high) << 32;
+        if (!in.ok() || output_index(turn, f.target) < 0 || !is_pending_name(f.pending, f.target)) return false;
+        for (const RECORD_FILE& g : files)
+            if (g.target == f.target) return false;
         files.push_back(f);
     }
     return in.remaining() == 0;
 }
 
+// The record's bytes, when it is a regular file of this user's: 1 read,
+// 2 none there, 0 refused (message shown).
+int read_record(const WAD_TURN& turn, std::vector<uint8>& bytes) {
+    const std::string shown_record = shown(in_folder(turn, turn.record_name));
+    const int fd = openat(turn.folder, turn.record_name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0 && errno == ENOENT) return 2;
+    struct stat st;
+    std::string refusal;
+    if (fd < 0 && errno == ELOOP)
+        refusal = shown_record + " is a link, no commit record of a build";
+    else if (fd < 0)
+        refusal = shown_record + ": " + error_words(errno);
+    else if (fstat(fd, &st) != 0)
+        refusal = shown_record + ": " + error_words(errno);
+    else if (!S_ISREG(st.st_mode) || st.st_size > RECORD_MOST_BYTES)
+        refusal = shown_record + " is no commit record of a build";
+    else if (st.st_uid != geteuid())
+        refusal = shown_record + " belongs to another user: it is not honoured here\n"
+                                 "that user's next build of this WAD finishes it";
+    if (refusal.empty()) {
+        bytes.resize(size_t(st.st_size));
+        if (!read_exactly(fd, bytes.data(), bytes.size())) refusal = shown_record + ": " + error_words(errno ? errno : EIO);
+    }
+    if (fd >= 0) close(fd);
+    if (refusal.empty()) return 1;
+    show_message(("ERROR: Cannot build " + shown(in_folder(turn, turn.outputs[0])) + "\n" + refusal +
+                  "\nor remove the record to build this WAD again")
+                     .c_str());
+    return 0;
+}
+
+bool sync_turn_folder(const WAD_TURN& turn) {
+    return fsync(turn.folder) == 0 || errno == EINVAL || errno == ENOTSUP;
+}
+
 // A record left by a build killed while it put its files in place: the
-// files it had not renamed yet are renamed now, then the record goes.
+// files it had not renamed yet are renamed now, then the record goes. It is
+// honoured only when it lists nothing but this WAD's outputs and their
+// staged files beside them, all this user's; otherwise it is refused.
 int finish_killed_commit(const WAD_TURN& turn) {
     std::vector<uint8> bytes;
-    std::string problem;
-    const int r = read_section_file(turn.record_path.c_str(), bytes, problem);
-    if (r == SECTION_MISSING) return 1;
-    if (r != SECTION_READ) {
-        show_message(("ERROR: Cannot read the commit record of a killed build\n" + problem).c_str());
-        return 0;
-    }
+    const int r = read_record(turn, bytes);
+    if (r != 1) return r == 2;
+    const std::string wad = shown(in_folder(turn, turn.outputs[0]));
     std::vector<RECORD_FILE> files;
-    if (!parse_record(bytes, files)) {
-        show_message(("ERROR: " + turn.record_path +
-                      " is no commit record of a WAD build\nremove it to build this WAD again")
+    if (!parse_record(bytes, turn, files)) {
+        show_message(("ERROR: Cannot build " + wad + "\n" + shown(in_folder(turn, turn.record_name)) +
+                      " is no commit record of a build of this WAD\nremove it to build this WAD again")
                          .c_str());
         return 0;
     }
+    const uid_t me = geteuid();
+    std::vector<const RECORD_FILE*> left;
+    std::string lost;
     for (const RECORD_FILE& f : files) {
         struct stat st;
-        if (lstat(f.pending.c_str(), &st) != 0) continue;  // renamed before the kill
-        if (!S_ISREG(st.st_mode) || rename(f.pending.c_str(), f.target.c_str()) != 0) {
-            show_fault("ERROR: Cannot finish the replacement a killed build began", f.target,
-                       S_ISREG(st.st_mode) ? errno : FILE_NOT_REGULAR);
+        if (fstatat(turn.folder, f.pending.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            // Renamed before the kill, unless the target is some other file.
+            struct stat target;
+            if (fstatat(turn.folder, f.target.c_str(), &target, AT_SYMLINK_NOFOLLOW) != 0 || target.st_ino != f.inode)
+                lost += "\n" + shown(f.target);
+            continue;
+        }
+        if (!S_ISREG(st.st_mode) || st.st_uid != me || st.st_ino != f.inode) {
+            show_message(("ERROR: Cannot finish the replacement a killed build of " + wad + " began\n" +
+                          shown(in_folder(turn, f.pending)) +
+                          " is not the file it staged\nremove it and the record " +
+                          shown(in_folder(turn, turn.record_name)) + " to build this WAD again")
+                             .c_str());
             return 0;
         }
+        const std::string refusal = replace_refusal(turn, f.target);
+        if (!refusal.empty()) {
+            show_message(("ERROR: Cannot finish the replacement a killed build of " + wad + " began\n" + refusal).c_str());
+            return 0;
+        }
+        left.push_back(&f);
     }
-    for (const RECORD_FILE& f : files) sync_folder(folder_of(f.target));
-    unlink(turn.record_path.c_str());
+    for (const RECORD_FILE* f : left)
+        if (renameat(turn.folder, f->pending.c_str(), turn.folder, f->target.c_str()) != 0) {
+            show_fault("ERROR: Cannot finish the replacement a killed build of " + wad + " began",
+                       in_folder(turn, f->target), errno);
+            return 0;
+        }
+    if (!sync_turn_folder(turn) || (unlinkat(turn.folder, turn.record_name.c_str(), 0) != 0 && errno != ENOENT)) {
+        show_fault("ERROR: Cannot finish the replacement a killed build of " + wad + " began",
+                   in_folder(turn, turn.record_name), errno);
+        return 0;
+    }
+    sync_turn_folder(turn);
+    if (!lost.empty())
+        show_message(("The replacement a killed build of " + wad +
+                      " began cannot be finished: the new files it staged for these are gone" + lost +
+                      "\nthis build writes all of them again")
+                         .c_str());
     show_status("Finished the replacement a killed build began");
     return 1;
 }
 
-// Staged outputs of target that killed builds left before their record was
-// written: this user's regular files that no running build holds locked.
-void remove_left_outputs(const std::string& target) {
-    const std::string name = name_of(target);
-    remove_unlocked_files(
-        folder_of(target).c_str(),
-        [](const char* entry, const void* context) {
-            return is_pending_name(entry, *static_cast<const std::string*>(context));
-        },
-        &name);
-}
-
-void hold_between_replacements() {
-    const char* hold = std::getenv(HOLD_VARIABLE);
-    if (!hold || !*hold) return;
-    const int fd = open(hold, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0) return;
-    close(fd);
+// Staged outputs that killed builds of the WAD left before their record
+// was written: this user's regular files that no running build holds locked.
+void remove_left_outputs(const WAD_TURN& turn) {
+    const std::string folder = "/proc/self/fd/" + std::to_string(turn.folder);
     struct stat st;
-    const struct timespec pause = {0, 10 * 1000 * 1000};
-    while (stat(hold, &st) == 0) nanosleep(&pause, nullptr);
+    if (stat(folder.c_str(), &st) != 0 || st.st_ino != turn.folder_stat.st_ino) return;  // only through the descriptor
+    for (const std::string& name : turn.outputs)
+        remove_unlocked_files(
+            folder.c_str(),
+            [](const char* entry, const void* context) {
+                return is_pending_name(entry, *static_cast<const std::string*>(context));
+            },
+            &name);
 }
 
 // Keeps a staged file where it is (its name stays for the next build's
@@ -180,77 +289,99 @@ void leave_staged(SAVE_STAGE& stage) {
     stage.temporary.clear();
     discard_save(stage);
 }
+
+bool same_file(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+void refuse_turn(const std::string& text) { show_message(("ERROR: Cannot build the WAD\n" + text).c_str()); }
 }  // namespace
 
 WAD_TURN::~WAD_TURN() { end_wad_turn(*this); }
 
-int take_wad_turn(const char* wad_path, WAD_TURN& turn) {
+int take_wad_turn(const char* script_path, WAD_TURN& turn) {
     end_wad_turn(turn);
-    std::string folder, problem;
-    if (!private_temp_folder(folder, problem, "temporary folder")) {
-        show_message(("ERROR: No folder for the WAD parts\n" + problem).c_str());
-        return 0;
-    }
-    const std::string wad = landing_path(wad_path);
-    char key[32];
-    std::snprintf(key, sizeof key, "wad-%016llx", static_cast<unsigned long long>(path_hash(wad)));
-    turn.lock_path = folder + "/" + key + ".lock";
-    turn.record_path = folder + "/" + key + ".commit";
-    bool told = false;
-    for (int attempt = 0; attempt < 64 && turn.fd < 0; attempt++) {
-        const int fd = open(turn.lock_path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0600);
-        if (fd < 0) {
-            show_fault("ERROR: Cannot take the WAD's turn", turn.lock_path, errno);
+    // Where each output lands, its links followed as a save follows them.
+    std::string landing[WAD_OUTPUT_COUNT], wad_named;
+    struct stat script;
+    const bool script_there = stat(script_path, &script) == 0;
+    for (int i = 0; i < WAD_OUTPUT_COUNT; i++) {
+        char named[WAD_PATH_CAPACITY];
+        std::snprintf(named, sizeof named, "%s", script_path);
+        if (!change_ext(named, OUTPUT_EXTENSIONS[i], sizeof named)) {
+            show_message("ERROR: Cannot create wad file!\nthe name is too long");
             return 0;
         }
-        if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-            if (!told) {
-                const std::string line = "Waiting for another build of " + std::string(wad_path);
-                show_status(line.c_str());
-                if (batch_mode) std::fprintf(stderr, "%s\n", line.c_str());
-                told = true;
-            }
-            int rc;
-            while ((rc = flock(fd, LOCK_EX)) != 0 && errno == EINTR) {}
-            if (rc != 0) {
-                const int error = errno;
-                close(fd);
-                show_fault("ERROR: Cannot take the WAD's turn", turn.lock_path, error);
-                return 0;
-            }
+        if (!output_landing(named, landing[i])) {
+            const int error = errno;
+            if (error == EACCES)
+                refuse_turn(shown(named) + " is a link another user made in a folder others can write: it is not "
+                                           "followed\nremove it, then build again");
+            else
+                show_fault("ERROR: Cannot build the WAD", named, error);
+            return 0;
         }
-        // The build before may have removed the file as it ended its turn:
-        // then the turn is held on the file that now has the name.
-        struct stat held, named;
-        if (fstat(fd, &held) == 0 && stat(turn.lock_path.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
-            held.st_ino == named.st_ino)
-            turn.fd = fd;
-        else
-            close(fd);
+        if (i == 0) wad_named = named;
+        struct stat st;
+        if (script_there && stat(landing[i].c_str(), &st) == 0 && same_file(st, script)) {
+            refuse_turn("the script " + shown(script_path) + " is the build's own " + shown(named) +
+                        ", which the build replaces\ngive the script a name of its own (the extension WAS)");
+            return 0;
+        }
     }
-    if (turn.fd < 0) {
-        show_fault("ERROR: Cannot take the WAD's turn", turn.lock_path, EAGAIN);
+    struct stat st;
+    if (script_there && stat(LOG_NAME, &st) == 0 && same_file(st, script)) {
+        refuse_turn("the script " + shown(script_path) + " is the build's log " + LOG_NAME +
+                    "\ngive the script a name of its own (the extension WAS)");
+        return 0;
+    }
+    turn.folder_path = folder_of(landing[0]);
+    turn.folder = open(turn.folder_path.c_str(), O_RDONLY | O_DIRECTORY | O_NOCTTY | O_CLOEXEC);
+    if (turn.folder < 0 || fstat(turn.folder, &turn.folder_stat) != 0) {
+        show_fault("ERROR: Cannot build the WAD", turn.folder_path, errno);
+        end_wad_turn(turn);
+        return 0;
+    }
+    // The three are replaced together only within one folder.
+    for (int i = 0; i < WAD_OUTPUT_COUNT; i++) {
+        turn.outputs[i] = name_of(landing[i]);
+        if (i > 0 && (stat(folder_of(landing[i]).c_str(), &st) != 0 || !same_file(st, turn.folder_stat))) {
+            refuse_turn(shown(landing[i]) + " is not in the folder of " + shown(landing[0]) +
+                        " (a link leads there): the build replaces its files together only in one folder");
+            end_wad_turn(turn);
+            return 0;
+        }
+    }
+    turn.lock_name = "." + turn.outputs[0] + ".lock";
+    turn.record_name = "." + turn.outputs[0] + ".commit";
+    turn.fd = open_lock_file(turn.folder, turn.lock_name.c_str());
+    if (turn.fd < 0 || !hold_lock(turn.fd, "Waiting for another build of " + shown(wad_named))) {
+        show_fault("ERROR: Cannot take the WAD's turn", in_folder(turn, turn.lock_name), errno);
+        end_wad_turn(turn);
+        return 0;
+    }
+    // Then the log's: builds of other WADs may write this folder's log.
+    const int here = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    turn.log_fd = here < 0 ? -1 : open_lock_file(here, LOG_LOCK);
+    const int log_error = errno;
+    if (here >= 0) close(here);
+    if (turn.log_fd < 0 || !hold_lock(turn.log_fd, std::string("Waiting for another build writing ") + LOG_NAME)) {
+        show_fault("ERROR: Cannot take the turn of the build log", LOG_LOCK, turn.log_fd < 0 ? log_error : errno);
+        end_wad_turn(turn);
         return 0;
     }
     if (!finish_killed_commit(turn)) {
         end_wad_turn(turn);
         return 0;
     }
-    char other[WAD_PATH_CAPACITY];
-    for (const char* ext : {"WAD", "SWD", "TGA"}) {
-        std::snprintf(other, sizeof other, "%s", wad_path);
-        if (change_ext(other, ext, sizeof other)) remove_left_outputs(landing_path(other));
-    }
+    remove_left_outputs(turn);
     return 1;
 }
 
 void end_wad_turn(WAD_TURN& turn) {
-    if (turn.fd < 0) return;
-    // The name goes while the lock is held: a build waiting on this file
-    // finds it unnamed and takes the turn on the file that has the name.
-    unlink(turn.lock_path.c_str());
-    close(turn.fd);
-    turn.fd = -1;
+    // The log's turn goes first: a build waiting for the WAD then finds it free.
+    if (turn.log_fd >= 0) close(turn.log_fd);
+    if (turn.fd >= 0) close(turn.fd);
+    if (turn.folder >= 0) close(turn.folder);
+    turn.log_fd = turn.fd = turn.folder = -1;
 }
 
 int commit_wad_outputs(WAD_TURN& turn, WAD_OUTPUTS& outputs) {
@@ -260,9 +391,23 @@ int commit_wad_outputs(WAD_TURN& turn, WAD_OUTPUTS& outputs) {
     for (SAVE_STAGE* s : all)
         if (s->fd >= 0) stages.push_back(s);
     if (stages.empty()) return 1;
-    if (turn.fd < 0) {
+    if (turn.fd < 0 || turn.folder < 0) {
         show_fault("ERROR: Cannot replace the WAD's files", stages[0]->target, ENOLCK);
         return 0;
+    }
+    // Before anything is renamed, every target must be one this user can
+    // replace: the three are replaced together or not at all.
+    for (SAVE_STAGE* s : stages) {
+        const std::string name = name_of(s->target);
+        if (output_index(turn, name) < 0) {
+            refuse_turn(shown(s->target) + " is not in the folder of " + shown(in_folder(turn, turn.outputs[0])));
+            return 0;
+        }
+        const std::string refusal = replace_refusal(turn, name);
+        if (!refusal.empty()) {
+            show_message(("ERROR: Cannot replace the WAD's files\n" + refusal).c_str());
+            return 0;
+        }
     }
 
     ByteWriter record;
@@ -274,45 +419,70 @@ int commit_wad_outputs(WAD_TURN& turn, WAD_OUTPUTS& outputs) {
             show_fault("ERROR: Cannot replace the WAD's files", s->target, errno);
             return 0;
         }
-        put_text(record, resolved_path(s->temporary));
-        put_text(record, resolved_path(s->target));
-    }
-    for (SAVE_STAGE* s : stages) sync_folder(folder_of(s->target));
-    {
-        SAVE_STAGE written;
-        if (!stage_save(turn.record_path.c_str(), record.data(), record.size(), written) || !commit_save(written)) {
-            show_fault("ERROR: Cannot write the commit record of the WAD", turn.record_path, errno);
-            return 0;  // the staged files go with their stages: the old files stay
+        // The staged file must be the one in the turn's folder under that name.
+        struct stat named, staged;
+        const std::string pending = name_of(s->temporary);
+        if (fstat(s->fd, &staged) != 0 ||
+            fstatat(turn.folder, pending.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 || !same_file(named, staged)) {
+            refuse_turn(shown(s->target) + " is not in the folder of " + shown(in_folder(turn, turn.outputs[0])));
+            return 0;
         }
+        put_text(record, pending);
+        put_text(record, name_of(s->target));
+        record.u32(uint32(staged.st_ino));
+        record.u32(uint32(uint64_t(staged.st_ino) >> 32));
     }
-    // From here the new files replace the old ones: a kill leaves the rest to
-    // the next build's turn.
+    // The record comes whole or not at all: written under a name of its own,
+    // synced, then renamed into place.
+    const std::string writing = turn.record_name + ".new";
+    unlinkat(turn.folder, writing.c_str(), 0);
+    const int fd = openat(turn.folder, writing.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666);
+    bool written = fd >= 0 && write(fd, record.data(), record.size()) == ssize_t(record.size()) && fsync(fd) == 0;
+    int error = errno;
+    if (fd >= 0) close(fd);
+    if (written && !sync_turn_folder(turn)) written = false, error = errno;
+    if (!written || renameat(turn.folder, writing.c_str(), turn.folder, turn.record_name.c_str()) != 0) {
+        if (written) error = errno;
+        unlinkat(turn.folder, writing.c_str(), 0);
+        show_fault("ERROR: Cannot write the commit record of the WAD", in_folder(turn, turn.record_name), error);
+        return 0;  // the staged files go with their stages: the old files stay
+    }
+    // From here the new files replace the old ones: a kill, or a failure,
+    // leaves the rest to the next build's turn.
+    const bool synced = sync_turn_folder(turn);
     for (size_t i = 0; i < stages.size(); i++) {
         SAVE_STAGE& s = *stages[i];
-        if (rename(s.temporary.c_str(), s.target.c_str()) != 0) {
-            const int error = errno;
+        if (!synced || renameat(turn.folder, name_of(s.temporary).c_str(), turn.folder, name_of(s.target).c_str()) != 0) {
+            const int fault = errno;
             for (size_t k = i; k < stages.size(); k++) leave_staged(*stages[k]);
-            show_fault("ERROR: Cannot replace " + s.target + "\nthe next build of this WAD finishes the replacement",
-                       s.target, error);
+            show_fault("ERROR: Cannot replace " + shown(s.target) + "\nthe next build of this WAD finishes the replacement",
+                       s.target, fault);
             return 0;
         }
         leave_staged(s);
-        if (i == 0) hold_between_replacements();
+        if (i == 0 && wad_between_replacements) wad_between_replacements();
     }
-    for (SAVE_STAGE* s : stages) sync_folder(folder_of(s->target));
-    unlink(turn.record_path.c_str());
+    if (!sync_turn_folder(turn) || unlinkat(turn.folder, turn.record_name.c_str(), 0) != 0) {
+        show_fault("ERROR: Cannot remove the commit record of the WAD\nthe next build of this WAD removes it",
+                   in_folder(turn, turn.record_name), errno);
+        return 0;
+    }
+    sync_turn_folder(turn);
     return 1;
 }
 
 FILE* open_build_log(const char* mode) {
-    const char* path = "stower.log";
+    // Never through a link another user could have planted.
+    std::string path;
+    if (!output_landing(LOG_NAME, path)) return nullptr;
     struct stat st;
-    if (stat(path, &st) == 0 && !S_ISREG(st.st_mode)) {
+    if (stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
         errno = S_ISDIR(st.st_mode) ? EISDIR : FILE_NOT_REGULAR;
         return nullptr;
     }
     const bool truncate = mode[0] == 'w';
-    const int fd = open(path, O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (truncate ? 0 : O_APPEND), 0666);
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC |
+                                          (truncate ? 0 : O_APPEND), 0666);
     if (fd < 0) {
         if (errno == ENXIO) errno = FILE_NOT_REGULAR;  // a FIFO that no one reads
         return nullptr;

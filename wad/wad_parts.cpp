@@ -59,27 +59,6 @@ void empty_folder(int fd) {
     closedir(d);
 }
 
-// "wad-", sixteen hex digits, ".lock": the file a WAD's turn is held on.
-bool is_turn_lock_name(const char* name) {
-    if (std::strlen(name) != 4 + 16 + 5 || std::strncmp(name, "wad-", 4) != 0 || std::strcmp(name + 20, ".lock") != 0)
-        return false;
-    for (int i = 4; i < 20; i++)
-        if (!std::isxdigit(uint8(name[i]))) return false;
-    return true;
-}
-
-// A turn's file that no build holds was left by a killed build. It carries
-// nothing: a build that opened it just now finds it unnamed once it holds
-// it and takes the turn on a new one.
-void remove_stale_turn_lock(int dfd, const char* name, uid_t me) {
-    const int fd = openat(dfd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return;
-    struct stat st;
-    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == me && flock(fd, LOCK_EX | LOCK_NB) == 0)
-        unlinkat(dfd, name, 0);
-    close(fd);
-}
-
 // A running build holds a lock on its folder until it has removed it, so a
 // folder whose lock can be had belongs to a build that was killed.
 void remove_stale_build_folders(const std::string& private_folder) {
@@ -88,10 +67,6 @@ void remove_stale_build_folders(const std::string& private_folder) {
     const int dfd = dirfd(d);
     const uid_t me = geteuid();
     while (dirent* e = readdir(d)) {
-        if (is_turn_lock_name(e->d_name)) {
-            remove_stale_turn_lock(dfd, e->d_name, me);
-            continue;
-        }
         if (!is_build_folder_name(e->d_name)) continue;
         int fd = openat(dfd, e->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (fd < 0) continue;

@@ -405,6 +405,48 @@ static void start_writeback(int fd, size_t& from, size_t done) {
 #endif
 }
 
+bool others_can_write(const std::string& folder) {
+    struct stat st;
+    if (stat(folder.c_str(), &st) != 0) return false;
+    return (st.st_mode & (S_IWGRP | S_IWOTH)) != 0 || st.st_uid != geteuid();
+}
+
+// Each link of a chain is checked where it lies: one another user could
+// have planted in a shared folder is never followed, however it is reached.
+int output_landing(const char* path, std::string& landing) {
+    if (!path || !*path) {
+        errno = ENOENT;
+        return 0;
+    }
+    const uid_t me = geteuid();
+    std::string at = path;
+    for (int hop = 0; hop < 40; hop++) {
+        struct stat st;
+        if (lstat(at.c_str(), &st) != 0) {
+            landing = path;  // nothing there: a link to nothing is itself replaced
+            return 1;
+        }
+        if (!S_ISLNK(st.st_mode)) {
+            landing = at;
+            return 1;
+        }
+        if (st.st_uid != me && others_can_write(folder_of(at))) {
+            errno = EACCES;
+            return 0;
+        }
+        std::vector<char> link(size_t(st.st_size > 0 ? st.st_size : PATH_MAX) + 1);
+        const ssize_t n = readlink(at.c_str(), link.data(), link.size());
+        if (n <= 0 || size_t(n) >= link.size()) {
+            if (n >= 0) errno = ENAMETOOLONG;
+            return 0;
+        }
+        const std::string to(link.data(), size_t(n));
+        at = to[0] == '/' ? to : folder_of(at) + "/" + to;
+    }
+    errno = ELOOP;
+    return 0;
+}
+
 // Sets errno and gives 0: the stage's failures are quiet, the caller reports.
 static int stage_fails(SAVE_STAGE& stage, int error) {
     discard_save(stage);
@@ -436,18 +478,15 @@ int stage_save_pieces(const char* path, size_t size, SAVE_PIECE_HANDLER next, vo
     if (!path || !*path) return stage_fails(stage, ENOENT);
     if (size > size_t(FILE_SIZE_LIMIT)) return stage_fails(stage, EFBIG);
     // A link is replaced where it points, so the link itself stays.
-    std::string target = path;
+    std::string target;
+    if (!output_landing(path, target)) return stage_fails(stage, errno);
     struct stat st;
     mode_t mode = new_file_mode();
-    if (lstat(path, &st) == 0 && S_ISLNK(st.st_mode)) {
-        char* real = realpath(path, nullptr);
-        if (real) { target = real; std::free(real); }
-    }
     if (stat(target.c_str(), &st) == 0) {
         if (!S_ISREG(st.st_mode)) return stage_fails(stage, not_regular_error(st.st_mode));
         // The rename needs only the folder's permission: a file the user may
         // not write is refused here, as opening it to write would be.
-        int probe = open(target.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        int probe = open(target.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC);
         if (probe < 0) return stage_fails(stage, errno);
         close(probe);
         mode = st.st_mode & 07777;

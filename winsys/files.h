@@ -121,6 +121,16 @@ void discard_save(SAVE_STAGE& stage);
 int name_stage(SAVE_STAGE& stage, const char* suffix);
 // True for the names save_file gives its temporaries.
 bool is_save_temporary(const char* name);
+// Where a write of path lands: its symbolic links followed, hop by hop, to
+// the file they name (a link to nothing is itself replaced, so it lands on
+// path). In a folder other users can write (open to group or others, or
+// owned by another user) a link this user does not own is never followed:
+// 0 with errno EACCES, as the kernel guards sticky folders. 1 with landing
+// set, or 0 with errno. Every save takes its target from here.
+int output_landing(const char* path, std::string& landing);
+// Users other than this one can write folder: it is open to group or
+// others, or owned by another user.
+bool others_can_write(const std::string& folder);
 // The folder of a path ("." without one, "/" for the root) and its last component.
 std::string folder_of(const std::string& path);
 std::string name_of(const std::string& path);

@@ -24,9 +24,16 @@ struct OUTPUTS {
     bool operator==(const OUTPUTS& o) const { return wad == o.wad && swd == o.swd && tga == o.tga; }
 };
 
-const char HOLD_VARIABLE[] = "KINETOR_HOLD_WAD_COMMIT";
+// The program with the seam that holds a build between its replacements
+// while the file hold names stands.
+RUN_OPTIONS held_program() {
+    RUN_OPTIONS o;
+    o.program = KINETOR_HELD_PROGRAM;
+    return o;
+}
+std::vector<std::string> hold_at(const std::string& hold) { return {"KINETOR_HOLD_WAD_COMMIT=" + hold}; }
 
-// The process has a WAD's turn file open ("wad-<hex>.lock" in the private folder).
+// The process has the WAD's turn file open (".game.WAD.lock" beside it).
 bool holds_a_turn_file(pid_t pid) {
     const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
     DIR* d = opendir(fds.c_str());
@@ -37,7 +44,7 @@ bool holds_a_turn_file(pid_t pid) {
         const ssize_t n = readlink((fds + "/" + e->d_name).c_str(), target, sizeof target - 1);
         if (n <= 0) continue;
         const std::string t(target, size_t(n));
-        found = found || (t.find("/wad-") != std::string::npos && t.size() > 5 && t.compare(t.size() - 5, 5, ".lock") == 0);
+        found = found || (t.size() > 15 && t.compare(t.size() - 15, 15, "/.game.WAD.lock") == 0);
     }
     closedir(d);
     return found;
@@ -56,10 +63,6 @@ protected:
         // Two scripts of one WAD that give different files.
         write_text(path("game.was"), script_a);
         write_text(path("game.WAS"), script_b);
-    }
-    void TearDown() override {
-        unsetenv(HOLD_VARIABLE);
-        ScriptBuildTest::TearDown();
     }
     OUTPUTS outputs() const {
         return {bytes_of(path("game.WAD")), bytes_of(path("game.SWD")), bytes_of(path("game.TGA"))};
@@ -191,12 +194,10 @@ TEST_F(WadOutputsTest, TwoScriptsBuiltIntoOneWadAtOnceLeaveOneScriptsFiles) {
 TEST_F(WadOutputsTest, ABuildWaitsForTheOtherAndSaysSo) {
     build_both_alone();
     const std::string hold = path("hold");
-    setenv(HOLD_VARIABLE, hold.c_str(), 1);
     PROGRAM_RUN held, waiting;
-    std::thread first([&] { held = program("game.WAS"); });
+    std::thread first([&] { held = run_program({"game.WAS"}, dir, dir, 60000, 0, {}, hold_at(hold), held_program()); });
     struct stat st;
     for (int i = 0; i < 2000 && stat(hold.c_str(), &st) != 0; i++) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    unsetenv(HOLD_VARIABLE);
     ASSERT_EQ(stat(hold.c_str(), &st), 0) << "the build never came to its replacements";
     // The second build waits once it holds the turn's file open.
     std::atomic<bool> at_the_turn{false};
@@ -225,7 +226,6 @@ TEST_F(WadOutputsTest, ABuildWaitsForTheOtherAndSaysSo) {
 TEST_F(WadOutputsTest, KilledBetweenTheReplacementsTheNextBuildFinishesThem) {
     build_both_alone();
     const std::string hold = path("hold");
-    setenv(HOLD_VARIABLE, hold.c_str(), 1);
     bool killed = false;
     run_program({"game.WAS"}, dir, dir, 60000, 0, [&](pid_t pid) {
         struct stat st;
@@ -234,8 +234,7 @@ TEST_F(WadOutputsTest, KilledBetweenTheReplacementsTheNextBuildFinishesThem) {
             killed = true;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    });
-    unsetenv(HOLD_VARIABLE);
+    }, hold_at(hold), held_program());
     ASSERT_TRUE(killed);
     std::remove(hold.c_str());
     EXPECT_TRUE(read_bytes(path("game.WAD")) == b.wad);
@@ -245,6 +244,20 @@ TEST_F(WadOutputsTest, KilledBetweenTheReplacementsTheNextBuildFinishesThem) {
     EXPECT_TRUE(outputs() == b);
     EXPECT_TRUE(staged_left().empty());
     EXPECT_TRUE(private_entries().empty()) << private_entries()[0];
+}
+
+// The program users run has no switch that writes, empties or waits for a
+// file: the hold is the test program's alone.
+TEST_F(WadOutputsTest, TheProgramUsersRunTakesNoHoldFromItsEnvironment) {
+    const std::string hold = path("hold");
+    write_text(hold, "a file of the user's");
+    const auto start = std::chrono::steady_clock::now();
+    PROGRAM_RUN r = run_program({"game.was"}, dir, dir, 30000, 0, {}, hold_at(hold));
+    EXPECT_TRUE(r.finished) << "the build waited";
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+    EXPECT_EQ(r.status, 0) << r.output;
+    const std::vector<uint8> left = read_bytes(hold);
+    EXPECT_EQ(std::string(left.begin(), left.end()), "a file of the user's");
 }
 
 TEST_F(WadOutputsTest, KilledAtAnyMomentTheNextBuildFindsOnePair) {

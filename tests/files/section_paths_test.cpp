@@ -7,11 +7,13 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "files/files.h"
+#include "winsys/files.h"
 #include "support/fresh_files.h"
 #include "support/test_support.h"
 
@@ -154,52 +156,84 @@ TEST_F(SectionFilesTest, ReadsTellMissingFromUnreadableAndCutAtTheLimit) {
     }
 }
 
+bool same_folder(const std::string& x, const std::string& y) {
+    struct stat a, b;
+    return stat(x.c_str(), &a) == 0 && stat(y.c_str(), &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
 TEST_F(SectionFilesTest, ThePrivateFolderIsMadeForThisUserOnly) {
     std::string folder, problem;
     ASSERT_EQ(private_temp_folder(folder, problem), 1) << problem;
-    EXPECT_EQ(folder, private_dir);
+    EXPECT_TRUE(same_folder(folder, private_dir)) << folder;
     struct stat st;
-    ASSERT_EQ(lstat(folder.c_str(), &st), 0);
+    ASSERT_EQ(lstat(private_dir.c_str(), &st), 0);
     EXPECT_TRUE(S_ISDIR(st.st_mode));
-    EXPECT_EQ(st.st_mode & 0777, 0700u);
-    // Again: the same folder; one opened up is closed again.
-    ASSERT_EQ(chmod(folder.c_str(), 0755), 0);
-    ASSERT_EQ(private_temp_folder(folder, problem), 1) << problem;
-    ASSERT_EQ(lstat(folder.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
 
     char autosave[PATH_CAPACITY];
     ASSERT_EQ(autosave_path(autosave, sizeof autosave, problem), 1);
-    EXPECT_EQ(std::string(autosave), private_dir + "/autosave.qvx");
+    EXPECT_EQ(name_of(autosave), "autosave.qvx");
+    EXPECT_TRUE(same_folder(folder_of(autosave), private_dir));
     char mapped[PATH_CAPACITY];
     ASSERT_EQ(map_fixed_path("C:\\TEMP\\autosave.INF", mapped, sizeof mapped, problem), 1);
-    EXPECT_EQ(std::string(mapped), private_dir + "/autosave.INF");
+    EXPECT_EQ(name_of(mapped), "autosave.INF");
+    EXPECT_TRUE(same_folder(folder_of(mapped), private_dir));
+}
+
+// Once opened, the folder is used through its descriptor: a rename of it,
+// and a link put in its place, redirect nothing.
+TEST_F(SectionFilesTest, ThePrivateFolderSwappedForALinkRedirectsNothing) {
+    std::string folder, problem;
+    ASSERT_EQ(private_temp_folder(folder, problem), 1) << problem;
+    ASSERT_EQ(mkdir(path("theirs").c_str(), 0777), 0);
+    ASSERT_EQ(rename(private_dir.c_str(), path("moved").c_str()), 0);
+    ASSERT_EQ(symlink(path("theirs").c_str(), private_dir.c_str()), 0);
+    std::string again;
+    ASSERT_EQ(private_temp_folder(again, problem), 1) << problem;
+    ASSERT_EQ(save_file((again + "/note.txt").c_str(), "x", 1), 1);
+    EXPECT_TRUE(std::ifstream(path("moved/note.txt")).good());
+    EXPECT_FALSE(std::ifstream(path("theirs/note.txt")).good());
 }
 
 TEST_F(SectionFilesTest, APlantedPrivateFolderIsRefused) {
     struct CASE { const char* what; const char* fault; };
     const CASE cases[] = {{"link", "is a symbolic link"}, {"file", "is not a folder"},
-                          {"other user", "belongs to another user"}};
+                          {"other user", "belongs to another user"},
+                          {"open to others", "is open to other users: move it away and a new one is made"},
+                          {"opened up while in use", "is open to other users: move it away and a new one is made"}};
     for (const CASE& c : cases) {
         const std::string what = c.what;
+        std::string folder = "unchanged", problem;
         if (what == "link") {
             ASSERT_EQ(mkdir(path("elsewhere").c_str(), 0700), 0);
             ASSERT_EQ(symlink(path("elsewhere").c_str(), private_dir.c_str()), 0);
         } else if (what == "file") {
             write_bytes(private_dir, {1});
-        } else {
+        } else if (what == "other user") {
             // Only a privileged run can give a folder to someone else.
             if (geteuid() != 0) continue;
             ASSERT_EQ(mkdir(private_dir.c_str(), 0700), 0);
             ASSERT_EQ(chown(private_dir.c_str(), 12345, 12345), 0);
+        } else if (what == "open to others") {
+            ASSERT_EQ(mkdir(private_dir.c_str(), 0700), 0);
+            ASSERT_EQ(chmod(private_dir.c_str(), 0777), 0);
+        } else {
+            ASSERT_EQ(private_temp_folder(folder, problem), 1) << problem;
+            folder = "unchanged";
+            ASSERT_EQ(chmod(private_dir.c_str(), 0755), 0);
         }
-        std::string folder = "unchanged", problem;
         EXPECT_EQ(private_temp_folder(folder, problem), 0) << c.what;
         EXPECT_EQ(folder, "unchanged") << c.what;
         EXPECT_EQ(problem, "The autosave folder " + private_dir + " " + c.fault) << c.what;
         char autosave[PATH_CAPACITY] = "unchanged";
         EXPECT_EQ(autosave_path(autosave, sizeof autosave, problem), 0) << c.what;
         EXPECT_STREQ(autosave, "unchanged");
+        struct stat st;
+        if (what.compare(0, 4, "open") == 0) {
+            // Never chmod-ed and then trusted.
+            ASSERT_EQ(lstat(private_dir.c_str(), &st), 0);
+            EXPECT_NE(st.st_mode & 077, 0u) << c.what;
+        }
         if (unlink(private_dir.c_str()) != 0) rmdir(private_dir.c_str());
         rmdir(path("elsewhere").c_str());
     }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <fcntl.h>
+#include <grp.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -24,6 +25,14 @@ struct PROGRAM_RUN {
     std::string output;  // stdout and stderr
 };
 
+// Which program runs, and as whom: the program users run, or the one with
+// the test seam (kinetor_held); this user, or another one (a privileged test
+// only: the child takes the id before it enters the folder).
+struct RUN_OPTIONS {
+    const char* program = KINETOR_PROGRAM;
+    uid_t user = uid_t(-1);  // -1: this user
+};
+
 // Runs the program with the arguments in folder, TMPDIR set to tmpdir and
 // no display or login session; killed after limit_ms. address_limit, when not
 // 0, is its address space in bytes (RLIMIT_AS). A watch is called with the
@@ -32,7 +41,8 @@ struct PROGRAM_RUN {
 inline PROGRAM_RUN run_program(const std::vector<std::string>& args, const std::string& folder,
                                const std::string& tmpdir, int limit_ms = 60000, size_t address_limit = 0,
                                const std::function<void(pid_t)>& watch = {},
-                               const std::vector<std::string>& environment = {}) {
+                               const std::vector<std::string>& environment = {},
+                               const RUN_OPTIONS& options = RUN_OPTIONS()) {
     PROGRAM_RUN run;
     // A name of its own, so programs run at once in one folder keep their words apart.
     static std::atomic<int> runs{0};
@@ -40,6 +50,10 @@ inline PROGRAM_RUN run_program(const std::vector<std::string>& args, const std::
     pid_t pid = fork();
     if (pid == 0) {
         int fd = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (options.user != uid_t(-1) &&
+            (setgroups(0, nullptr) != 0 || setresgid(options.user, options.user, options.user) != 0 ||
+             setresuid(options.user, options.user, options.user) != 0))
+            _exit(123);
         if (fd < 0 || chdir(folder.c_str()) != 0) _exit(120);
         dup2(fd, 1);
         dup2(fd, 2);
@@ -54,10 +68,10 @@ inline PROGRAM_RUN run_program(const std::vector<std::string>& args, const std::
             if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(122);
         }
         std::vector<char*> argv;
-        argv.push_back(const_cast<char*>(KINETOR_PROGRAM));
+        argv.push_back(const_cast<char*>(options.program));
         for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
-        execv(KINETOR_PROGRAM, argv.data());
+        execv(options.program, argv.data());
         _exit(121);
     }
     if (pid < 0) return run;

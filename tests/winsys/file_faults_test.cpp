@@ -415,3 +415,62 @@ TEST_F(FileFaults, SaveOverAFifoOrDeviceIsRefusedAndLeavesItInPlace) {
     }
     EXPECT_EQ(names_in(dir).size(), nodes.size()) << "a temporary left";
 }
+
+namespace {
+// Where others can write the folder, a save never goes through a link that
+// this user does not own; elsewhere, and through the user's own, it does.
+struct LINK_CASE {
+    const char* what;
+    mode_t folder_mode;  // of the folder holding the link the save is given
+    bool others_link;    // that link belongs to uid 65534
+    bool chained;        // it leads on through a link of 65534's in a shared folder
+    bool followed;
+};
+const LINK_CASE link_cases[] = {
+    {"another user's link in a folder open to all", 0777, true, false, false},
+    {"another user's link in a sticky folder", 01777, true, false, false},
+    {"another user's link in a folder only this user writes", 0755, true, false, true},
+    {"this user's link in a folder open to all", 0777, false, false, true},
+    {"this user's link leading on through another user's", 0755, false, true, false},
+};
+
+TEST_F(FileFaults, SavesNeverGoThroughALinkAnotherUserCouldHavePlanted) {
+    if (geteuid() != 0) GTEST_SKIP() << "giving a link to another user needs root";
+    for (const LINK_CASE& c : link_cases) {
+        SCOPED_TRACE(c.what);
+        const std::string shared = path("shared"), secret = path("secret");
+        ASSERT_EQ(mkdir(shared.c_str(), 0700), 0);
+        ASSERT_EQ(chmod(shared.c_str(), c.folder_mode), 0);
+        ASSERT_EQ(mkdir(secret.c_str(), 0700), 0);
+        const std::string victim = secret + "/victim", link = shared + "/out.dat";
+        write_bytes(victim, content(100, 1));
+        if (c.chained) {
+            const std::string open_folder = path("open");
+            ASSERT_EQ(mkdir(open_folder.c_str(), 0777), 0);
+            ASSERT_EQ(chmod(open_folder.c_str(), 0777), 0);
+            ASSERT_EQ(symlink(victim.c_str(), (open_folder + "/hop").c_str()), 0);
+            ASSERT_EQ(lchown((open_folder + "/hop").c_str(), NOBODY, NOBODY), 0);
+            ASSERT_EQ(symlink((open_folder + "/hop").c_str(), link.c_str()), 0);
+        } else {
+            ASSERT_EQ(symlink(victim.c_str(), link.c_str()), 0);
+        }
+        if (c.others_link) {
+            ASSERT_EQ(lchown(link.c_str(), NOBODY, NOBODY), 0);
+        }
+        clear_box_log();
+        const std::vector<uint8> fresh = content(100, 2);
+        const sint32 saved = save_file(link.c_str(), fresh.data(), fresh.size());
+        EXPECT_EQ(outcome(victim, content(100, 1), fresh), c.followed ? "new" : "old");
+        EXPECT_EQ(saved, c.followed ? 100 : 0);
+        if (!c.followed) {
+            const std::vector<std::string>& shown = box_log();
+            EXPECT_TRUE(!shown.empty() && shown.back() == "  Permission denied\n" + link);
+        }
+        struct stat st;
+        ASSERT_EQ(lstat(link.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link itself is kept";
+        EXPECT_EQ(joined(names_in(shared)), "out.dat") << "nothing left beside it";
+        ASSERT_EQ(std::system(("rm -rf '" + shared + "' '" + secret + "' '" + path("open") + "'").c_str()), 0);
+    }
+}
+}  // namespace
