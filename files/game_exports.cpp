@@ -33,8 +33,8 @@ bool anim_has_frames(const EDIT_ANIM& anim) {
 
 void prefill(const char* extension) { make_file_name(path_buffer, base_name, extension, sizeof path_buffer); }
 
-// save_file and the status only when written.
-void save_with_status(const void* data, size_t size, const char* status) {
+// save_file and the status only when written: true then.
+bool save_with_status(const void* data, size_t size, const char* status) {
     bool written;
     if (size > 0) {
         written = save_file(path_buffer, data, size) > 0;
@@ -45,6 +45,7 @@ void save_with_status(const void* data, size_t size, const char* status) {
         if (!written) show_file_error(path_buffer);
     }
     if (written) show_status(status);
+    return written;
 }
 }  // namespace
 
@@ -164,6 +165,7 @@ int save_mesh_files(void*) {
     const sint32 saved_wire = wire_flag, saved_wire_only = wire_only_flag;
     wire_flag = 0;
     wire_only_flag = 0;
+    sint32 saved = 0;
     for (sint32 i = 0; i < object_count; i++) {
         if (!slot_shown(i)) continue;
         char name[24];
@@ -176,15 +178,14 @@ int save_mesh_files(void*) {
         if (!end || end <= mesh.data()) continue;
         ByteWriter w;
         for (const sint16* p = mesh.data(); p < end; p++) w.s16(*p);
-        save_with_status(w.data(), w.size(), "Mesh File Saved....");
+        if (save_with_status(w.data(), w.size(), "Mesh File Saved....")) saved++;
     }
     wire_flag = saved_wire;
     wire_only_flag = saved_wire_only;
-    // The redraws may write the status line; the last status comes back after.
-    char status[STATUS_TEXT_SIZE];
-    std::snprintf(status, sizeof status, "%s", status_line.text);
     for (sint32 i = 0; i < object_count; i++) build_object(i, nullptr);
-    show_status(status);
+    // After the redraws, which may write the status line; not the name of
+    // the object last asked about.
+    show_status(saved ? "Mesh File Saved...." : "Mesh Files Not Saved");
     return 0;
 }
 

@@ -284,7 +284,9 @@ int save_texture_info() {
         return 0;
     }
     if (!ask_section_path("PRO SAVE TEXTURE INFO ", "INF")) return 0;
-    return save_file(path_buffer, out.data(), out.size()) > 0 ? 1 : 0;
+    const int saved = save_file(path_buffer, out.data(), out.size()) > 0 ? 1 : 0;
+    show_status(saved ? "Texture Info Saved...." : "Texture Info Not Saved");
+    return saved;
 }
 
 int save_texture_info(void*) {
@@ -435,6 +437,8 @@ int save_prk_set() {
     if (!default_project_path() || !save_request("SAVE PROJECT", path_buffer, section_extensions, SECTIONS)) return 0;
     std::string problem;
     if (!save_project_to(path_buffer, problem)) {
+        // Not the name of the section that was being written.
+        show_status("Project Not Saved");
         show_lines("ERROR: Saving Project", problem);
         return 0;
     }

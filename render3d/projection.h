@@ -101,6 +101,9 @@ void keep_vertex_tags();
 // Rebuilds LIGHT_TABLE and SHADE_TABLE toward the target colour (6-bit
 // components) from a 768-byte palette.
 void build_shade_tables(sint32 r, sint32 g, sint32 b, const uint8* palette);
+// Called when build_shade_tables is done, for what the editor keeps drawn
+// through the tables outside the 3D view; set once at start-up, may be null.
+extern void (*shade_tables_rebuilt)();
 // One LIGHT_TABLE row: R, G, B are target components * 256, k the weight 0..256.
 void build_shade_level(sint32 R, sint32 G, sint32 B, sint32 k, const uint8* palette, uint8* row);
 

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+void (*shade_tables_rebuilt)() = nullptr;
+
 void build_shade_level(sint32 R, sint32 G, sint32 B, sint32 k, const uint8* palette, uint8* row) {
     // Distances in 64 bits: components above 63 would overflow 32.
     sint64 qr[PALETTE_COLOURS], qg[PALETTE_COLOURS], qb[PALETTE_COLOURS];
@@ -38,4 +40,5 @@ void build_shade_tables(sint32 r, sint32 g, sint32 b, const uint8* palette) {
     for (int e = 0; e < SHADE_LEVELS; ++e)
         for (int c = 0; c < PALETTE_COLOURS; ++c)
             SHADE_TABLE[c * SHADE_LEVELS + e] = LIGHT_TABLE[e * PALETTE_COLOURS + c];
+    if (shade_tables_rebuilt) shade_tables_rebuilt();
 }

@@ -19,7 +19,18 @@ for pkg in "${wanted[@]}"; do
   dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed" || need+=("$pkg")
 done
 if [ ${#need[@]} -gt 0 ]; then
-  SUDO=""; [ "$(id -u)" -ne 0 ] && SUDO="sudo"
+  SUDO=""
+  if [ "$(id -u)" -ne 0 ]; then
+    # Installing needs root: sudo when this user may use it (it asks for the
+    # password), else the packages to install by hand.
+    if ! command -v sudo >/dev/null 2>&1 || ! sudo -v; then
+      echo "scripts/setup.sh: installing the missing packages needs root, and this user has no working sudo." >&2
+      echo "As root, install them and run this again:" >&2
+      echo "  apt-get install --no-install-recommends ${need[*]}" >&2
+      exit 1
+    fi
+    SUDO="sudo"
+  fi
   $SUDO apt-get update
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y --no-install-recommends "${need[@]}"
 fi

@@ -71,6 +71,7 @@ int save_palette_raw(void*) {
             return 0;
         }
     }
-    save_file(path_buffer, game_palette, PALETTE_BYTES);
+    const bool saved = save_file(path_buffer, game_palette, PALETTE_BYTES) > 0;
+    show_status(saved ? "Raw Palette Saved...." : "Raw Palette Not Saved");
     return 0;
 }

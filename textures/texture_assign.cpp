@@ -102,25 +102,32 @@ void texture_use_counts(sint32* counts) {
     }
 }
 
-int find_or_add_texture() {
-    purge_texture_maps();
-    if (texture_page.texels.empty()) return 0;
+bool selection_as_map(TEXTURE_INFO& map) {
+    if (texture_page.texels.empty()) return false;
     const TEXTURE_RECT r = texture_selection();
     const sint32 w = r.width(), h = r.height();
-    if (w < 1 || w > TEXTURE_MAP_SIDE_MAX || h < 1 || h > TEXTURE_MAP_SIDE_MAX) return 0;
+    if (w < 1 || w > TEXTURE_MAP_SIDE_MAX || h < 1 || h > TEXTURE_MAP_SIDE_MAX) return false;
     // Corners left outside by a shorter page name no texels.
-    if (r.x0 < 0 || r.y0 < 0 || r.x1 > texture_page.width || r.y1 > texture_page.height) return 0;
-    const sint32 offset = r.y0 * texture_page.width + r.x0;
+    if (r.x0 < 0 || r.y0 < 0 || r.x1 > texture_page.width || r.y1 > texture_page.height) return false;
+    map.offset = r.y0 * texture_page.width + r.x0;
+    map.u_max = uint16((w << 8) - 1);
+    map.v_max = uint16((h << 8) - 1);
+    return true;
+}
+
+int find_or_add_texture() {
+    purge_texture_maps();
+    TEXTURE_INFO wanted;
+    if (!selection_as_map(wanted)) return 0;
     for (int i = 1; i < TEXTURE_INFO_COUNT; i++) {
         const TEXTURE_INFO& map = texture_info[i];
-        if (map.offset == offset && (map.u_max >> 8) + 1 == w && (map.v_max >> 8) + 1 == h) return i;
+        if (map.offset == wanted.offset && map.u_max >> 8 == wanted.u_max >> 8 && map.v_max >> 8 == wanted.v_max >> 8)
+            return i;
     }
     for (int i = 1; i < TEXTURE_INFO_COUNT; i++) {
         TEXTURE_INFO& map = texture_info[i];
         if (map.offset != TEXTURE_FREE) continue;
-        map.offset = offset;
-        map.u_max = uint16((w << 8) - 1);
-        map.v_max = uint16((h << 8) - 1);
+        map = wanted;
         return i;
     }
     return 0;

@@ -6,6 +6,7 @@
 #include "platform/platform.h"
 
 struct EDIT_FACE;
+struct RENDER_TEXTURE;
 
 // A selection corner in page texels, on a 4-texel grid; a corner is the first
 // column or row outside the map on its far side.
@@ -49,6 +50,10 @@ sint32 texture_orientation();
 // size, else the first free entry; 0 when the table is full, there is no
 // page or the selection is not 1 to 256 texels on each side.
 int find_or_add_texture();
+// The selection as a map (first texel, largest u and v), the table left as
+// it is; false where find_or_add_texture would give 0 for other reasons than
+// a full table.
+bool selection_as_map(RENDER_TEXTURE& map);
 // Why find_or_add_texture gave 0, for the status line.
 const char* no_map_reason();
 // Frees every map 1 to 511 that no face of a slot in use names.

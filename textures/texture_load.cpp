@@ -19,6 +19,7 @@
 #include "textures/texture_page.h"
 #include "textures/texture_sheet.h"
 #include "textures/tga_codec.h"
+#include "textures/textures.h"
 #include "winsys/winsys.h"
 
 namespace {
@@ -143,6 +144,7 @@ void commit_build(TEXTURE_BUILD& b, TEXTURE_LOAD_MODE mode) {
     tile_count = b.tile_count;
     std::vector<uint8>().swap(texture_tiles.tile_block);
     lend_texture_page();
+    refresh_texture_preview();
 }
 
 int load_named_file(TEXTURE_LOAD_MODE mode, bool after_fallback);
@@ -306,6 +308,7 @@ void clear_texture_page() {
     tile_count = 0;
     std::vector<uint8>().swap(texture_tiles.tile_block);
     lend_texture_page();
+    refresh_texture_preview();
 }
 
 int make_tga_from_pcx(TEXTURE_LOAD_MODE mode) {

@@ -3,6 +3,7 @@
 #include "textures/texture_paint.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
@@ -129,6 +130,7 @@ bool paint_mode_shown() { return editor_state == PAINT_STATE && hires_screen(); 
 void draw_texture_views() {
     draw_texture_page();
     draw_texture_zoom();
+    refresh_texture_preview();
     print_objects();
 }
 
@@ -395,8 +397,7 @@ int paste_tmap_from_buffer(void*) {
             if (uint8* rgb = mirror_texel(m.x0 + c, m.y0 + r)) std::memcpy(rgb, &map_buffer.rgb[at * 3], 3);
         }
     show_status("Map Copied from Buffer..");
-    draw_texture_zoom();
-    print_objects();
+    draw_texture_views();
     return 0;
 }
 
@@ -430,14 +431,20 @@ int snapshot_to_pcx(void*) {
                                                                   : 0;
         }
     make_file_name(path_buffer, "*", "PCX");
-    // The snapshot goes to the chosen name with the PCX extension.
-    static const char* const written[] = {"PCX"};
-    if (!save_request("SNAPSHOT TO PCX", path_buffer, written, 1)) {
+    // The snapshot goes to the chosen name with the PCX extension, and the
+    // question is about that file.
+    if (!save_request_as("SNAPSHOT TO PCX", path_buffer, "PCX")) {
         show_status(" Save Aborted !");
         std::free(copy);
         return 0;
     }
-    change_ext(path_buffer, "PCX");
+    if (!change_ext(path_buffer, "PCX")) {
+        errno = ENAMETOOLONG;
+        show_file_error(path_buffer);
+        show_status(" PCX Saving Error");
+        std::free(copy);
+        return 0;
+    }
     bool saved = false;
     if (encode_pcx(copy, view_width, view_height)) {
         saved = save_file(path_buffer, pcx_output.block.data(), size_t(pcx_output.size)) > 0;
@@ -450,10 +457,11 @@ int snapshot_to_pcx(void*) {
 
 // --- The preview box --------------------------------------------------------------------------------
 
-void draw_texture_preview() {
-    if (!hires_screen()) return;
+namespace {
+// The three samples of map index as the renderer draws them from the table
+// it has been lent.
+void paint_texture_preview(int index) {
     const REGION& box = screen_regions.texture_preview;
-    const int index = find_or_add_texture();
     hide_pointer();
     fill_rect(box.x, box.y, box.width, box.height, 0);
     if (index > 0) {
@@ -477,7 +485,6 @@ void draw_texture_preview() {
         const sint16 faces[] = {0, 1, 2, 3, word, 0,
                                 4, 5, 6, 7, sint16(texture_flip == 1 ? -index : index), 0,
                                 8, 9, 10, lo16((texture_flip << 15) | (rotation << 13) | index), 0};
-        lend_texture_page();
         const VIEWPORT saved = save_viewport();
         const sint32 limit = draw_state.face_vertex_limit;
         set_viewport(box.x, box.y, box.width, box.height, 32, 30000, field_of_view, current_screen->width,
@@ -495,6 +502,32 @@ void draw_texture_preview() {
     refresh_rect(box.x, box.y, box.width, box.height);
     show_pointer();
     texture_paint.preview_shown = true;
+}
+}  // namespace
+
+void draw_texture_preview() {
+    if (!hires_screen()) return;
+    const int index = find_or_add_texture();
+    lend_texture_page();
+    paint_texture_preview(index);
+}
+
+void refresh_texture_preview() {
+    if (!texture_paint.preview_shown || !hires_screen() || anim_editor_active) return;
+    // The selection's rectangle is all the preview shows: lent as map 1 of a
+    // table of its own, it is drawn without adding to or purging the
+    // project's table, which a load has just put in place.
+    TEXTURE_INFO maps[2] = {{TEXTURE_FREE, TEXTURE_FREE_SIZE, TEXTURE_FREE_SIZE},
+                            {TEXTURE_FREE, TEXTURE_FREE_SIZE, TEXTURE_FREE_SIZE}};
+    const bool shown = selection_as_map(maps[1]);
+    lend_texture_page();
+    const TEXTURE_VIEW lent = draw_state.textures;
+    TEXTURE_VIEW own = lent;
+    own.maps = maps;
+    own.map_count = 2;
+    set_texture_view(own);
+    paint_texture_preview(shown ? 1 : 0);
+    set_texture_view(lent);
 }
 
 void texture_preview_click() {

@@ -20,6 +20,9 @@ bool texture_check_line(char* line, size_t size);
 void texture_preview_click();
 // The texture preview box under the texture window.
 void draw_texture_preview();
+// The preview box drawn again, when it shows a map, after the page or the
+// shade tables its samples are drawn through changed under it.
+void refresh_texture_preview();
 
 // Editor states 6 and 7.
 void texture_select_mode_on();
@@ -30,5 +33,6 @@ void rotate_face_texture();
 #include "textures/texture_paint.h"
 
 // Hands the common screen the texture page of the info panel and the view's
-// clicks in the texture preview box.
+// clicks in the texture preview box, and the renderer the preview's redraw
+// after the shade tables change.
 void hook_textures_into_screen();

@@ -109,7 +109,7 @@ enum {
     SEL_LIST_X = 8, SEL_LIST_Y = 28, SEL_ROW_WIDTH = 520, SEL_ROW_HEIGHT = 9,
     SEL_BAR_X = 532, SEL_BAR_WIDTH = 20,
     SEL_NAME_Y = 214,
-    SEL_ROW_PEN = 3, SEL_PICKED_PEN = 2
+    SEL_ROW_PEN = 3, SEL_PICKED_PEN = 2, SEL_WARNING_PEN = 4
 };
 
 enum { SCAN_ESC = 0x01, SCAN_RET = 0x1C, SCAN_PAD_ENTER = 0x9C, SCAN_HOME = 0xC7, SCAN_UP = 0xC8,
@@ -165,6 +165,8 @@ static void draw_selector_list() {
     show_pointer();
 }
 
+static void set_name_too_long(bool too_long);
+
 static void set_name(const std::string& name) {
     FILE_SELECTOR_STATE& st = file_selector_state;
     std::memset(st.name_text, 0, sizeof st.name_text);
@@ -173,6 +175,7 @@ static void set_name(const std::string& name) {
     st.name_field.scroll = 0;
     st.name_from_row = false;
     redraw_text_field(&st.name_field);
+    set_name_too_long(false);
 }
 
 static void keep_name_active() {
@@ -217,10 +220,25 @@ static bool enter_folder(const std::string& folder) {
     return true;
 }
 
+// The line under the list: the filter, or in red that the name typed is
+// longer than the field holds.
 static void show_pattern() {
     FILE_SELECTOR_STATE& st = file_selector_state;
-    std::snprintf(st.type_text, sizeof st.type_text, "Files: %s", st.pattern.c_str());
+    if (st.name_too_long)
+        std::snprintf(st.type_text, sizeof st.type_text, "Name too long: the field holds %d characters",
+                      FIELD_MAX_LENGTH - 1);
+    else
+        std::snprintf(st.type_text, sizeof st.type_text, "Files: %s", st.pattern.c_str());
     fit_text(st.type_text, sizeof st.type_text, st.type_text, st.type_line.width, false);
+    st.type_line.border_pen = st.name_too_long ? SEL_WARNING_PEN : 1;
+}
+
+static void set_name_too_long(bool too_long) {
+    FILE_SELECTOR_STATE& st = file_selector_state;
+    if (st.name_too_long == too_long) return;
+    st.name_too_long = too_long;
+    show_pattern();
+    if (st.open) draw_button(&st.type_line);
 }
 
 // A name holding '*' or '?' is the new filter (after its folder, if it names one).
@@ -262,7 +280,8 @@ std::vector<std::string> selector_files_replaced(const std::string& target) {
     struct stat st;
     if (files_state.request_extensions) {
         for (int i = 0; i < files_state.request_extension_count; i++) {
-            const std::string real = resolve_path_case(with_extension(target, files_state.request_extensions[i]).c_str());
+            const std::string written = with_extension(target, files_state.request_extensions[i]);
+            const std::string real = files_state.request_exact_names ? written : resolve_path_case(written.c_str());
             if (lstat(real.c_str(), &st) == 0) found.push_back(name_of(real));
         }
     } else if (lstat(target.c_str(), &st) == 0) {
@@ -283,6 +302,11 @@ std::string selector_replace_question(const std::vector<std::string>& names) {
 static bool choose(const std::string& target) {
     FILE_SELECTOR_STATE& st = file_selector_state;
     if (target.size() >= PATH_CAPACITY) { refuse_long_name(target); return false; }
+    // Nor may any name the command makes of it with its own extensions be.
+    for (int i = 0; files_state.request_extensions && i < files_state.request_extension_count; i++) {
+        const std::string written = with_extension(target, files_state.request_extensions[i]);
+        if (written.size() >= PATH_CAPACITY) { refuse_long_name(written); return false; }
+    }
     if (files_state.request_saves) {
         const std::vector<std::string> found = selector_files_replaced(target);
         if (!found.empty() && system_request(selector_replace_question(found).c_str(), 0, 0, 15) != 1) {
@@ -317,6 +341,11 @@ static void okay_action() {
     }
     std::string name(st.name_text, strnlen(st.name_text, sizeof st.name_text));
     if (!name.empty()) {
+        // What the field kept is not the name typed: nothing is picked by it.
+        if (st.name_too_long) {
+            refuse_long_name(join_path(st.folder, name) + "...");
+            return;
+        }
         if (is_pattern(name_of(name))) {
             take_pattern(name);
             return;
@@ -506,6 +535,12 @@ static void selector_key(uint8 scan, uint8 flags) {
         st.folder_picked = false;
         st.name_from_row = false;
     }
+    // Said at once when typing runs past the end; the name is whole again
+    // once it is made shorter.
+    if (text_field_full)
+        set_name_too_long(true);
+    else if (strnlen(st.name_text, sizeof st.name_text) < strnlen(before, sizeof before))
+        set_name_too_long(false);
 }
 
 static void read_held_keys(bool* held) {
@@ -523,6 +558,7 @@ int file_selector(const char* title, char* path) {
     std::string description, extension;
     file_dialog_filter(title, given.c_str(), description, extension);
     st.pattern = extension.empty() ? "*" : "*." + extension;
+    st.name_too_long = false;
     build_records(title ? title : "");
 
     std::string start = selector_normalise(shell.remembered_folder[0] == '/' ? shell.remembered_folder
@@ -606,6 +642,7 @@ void reset_file_selector_state() {
     st.selected = -1;
     st.folder_picked = false;
     st.name_from_row = false;
+    st.name_too_long = false;
     st.last_click = -1;
     st.last_click_ms = 0;
     st.action = SELECTOR_RUNNING;

@@ -33,6 +33,7 @@ struct FILE_SELECTOR_STATE {
     int selected;                   // entry index, -1 none
     bool folder_picked;             // a folder row was selected after the last typing
     bool name_from_row;             // the name field holds a selected file's name, not typing
+    bool name_too_long;             // typing ran past the name field's end: the name is not whole
     int last_click;                 // entry of the last row click, -1 none
     uint64_t last_click_ms;
     int action;

@@ -49,20 +49,33 @@ void* Alloc(size_t size) {
 
 int file_request(const char* title, char* path) { return open_file_dialog(title, path); }
 
-int save_request(const char* title, char* path, const char* const* extensions, int extension_count) {
+namespace {
+int ask_to_save(const char* title, char* path, const char* const* extensions, int extension_count, bool exact) {
     struct SAVING {
-        SAVING(const char* const* e, int n) {
+        SAVING(const char* const* e, int n, bool x) {
             files_state.request_saves = true;
             files_state.request_extensions = e;
             files_state.request_extension_count = e ? n : 0;
+            files_state.request_exact_names = x;
         }
         ~SAVING() {
             files_state.request_saves = false;
             files_state.request_extensions = nullptr;
             files_state.request_extension_count = 0;
+            files_state.request_exact_names = false;
         }
-    } saving(extensions, extension_count);
+    } saving(extensions, extension_count, exact);
     return file_request(title, path);
+}
+}  // namespace
+
+int save_request(const char* title, char* path, const char* const* extensions, int extension_count) {
+    return ask_to_save(title, path, extensions, extension_count, false);
+}
+
+int save_request_as(const char* title, char* path, const char* extension) {
+    const char* const extensions[] = {extension};
+    return ask_to_save(title, path, extensions, 1, true);
 }
 
 int make_file_name(char* destination, const char* name, const char* extension, size_t capacity) {

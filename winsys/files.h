@@ -24,6 +24,7 @@ struct FILES_STATE {
     bool request_saves;
     const char* const* request_extensions;
     sint32 request_extension_count;
+    bool request_exact_names;   // the extensions' names are asked about exactly as written
 };
 extern FILES_STATE files_state;
 void reset_files_state();
@@ -41,6 +42,10 @@ int file_request(const char* title, char* path);
 // (change_ext: a project's sections) names them; the question then comes
 // when any of those files exists, in any letter case, as loads find them.
 int save_request(const char* title, char* path, const char* const* extensions = nullptr, int extension_count = 0);
+// save_request for a command that writes the chosen name with its extension
+// replaced by extension (change_ext): the question names exactly that file,
+// the one written, in the letter case written.
+int save_request_as(const char* title, char* path, const char* extension);
 // "name.extension" into destination (capacity bytes): 1, or 0 when it would
 // not fit (destination unchanged).
 int make_file_name(char* destination, const char* name, const char* extension,

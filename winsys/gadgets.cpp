@@ -362,6 +362,7 @@ void text_field_key(uint8 scan, uint8 character) {
     event.event_class = EVENT_NONE;
     event.scan_code = 0;
     event.character = 0;
+    text_field_full = false;
     if (!g) return;
     int max = field_max_length(g);
     char* text = g->text;
@@ -405,9 +406,14 @@ void text_field_key(uint8 scan, uint8 character) {
         if (cur < max - 1) std::memmove(text + cur, text + cur + 1, size_t(max - cur - 1));
     } else {
         if (character < 32 || character > 126) return;
-        if (cur < max - 1) {
-            if ((q & 0x80) && cur <= max - 3)
-                std::memmove(text + cur + 1, text + cur, size_t(max - 2 - cur));
+        // A character with no room is refused whole, and says so: typing at
+        // the end of a full field, or inserting into one, which would push
+        // its last character out.
+        const bool insert = (q & 0x80) != 0;
+        if (cur >= max - 1 || (insert && len >= max - 1)) {
+            text_field_full = true;
+        } else {
+            if (insert && cur <= max - 3) std::memmove(text + cur + 1, text + cur, size_t(max - 2 - cur));
             text[cur] = char(character);
             cur++;
         }

@@ -75,6 +75,9 @@ struct GADGET_STATE {
     uint8 background;           // slider tracks: screen background or requester fill
     uint8 bevel_pen = 3;        // 3 initially, 2 after the editor's start-up
     uint8 clipboard[CLIPBOARD_SIZE];
+    // The last key text_field_key took was a character the field had no room
+    // for (typed at its end, or inserted into a full field): nothing changed.
+    bool field_full;
 };
 extern GADGET_STATE gadget_state;
 void reset_gadget_state();
@@ -84,6 +87,7 @@ inline sint16& gadget_origin_y = gadget_state.origin_y;
 inline uint8& gadget_background = gadget_state.background;
 inline uint8& bevel_pen = gadget_state.bevel_pen;
 inline uint8 (&clipboard)[CLIPBOARD_SIZE] = gadget_state.clipboard;
+inline bool& text_field_full = gadget_state.field_full;
 
 // Origin and background pen for drawing or hit-testing the next list.
 void set_gadget_origin(int x, int y, uint8 background_pen);

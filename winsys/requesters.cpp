@@ -1,9 +1,11 @@
 #include "winsys/requesters.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "winsys/events.h"
 #include "winsys/files.h"
@@ -162,6 +164,51 @@ static int text_pixel_width(const char* text) {
     return w > best ? w : best;
 }
 
+std::string fit_request_text(const std::string& text, int screen_width, int screen_height) {
+    // A line may take the screen's width less 8 pixels each side, counted as
+    // the box's width is (6 a character, the leading newline too) and as the
+    // printer draws it; the lines may take its height less the box's parts.
+    const int box_width = screen_width - 16;
+    const int most_lines = std::max(1, (screen_height - 16 - 36) / 8);
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        std::string rest = text.substr(start, end - start);
+        do {
+            size_t n = 0;
+            int pixels = 0;
+            while (n < rest.size() && 6 * int(n + 2) <= box_width &&
+                   pixels + char_width(uint8(rest[n])) + 16 <= box_width) {
+                pixels += char_width(uint8(rest[n]));
+                n++;
+            }
+            if (n < rest.size()) {
+                // A cut after a folder's slash or a blank reads better, when
+                // one lies in the line's last two thirds.
+                const size_t gap = rest.find_last_of("/ ", n - 1);
+                if (gap != std::string::npos && gap + 1 > n / 3) n = gap + 1;
+            }
+            if (n == 0) n = 1;
+            lines.push_back(rest.substr(0, n));
+            rest.erase(0, n);
+        } while (!rest.empty());
+        start = end + 1;
+    }
+    if (int(lines.size()) > most_lines) {
+        lines.resize(size_t(most_lines));
+        std::string& last = lines.back();
+        while (!last.empty() && (text_pixel_width((last + "...").c_str()) + 16 > box_width ||
+                                 6 * int(last.size() + 4) > box_width))
+            last.pop_back();
+        last += "...";
+    }
+    std::string out;
+    for (size_t i = 0; i < lines.size(); i++) out += (i ? "\n" : "") + lines[i];
+    return out;
+}
+
 void system_request_size(const char* text, int* width, int* height) {
     if (!text) text = "";
     int lines = 1, longest = 0, len = 0;
@@ -219,6 +266,8 @@ int system_request(const char* text, int x, int y, int flags) {
     }
     std::string shown(text);
     blank_control_bytes(&shown[0]);
+    // Lines longer than the screen is wide (a long path) go on over several.
+    shown = fit_request_text(shown, s->width, s->height);
     text = shown.c_str();
     int width, height;
     system_request_size(text, &width, &height);

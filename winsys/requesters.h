@@ -83,6 +83,10 @@ std::string printable_text(const char* text, const char* kept = "");
 int system_request(const char* text, int x, int y, int flags);
 // Box size for a text (clamped to the screen when one is open).
 void system_request_size(const char* text, int* width, int* height);
+// The text of a box with every line that is wider than the screen allows
+// carried over onto the next (after a '/' or a blank where one is near the
+// end), and lines past the screen's height left out ("..." ends the last).
+std::string fit_request_text(const std::string& text, int screen_width, int screen_height);
 
 void clear_list();
 void add_list_item(const char* name, sint32 value);

@@ -214,6 +214,62 @@ TEST_F(GameExportCommand, CtrlSImportsAnObjThroughTheSelector) {
     EXPECT_EQ(file("cube.ppa").size(), size_t(anim_table[0].frame_count) * (20 + 4));
 }
 
+// Typing past the end of the selector's name field: the name is refused
+// ("Name too long"), nothing is written or loaded and the status line keeps
+// what it said, for a save and for a load.
+TEST_F(GameExportCommand, ANameLongerThanTheFieldSavesAndLoadsNothing) {
+    const std::string typed = std::string(300, 'n') + ".TXT";
+    struct Case {
+        const char* what;
+        uint8 qualifier, key;
+    } cases[] = {
+        {"SAVE ANIMATION TEXT (S)", 0, K_S},
+        {"SG *.OBJ (Ctrl+S)", SC_LCTRL, K_S},
+    };
+    // What the field kept names a file: a mesh to import, and not to be overwritten.
+    const std::string kept = std::string(255, 'n');
+    const std::string cube = "v -1 -1 -1\nv 1 -1 -1\nv 1 1 -1\nv -1 1 -1\nv -1 -1 1\nv 1 -1 1\nv 1 1 1\nv -1 1 1\n"
+                             "f 1 2 3 4\nf 8 7 6 5\n";
+    write_text(path(kept), cube.c_str());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        clear_box_log();
+        show_status("before");
+        const sint32 objects = object_count, vertices = object_table[0].vertex_count;
+        if (c.qualifier) headless_key_down(c.qualifier);
+        headless_script_key(c.key);
+        headless_script_idle(2);
+        script_text(typed.c_str());
+        headless_script_key(K_RETURN);  // refused, with its box
+        headless_script_idle(2);
+        headless_script_key(K_RETURN);  // the box's Okay
+        headless_script_idle(2);
+        headless_script_key(K_ESCAPE);  // the selector given up
+        headless_script_idle(2);
+        EXPECT_EQ(run_script(), -1);
+        if (c.qualifier) headless_key_up(c.qualifier);
+        bool said = false;
+        for (const std::string& b : box_log()) said |= b.compare(0, 16, "  Name too long\n") == 0;
+        EXPECT_TRUE(said);
+        EXPECT_STREQ(status_line.text, "before");
+        EXPECT_EQ(object_count, objects);
+        EXPECT_EQ(object_table[0].vertex_count, vertices);
+        EXPECT_EQ(read_bytes(path(kept)), std::vector<uint8>(cube.begin(), cube.end()));
+        for (const std::string& name : {kept + ".TXT", kept + ".txt"}) {
+            struct stat st {};
+            EXPECT_NE(stat(path(name).c_str(), &st), 0) << "nothing written";
+        }
+    }
+}
+
+TEST_F(GameExportCommand, AltTwoCancelledForEveryObjectSaysNothingWasSaved) {
+    command(SC_LALT, K_2, {nullptr, nullptr});
+    EXPECT_TRUE(file("m0.ppm").empty());
+    EXPECT_STREQ(status_line.text, "Mesh Files Not Saved");
+    command(SC_LALT, K_2, {nullptr, "m1.ppm"});
+    EXPECT_STREQ(status_line.text, "Mesh File Saved....");
+}
+
 TEST_F(GameExportCommand, CtrlLImportsAnAsc) {
     write_text(path("tri.asc"), "Tri-mesh, Vertices: 3     Faces: 1\nVertex list:\nVertex 0: X:0 Y:0 Z:0\n"
                                 "Vertex 1: X:100 Y:0 Z:0\nVertex 2: X:0 Y:0 Z:50\nFace list:\nFace 0: A:0 B:1 C:2\n");

@@ -1,7 +1,10 @@
 // The status line after every load command: a refused or failed load says
 // so (with the file's name, or the load's own abort words); a load that went
 // through keeps its own text; an empty section file of a project set is
-// named as empty.
+// named as empty. Saves that leave no text of their own say whether they
+// saved.
+#include <sys/stat.h>
+
 #include <string>
 #include <vector>
 
@@ -133,6 +136,49 @@ TEST_F(LoadStatus, LoadsThatGoThroughKeepTheirOwnText) {
     headless_dialog_answer(path("good.prk").c_str());
     load_prk_set(nullptr);
     EXPECT_STREQ(status_line.text, "Project Loaded");
+}
+
+int run_save_project() { return save_prk_set(nullptr); }
+int run_save_texture_info() { return save_texture_info(nullptr); }
+int run_save_raw_palette() { return save_palette_raw(nullptr); }
+
+// Each save says on the status line what became of it, in place of what the
+// line said before (for a failed SAVE PROJECT, the name of the section it
+// was writing), and keeps saying it through a redraw.
+TEST_F(LoadStatus, SavesSayWhetherTheySaved) {
+    ASSERT_EQ(::mkdir(path("taken.PRK").c_str(), 0700), 0);  // a folder where a section goes
+    struct SAVE_CASE {
+        const char* command;
+        int (*run)();
+        const char* chosen;
+        const char* status;
+        const char* written;  // null: nothing
+    } cases[] = {
+        {"SAVE PROJECT", run_save_project, "saved.prk", "Project Saved", "saved.SPC"},
+        {"SAVE PROJECT into a missing folder", run_save_project, "gone/saved.prk", "Project Not Saved", nullptr},
+        {"SAVE PROJECT over a folder", run_save_project, "taken.prk", "Project Not Saved", nullptr},
+        {"SAVE TEXTURE INFO", run_save_texture_info, "table.INF", "Texture Info Saved....", "table.INF"},
+        {"SAVE TEXTURE INFO into a missing folder", run_save_texture_info, "gone/table.INF", "Texture Info Not Saved",
+         nullptr},
+        {"SAVE RAW PALETTE", run_save_raw_palette, "colours.PAL", "Raw Palette Saved....", "colours.PAL"},
+        {"SAVE RAW PALETTE into a missing folder", run_save_raw_palette, "gone/colours.PAL", "Raw Palette Not Saved",
+         nullptr},
+    };
+    for (const SAVE_CASE& c : cases) {
+        SCOPED_TRACE(c.command);
+        show_status("before the save");
+        headless_dialog_answer(path(c.chosen).c_str());
+        c.run();
+        EXPECT_STREQ(status_line.text, c.status);
+        print_objects();
+        EXPECT_STREQ(status_line.text, c.status);
+        if (c.written) {
+            EXPECT_FALSE(read_bytes(path(c.written)).empty());
+        }
+    }
+    EXPECT_EQ(read_bytes(path("colours.PAL")), std::vector<uint8>(game_palette, game_palette + PALETTE_BYTES));
+    std::vector<uint8> table = read_bytes(path("table.INF"));
+    EXPECT_EQ(table.size(), 4096u);
 }
 
 }  // namespace

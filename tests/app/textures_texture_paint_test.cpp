@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -485,6 +486,46 @@ TEST_F(Paint, SnapshotIsTheViewAsItWasReadBackByPillowAndImageMagick) {
     ASSERT_EQ(rgb.size(), view.size() * 3);
     for (size_t i = 0; i < view.size(); i++)
         for (int k = 0; k < 3; k++) ASSERT_EQ(rgb[i * 3 + k], game_palette[view[i] * 3 + k] * 4) << i;
+}
+
+// The snapshot writes the typed name with the extension PCX; the selector's
+// question is about that file, not one that differs from it in case.
+TEST_F(Paint, TheSnapshotsQuestionNamesTheFileItWrites) {
+    std::snprintf(shell.remembered_folder, PATH_CAPACITY, "%s", dir.c_str());
+    shell.remembered_folder_set = true;
+    struct Case {
+        const char* present;
+        const char* typed;
+        const char* question;  // null: none
+    } cases[] = {
+        {"shot.PCX", "shot.pcx", "shot.PCX already exists.\nReplace it?"},
+        {"shot.PCX", "shot", "shot.PCX already exists.\nReplace it?"},
+        {"shot.pcx", "shot.pcx", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.present) + " / " + c.typed);
+        write_text(path(c.present), "old");
+        clear_box_log();
+        if (c.question) box_script_answer(1);
+        headless_script_idle(2);
+        script_text(c.typed);
+        headless_script_key(0x1C);
+        headless_script_idle(2);
+        snapshot_to_pcx(nullptr);
+        EXPECT_STREQ(status_line.text, " PCX File Saved");
+        if (c.question) {
+            ASSERT_EQ(box_log().size(), 1u);
+            EXPECT_EQ(box_log()[0], c.question);
+        } else {
+            EXPECT_TRUE(box_log().empty());
+            EXPECT_EQ(read_bytes(path(c.present)), std::vector<uint8>({'o', 'l', 'd'})) << "not the file written";
+        }
+        const std::vector<uint8> written = read_bytes(path("shot.PCX"));
+        ASSERT_GT(written.size(), 128u);
+        EXPECT_EQ(written[0], 0x0A);
+        ::unlink(path("shot.PCX").c_str());
+        ::unlink(path(c.present).c_str());
+    }
 }
 
 TEST_F(Paint, SnapshotCancelWritesNothingAndAFolderGivesTheError) {

@@ -228,6 +228,95 @@ TEST_F(SelectorTest, ChoiceLongerThanAPathIsRefused) {
     EXPECT_EQ(box_log()[0].compare(0, 16, "  Name too long\n"), 0);
 }
 
+// The name field holds 255 characters: typing past its end is refused at
+// once (the line under the list says so) and Return then picks nothing, for
+// a load as for a save; a name made shorter again is taken.
+TEST_F(SelectorTest, TypingPastTheNameFieldIsSaidAtOnceAndNothingIsPicked) {
+    const std::string typed = std::string(300, 'n') + ".TXT";
+    for (bool save : {false, true}) {
+        SCOPED_TRACE(save ? "save" : "load");
+        clear_box_log();
+        box_script_answer(1);  // the refusal's box
+        script_text(typed.c_str());
+        press(0x1C);
+        press(0x01);
+        std::strcpy(buffer, "*.TXT");
+        EXPECT_EQ(save ? run_save() : run(), 0);
+        EXPECT_STREQ(buffer, "*.TXT");
+        EXPECT_TRUE(file_selector_state.name_too_long);
+        EXPECT_EQ(std::string(file_selector_state.type_text).compare(0, 13, "Name too long"), 0);
+        EXPECT_EQ(file_selector_state.type_line.border_pen, 4) << "in the warning pen";
+        ASSERT_EQ(box_log().size(), 1u);
+        EXPECT_EQ(box_log()[0].compare(0, 16, "  Name too long\n"), 0);
+        EXPECT_NE(box_log()[0].find(dir + "/" + std::string(255, 'n') + "..."), std::string::npos);
+    }
+    // Backspace makes the name shorter: it is the name in the field now.
+    clear_box_log();
+    std::strcpy(buffer, "*.PDM");
+    script_text(typed.c_str());
+    for (int i = 0; i < 5; i++) press(0x0E);
+    press(0x1C);
+    ASSERT_EQ(run(), 1);
+    EXPECT_EQ(std::string(buffer), dir + "/" + std::string(250, 'n'));
+    EXPECT_FALSE(file_selector_state.name_too_long);
+    EXPECT_EQ(std::string(file_selector_state.type_text), "Files: *.PDM");
+    EXPECT_TRUE(box_log().empty());
+}
+
+// A command that writes the chosen name with its own extension is asked
+// about exactly the file it writes, in its letter case; a name that would
+// not fit a path with that extension is refused.
+TEST_F(SelectorTest, AQuestionForOneWrittenExtensionNamesTheFileWritten) {
+    const char* const pcx[] = {"PCX"};
+    struct Case {
+        const char* present;
+        const char* typed;
+        const char* question;  // null: none, and the choice is taken
+    } cases[] = {
+        {"shot.PCX", "shot.pcx", "shot.PCX already exists.\nReplace it?"},
+        {"shot.PCX", "shot", "shot.PCX already exists.\nReplace it?"},
+        {"shot.PCX", "shot.tga", "shot.PCX already exists.\nReplace it?"},
+        {"shot.pcx", "shot.pcx", nullptr},  // shot.PCX is written, shot.pcx stays
+        {"Shot.PCX", "shot.pcx", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.present) + " / " + c.typed);
+        write_text(path(c.present), "old");
+        clear_box_log();
+        if (c.question) box_script_answer(0);
+        script_text(c.typed);
+        press(0x1C);
+        if (c.question) press(0x01);
+        files_state.request_exact_names = true;
+        EXPECT_EQ(run_save(pcx, 1), c.question ? 0 : 1);
+        files_state.request_exact_names = false;
+        if (c.question) {
+            ASSERT_EQ(box_log().size(), 1u);
+            EXPECT_EQ(box_log()[0], c.question);
+        } else {
+            EXPECT_TRUE(box_log().empty());
+        }
+        EXPECT_EQ(read_bytes(path(c.present)), std::vector<uint8_t>({'o', 'l', 'd'}));
+        ::unlink(path(c.present).c_str());
+    }
+    // A name that fits a path alone but not with ".PCX" put in place of its end.
+    std::string deep = dir;
+    for (char c : {'a', 'b', 'c', 'd'}) {
+        deep += "/" + std::string(200, c);
+        ASSERT_EQ(::mkdir(deep.c_str(), 0700), 0);
+    }
+    remember(deep);
+    clear_box_log();
+    box_script_answer(1);
+    const std::string name(1023 - deep.size() - 1, 'x');
+    script_text(name.c_str());
+    press(0x1C);
+    press(0x01);
+    EXPECT_EQ(run_save(pcx, 1), 0);
+    ASSERT_EQ(box_log().size(), 1u);
+    EXPECT_EQ(box_log()[0].compare(0, 16, "  Name too long\n"), 0);
+}
+
 TEST_F(SelectorTest, LongestPathThatFitsIsTaken) {
     std::string deep = dir;
     for (char c : {'a', 'b', 'c', 'd'}) {

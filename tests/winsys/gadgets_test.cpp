@@ -197,6 +197,44 @@ struct KeyCase {
 
 class TextFieldKeys : public GadgetTest, public ::testing::WithParamInterface<KeyCase> {};
 
+// A character the field has no room for is refused whole and flagged, so a
+// caller can say so; any other key clears the flag.
+TEST_F(GadgetTest, ACharacterWithNoRoomIsFlaggedAndAnythingElseClearsIt) {
+    struct Case {
+        const char* what;
+        const char* text;
+        int cursor, qualifiers;
+        uint8 scan, character;
+        bool full;
+    };
+    const Case cases[] = {
+        {"typed at the end of a full field", "abcde", 5, 0, 0x2D, 'X', true},
+        {"inserted into a full field", "abcde", 2, 0x80, 0x2D, 'X', true},
+        {"overtyped inside a full field", "abcde", 2, 0, 0x2D, 'X', false},
+        {"typed with room", "abcd", 4, 0, 0x2D, 'X', false},
+        {"backspace in a full field", "abcde", 5, 0, 0x0E, 0, false},
+        {"an unprintable key", "abcde", 5, 0, 0x3B, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        char text[6] = {};
+        std::strncpy(text, c.text, 5);
+        GADGET f = make_field(text, 6);
+        f.flags |= GADGET_ACTIVE;
+        f.cursor = sint16(c.cursor);
+        active_text_field = &f;
+        text_field_full = !c.full;  // whatever it was, the key decides
+        event.event_class = EVENT_KEY;
+        event.qualifiers = sint16(c.qualifiers);
+        text_field_key(c.scan, c.character);
+        EXPECT_EQ(text_field_full, c.full);
+        if (c.full) {
+            EXPECT_STREQ(text, c.text) << "a refused character changes nothing";
+        }
+        active_text_field = nullptr;
+    }
+}
+
 TEST_P(TextFieldKeys, EditsTheField) {
     const KeyCase& k = GetParam();
     char text[32] = {};
@@ -223,7 +261,8 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"insert_middle", "abc", 8, 1, INS, 0x2D, 'X', "aXbc", 2},
         KeyCase{"overtype_middle", "abc", 8, 1, 0, 0x2D, 'X', "aXc", 2},
         KeyCase{"typing_full_field_changes_nothing", "abcde", 6, 5, INS, 0x2D, 'X', "abcde", 5},
-        KeyCase{"insert_drops_last_char_keeps_terminator", "abcde", 6, 0, INS, 0x2D, 'X', "Xabcd", 1},
+        KeyCase{"insert_into_a_full_field_keeps_its_last_char", "abcde", 6, 0, INS, 0x2D, 'X', "abcde", 0},
+        KeyCase{"insert_with_room_keeps_the_terminator", "abcd", 6, 0, INS, 0x2D, 'X', "Xabcd", 1},
         KeyCase{"unprintable_ignored", "abc", 8, 1, INS, 0x3B, 0, "abc", 1},
         KeyCase{"backspace", "abcd", 8, 2, 0, 0x0E, 0, "acd", 1},
         KeyCase{"backspace_at_start", "abcd", 8, 0, 0, 0x0E, 0, "abcd", 0},

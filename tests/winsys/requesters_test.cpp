@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -235,6 +236,74 @@ TEST_F(RequesterTest, HugeTextBoxIsClampedAndRestoresTheScreen) {
     headless_script_idle(2);
     EXPECT_EQ(system_request(text.c_str(), 0, 0, 7), 1);
     EXPECT_EQ(whole_screen(), before);
+}
+
+// A path longer than the screen is wide goes on over more lines, every
+// character kept, and the box stays inside the screen.
+TEST_F(RequesterTest, LongLinesAreCarriedOverInsideTheScreen) {
+    const std::string folder = "/home/artist/" + std::string(120, 'f') + "/" + std::string(90, 'g') + "/";
+    const std::string path = folder + std::string(300, 'n') + ".TXT";
+    struct Case {
+        const char* what;
+        std::string text;
+        size_t lines;  // at least
+    };
+    const Case cases[] = {
+        {"a short message stays as it is", "Do You Really Want To Quit?", 1},
+        {"a 300-character path", "  Name too long\n" + path, 4},
+        {"a long line of words", std::string(60, ' ') + std::string(400, 'w'), 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string fitted = fit_request_text(c.text, 1024, 768);
+        std::string joined;
+        size_t lines = 1;
+        size_t start = 0;
+        std::vector<std::string> pieces;
+        for (size_t i = 0; i <= fitted.size(); i++)
+            if (i == fitted.size() || fitted[i] == '\n') {
+                pieces.push_back(fitted.substr(start, i - start));
+                start = i + 1;
+            }
+        lines = pieces.size();
+        EXPECT_GE(lines, c.lines);
+        int w = 0, h = 0;
+        system_request_size(fitted.c_str(), &w, &h);
+        EXPECT_LE(w, 1024 - 16) << "the box keeps 8 pixels of screen on each side";
+        // Only line breaks were added: the original lines are the pieces joined.
+        for (const std::string& piece : pieces) joined += piece;
+        std::string original = c.text;
+        original.erase(std::remove(original.begin(), original.end(), '\n'), original.end());
+        EXPECT_EQ(joined, original);
+        if (c.text == "Do You Really Want To Quit?") {
+            EXPECT_EQ(fitted, c.text);
+        }
+    }
+    // A path breaks after one of its slashes.
+    const std::string fitted = fit_request_text(path, 1024, 768);
+    EXPECT_EQ(fitted[fitted.find('\n') - 1], '/');
+
+    // On screen: the box of the long path lies inside it.
+    headless_clear_presented();
+    headless_script_key(0x1C);
+    headless_script_idle(2);
+    EXPECT_EQ(system_request(("  Name too long\n" + path).c_str(), 0, 0, 7), 1);
+    ASSERT_FALSE(headless_presented().empty());
+    const PRESENTED_RECT box = headless_presented().front();
+    EXPECT_GE(box.x, 8);
+    EXPECT_LE(box.x + box.width, 1024 - 8);
+    EXPECT_EQ(box_log().back(), "  Name too long\n" + path) << "the log keeps the text as given";
+}
+
+TEST_F(RequesterTest, MoreLinesThanTheScreenHoldsEndWithDots) {
+    std::string text;
+    for (int i = 0; i < 200; i++) text += "line " + std::to_string(i) + "\n";
+    const std::string fitted = fit_request_text(text, 1024, 768);
+    int w = 0, h = 0;
+    system_request_size(fitted.c_str(), &w, &h);
+    EXPECT_LE(h, 768 - 16);
+    EXPECT_EQ(fitted.compare(0, 7, "line 0\n"), 0);
+    EXPECT_EQ(fitted.substr(fitted.size() - 3), "...");
 }
 
 // --- List requester -------------------------------------------------------------------
