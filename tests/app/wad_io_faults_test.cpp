@@ -31,8 +31,23 @@ namespace {
 namespace fs = std::filesystem;
 
 const char STRACE[] = "/usr/bin/strace";
-// The cases are dealt out to this many tests, each running a few builds at once.
-enum { SHARDS = 8, AT_ONCE = 2, RUN_LIMIT_MS = 60000 };
+#if defined(__SANITIZE_ADDRESS__)
+#define UNDER_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define UNDER_ASAN 1
+#endif
+#endif
+
+// The cases are dealt out to this many tests, each running a few builds at
+// once. A build under the sanitizers takes twice as long again: there every
+// other call is tried (the optimised run tries them all).
+#ifdef UNDER_ASAN
+enum { EVERY = 2 };
+#else
+enum { EVERY = 1 };
+#endif
+enum { SHARDS = 12, AT_ONCE = 2, RUN_LIMIT_MS = 60000 };
 
 const char* const example_inputs[] = {"game.was", "objects.h", "sounds.txt", "effects.txt", "sparks.tga",
                                       "walker.INF", "walker.PAM", "walker.PRK", "walker.RNG", "walker.SPC",
@@ -251,7 +266,7 @@ TEST_P(IoFaultSweep, EveryExitZeroWroteTheCleanFilesEveryExitOneKeptTheOld) {
     ASSERT_GT(all.size(), 200u) << "the trace holds too few calls of the build";
 
     std::vector<FAULT> mine;
-    for (size_t i = size_t(GetParam()); i < all.size(); i += SHARDS) mine.push_back(all[i]);
+    for (size_t i = size_t(GetParam()) * EVERY; i < all.size(); i += SHARDS * EVERY) mine.push_back(all[i]);
     int exit_zero = 0, exit_one = 0, finished_later = 0;
     std::vector<std::pair<BUILD_RUN, FAULT>> running;
     size_t next = 0;
