@@ -115,7 +115,9 @@ int optimise_texture_page(WAD_BUILD* build) {
             std::string why;
             const PREVIEW_TARGET may = check_preview_target(preview, why);
             if (may == PREVIEW_FAULT) {
-                show_message(("ERROR: Cannot write the preview " + printable_text(preview) + "\n" + printable_text(why.c_str())).c_str());
+                show_message(("ERROR: Cannot write the preview " + printable_text(preview) + "\n" +
+                              printable_text(why.c_str()))
+                                 .c_str());
                 return 0;
             }
             if (may == PREVIEW_SKIP) {

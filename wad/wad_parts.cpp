@@ -404,7 +404,9 @@ uint64_t le32_at(const uint8* b) {
 
 // A missing file, or one that is no regular file, is not read; any other
 // failure to open or read is a fault.
-bool is_absence(int error) { return error == ENOENT || error == ENOTDIR || error == EISDIR || error == FILE_NOT_REGULAR; }
+bool is_absence(int error) {
+    return error == ENOENT || error == ENOTDIR || error == EISDIR || error == FILE_NOT_REGULAR;
+}
 
 enum PAGES_READ { PAGES_FOUND, PAGES_NONE, PAGES_UNREAD };
 
@@ -478,7 +480,8 @@ PREVIEW_KIND preview_kind(const char* path) {
     uint8 head[TGA_HEADER];
     preview_header(head, int(body / PREVIEW_PAGE_BYTES), id);
     if (std::memcmp(bytes.data(), head, TGA_HEADER) != 0) return PREVIEW_OTHER;
-    const bool marked = id == PREVIEW_MARK_SIZE && std::memcmp(bytes.data() + TGA_HEADER, PREVIEW_MARK, PREVIEW_MARK_SIZE) == 0;
+    const bool marked =
+        id == PREVIEW_MARK_SIZE && std::memcmp(bytes.data() + TGA_HEADER, PREVIEW_MARK, PREVIEW_MARK_SIZE) == 0;
     if (!marked && id != 0) return PREVIEW_OTHER;
     // Other programs write the unmarked header too, and keep the mark when
     // they edit a marked one: only a file that shows exactly the texel pages
@@ -549,11 +552,12 @@ PREVIEW_TARGET check_preview_target(const char* target, std::string& why) {
             break;
         }
         if (kind == PREVIEW_OF_BUILD) continue;
+        const bool edited = kind == PREVIEW_EDITED;
         if (entry == name)
-            exact = kind == PREVIEW_EDITED ? "that preview was edited: it does not show the pages of the WAD or the SWD beside it"
-                                           : "that file is no preview of a build";
+            exact = edited ? "that preview was edited: it does not show the pages of the WAD or the SWD beside it"
+                           : "that file is no preview of a build";
         else if (other.empty())
-            other = entry + (kind == PREVIEW_EDITED ? " beside it is an edited preview" : " beside it is no preview of a build");
+            other = entry + (edited ? " beside it is an edited preview" : " beside it is no preview of a build");
     }
     closedir(d);
     if (fault) {
