@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cctype>
 #include <cstdarg>
 #include <cstdio>
@@ -283,13 +284,17 @@ void remove_sprite_parts(SPRITE_BUILD& b) {
 }
 
 int write_part(SPRITE_BUILD& b, int i) {
+    errno = 0;
     FILE* f = std::fopen(b.part_path[i], "wb");
     bool ok = f != nullptr;
     if (f) {
         ok = (b.part[i].size() == 0 || std::fwrite(b.part[i].data(), 1, b.part[i].size(), f) == b.part[i].size());
         ok = std::fclose(f) == 0 && ok;
     }
-    if (!ok) message_f("Cant Write Sprite Part %s !", b.part_path[i]);
+    if (!ok) {
+        const char* why = file_error_text(errno ? errno : EIO);
+        message_f("Cant Write Sprite Part %s !\n%s", b.part_path[i], why ? why : std::strerror(errno));
+    }
     return ok ? 1 : 0;
 }
 
