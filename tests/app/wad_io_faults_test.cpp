@@ -17,7 +17,6 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -215,11 +214,16 @@ std::vector<FAULT> calls_of_build(const std::string& trace) {
     std::map<std::string, int> before, total;
     std::map<std::string, std::map<std::string, int>> helpers;
     bool started = false;
-    const std::regex call(R"(^(\d+) +([a-z0-9_]+)\()");
-    std::smatch m;
     while (std::getline(in, line)) {
-        if (!std::regex_search(line, m, call)) continue;
-        const std::string pid = m[1], name = m[2];
+        // "<pid> <call>(<arguments>) = <result>"
+        const size_t digits = line.find_first_not_of("0123456789");
+        if (digits == 0 || digits == std::string::npos || line[digits] != ' ') continue;
+        const size_t start = line.find_first_not_of(' ', digits);
+        const size_t open = line.find('(', start);
+        if (start == std::string::npos || open == std::string::npos ||
+            line.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789_", start) != open)
+            continue;
+        const std::string pid = line.substr(0, digits), name = line.substr(start, open - start);
         if (main_pid.empty()) main_pid = pid;
         // Memory maps and the program's own start are no file calls of the build.
         if (name == "mmap" || name == "execve") continue;
