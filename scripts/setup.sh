@@ -10,7 +10,7 @@ program_packages=(build-essential cmake pkg-config libsdl2-dev)
 test_packages=(libgtest-dev libgmock-dev libbenchmark-dev
                clang libclang-rt-dev xvfb xdotool imagemagick netpbm python3 python3-pil python3-numpy
                libegl-dev libgl-dev libegl-mesa0 libgl1-mesa-dri
-               libplib-dev libtinyobjloader-dev)
+               libplib-dev libtinyobjloader-dev strace)
 wanted=("${program_packages[@]}")
 [ "${KINETOR_PACKAGES:-all}" = program ] || wanted+=("${test_packages[@]}")
 

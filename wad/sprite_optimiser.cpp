@@ -7,7 +7,6 @@
 
 #include "screen/shell.h"
 #include "files/project_set.h"
-#include "files/section_paths.h"
 #include "platform/byte_io.h"
 #include "winsys/files.h"
 #include "winsys/screen.h"
@@ -25,23 +24,18 @@ int place_sprite(PACK_JOB& job, int i, PAGE_SET& set) {
 
 int optimise_sprite_page(const char* script_path, bool write_preview) {
     show_sprite_optimisation();
-    char records_path[PATH_CAPACITY], texels_path[PATH_CAPACITY];
-    std::snprintf(records_path, sizeof records_path, "%s", path_buffer);
-    std::snprintf(texels_path, sizeof texels_path, "%s", path_buffer);
-    change_ext(records_path, "S1A");
-    change_ext(texels_path, "S3A");
-    // The parts keep the names they were made with ("stower.s1a").
-    std::snprintf(records_path, sizeof records_path, "%s", find_section_file(records_path).c_str());
-    std::snprintf(texels_path, sizeof texels_path, "%s", find_section_file(texels_path).c_str());
-
-    std::vector<uint8> records, texels;
-    std::string problem;
-    if (read_section_file(records_path, records, problem) != SECTION_READ) {
+    // The parts are read and written back by the names the build gave them.
+    char records_path[WAD_PATH_CAPACITY], texels_path[WAD_PATH_CAPACITY];
+    if (!build_part_path(SPRITE_RECORD_PART, records_path, sizeof records_path) ||
+        !build_part_path(SPRITE_TEXEL_PART, texels_path, sizeof texels_path)) {
         show_message("Cant Load Files!");
         return 0;
     }
-    if (read_section_file(texels_path, texels, problem) != SECTION_READ) {
-        show_message("Cant Load Files!");
+
+    std::vector<uint8> records, texels;
+    std::string problem;
+    if (!read_part_file(records_path, records, problem) || !read_part_file(texels_path, texels, problem)) {
+        show_message(("Cant Load Files!\n" + problem).c_str());
         return 0;
     }
     const size_t n = records.size() / SPRITE_STRUCT_SIZE;
@@ -94,19 +88,23 @@ int optimise_sprite_page(const char* script_path, bool write_preview) {
         out.u16(e.height_field);
         out.zeros(8);
     }
-    if (save_file(records_path, out.data(), out.size()) == 0) return 0;
-    if (save_file(texels_path, set.texels.data(), size_t(pages) * PAGE_BYTES) == 0) return 0;
+    if (!write_part_file(records_path, out.data(), out.size()) ||
+        !write_part_file(texels_path, set.texels.data(), size_t(pages) * PAGE_BYTES))
+        return 0;
 
     if (write_preview) {
-        char preview[PATH_CAPACITY];
+        char preview[WAD_PATH_CAPACITY];
         std::snprintf(preview, sizeof preview, "%s", script_path);
-        // A preview that cannot be written has had its box; the SWD is still good.
+        // A preview that cannot be written fails the build as the SWD would.
         // In a WAD build it is only staged: it replaces the old one with the WAD.
-        if (change_ext(preview, "TGA")) {
+        if (change_ext(preview, "TGA", sizeof preview)) {
             if (wad_state.outputs) {
-                if (!stage_page_preview(preview, set, pages, wad_state.outputs->sprite_preview)) show_file_error(preview);
-            } else {
-                write_page_preview(preview, set, pages);
+                if (!stage_page_preview(preview, set, pages, wad_state.outputs->sprite_preview)) {
+                    show_file_error(preview);
+                    return 0;
+                }
+            } else if (!write_page_preview(preview, set, pages)) {
+                return 0;
             }
         }
     }

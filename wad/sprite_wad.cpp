@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cctype>
 #include <cstdarg>
 #include <cstdio>
@@ -255,7 +256,7 @@ void append_build_log(const char* text) {
 namespace {
 
 enum { SPRITE_PART_OBT, SPRITE_PART_S1A, SPRITE_PART_S3A, SPRITE_PARTS };
-const char* const sprite_part_names[SPRITE_PARTS] = {"stower.obt", "stower.s1a", "stower.s3a"};
+const char* const sprite_part_names[SPRITE_PARTS] = {SPRITE_SEQUENCE_PART, SPRITE_RECORD_PART, SPRITE_TEXEL_PART};
 
 struct SPRITE_BUILD {
     char part_path[SPRITE_PARTS][WAD_PATH_CAPACITY] = {};
@@ -283,21 +284,24 @@ void remove_sprite_parts(SPRITE_BUILD& b) {
 }
 
 int write_part(SPRITE_BUILD& b, int i) {
+    errno = 0;
     FILE* f = std::fopen(b.part_path[i], "wb");
     bool ok = f != nullptr;
     if (f) {
         ok = (b.part[i].size() == 0 || std::fwrite(b.part[i].data(), 1, b.part[i].size(), f) == b.part[i].size());
         ok = std::fclose(f) == 0 && ok;
     }
-    if (!ok) message_f("Cant Write Sprite Part %s !", b.part_path[i]);
+    if (!ok) {
+        const char* why = file_error_text(errno ? errno : EIO);
+        message_f("Cant Write Sprite Part %s !\n%s", b.part_path[i], why ? why : std::strerror(errno));
+    }
     return ok ? 1 : 0;
 }
 
 int read_part(const SPRITE_BUILD& b, int i, std::vector<uint8>& bytes) {
     std::string problem;
-    int r = read_section_file(b.part_path[i], bytes, problem);
-    if (r == SECTION_READ) return 1;
-    show_message(problem.empty() ? "Cant Load Files!" : problem.c_str());
+    if (read_part_file(b.part_path[i], bytes, problem)) return 1;
+    show_message(("Cant Load Files!\n" + problem).c_str());
     return 0;
 }
 
@@ -441,13 +445,19 @@ int make_sprite_wad(char* script_path, char (*slots)[256], int slot_count, SAVE_
         name_script_files(slots, slot_count);
         char preview_path[WAD_PATH_CAPACITY];
         std::snprintf(preview_path, sizeof preview_path, "%s", script_path);
-        const bool named = change_ext(preview_path, "TGA", sizeof preview_path);
-        const std::string refused = named ? preview_refusal(preview_path) : std::string();
-        if (!refused.empty()) {
-            const std::string line = "Preview " + std::string(preview_path) + " not written: " + refused + "\n";
+        PREVIEW_TARGET may = PREVIEW_SKIP;
+        std::string why;
+        if (change_ext(preview_path, "TGA", sizeof preview_path)) may = check_preview_target(preview_path, why);
+        if (may == PREVIEW_FAULT) {
+            message_f("ERROR: Cannot write the preview %s\n%s", printable_text(preview_path).c_str(),
+                      printable_text(why.c_str()).c_str());
+            return finish(0);
+        }
+        if (!why.empty()) {
+            const std::string line = "Preview " + std::string(preview_path) + " not written: " + why + "\n";
             sprite_log(line.c_str());
         }
-        const bool preview = named && refused.empty();
+        const bool preview = may == PREVIEW_WRITE;
         if (!optimise_sprite_page(script_path, preview)) return finish(0);
     }
 

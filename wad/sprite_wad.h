@@ -67,10 +67,15 @@ int cyan_to_key(int cell);
 // 1 when every texel of the cell is key colour (or the cell lies outside).
 int is_empty_cell(int cell);
 
-// Repacks the sprite parts (the path buffer names the S1A part, the texel
-// part is its S3A) into at most 5 pages and, unless write_preview is false,
-// writes the pages as the script's TGA preview. 1 done; 0 with a message
-// (a sprite found no room, a part could not be read or written).
+// The sprite parts in the build folder, by these exact names.
+inline constexpr char SPRITE_SEQUENCE_PART[] = "stower.obt";
+inline constexpr char SPRITE_RECORD_PART[] = "stower.s1a";
+inline constexpr char SPRITE_TEXEL_PART[] = "stower.s3a";
+
+// Repacks the sprite parts of the open build folder into at most 5 pages
+// and, unless write_preview is false, writes the pages as the script's TGA
+// preview. 1 done; 0 with a message (a sprite found no room, a part or the
+// preview could not be read or written).
 int optimise_sprite_page(const char* script_path, bool write_preview);
 // The one page packer's steps as the sprite optimiser takes them: the
 // largest sprite not yet picked (equal areas: the lowest index), -1 when

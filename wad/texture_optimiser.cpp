@@ -13,6 +13,7 @@
 #include "files/files.h"
 #include "platform/byte_io.h"
 #include "wad/wad_build.h"
+#include "wad/wad_script.h"
 #include "winsys/files.h"
 #include "winsys/winsys.h"
 
@@ -21,24 +22,6 @@ enum { INFO_RECORD = 8 };
 
 // Lower half of the info panel.
 enum { PANEL_X = 32, PANEL_Y = 531 + 100, PANEL_W = 199, PANEL_H = 100 };
-
-// A part rewritten in place: it is the build's own scratch file, so it needs
-// no temporary or sync (the WAD made from it is synced).
-bool rewrite_part(const char* path, const void* data, size_t size) {
-    std::FILE* f = std::fopen(path, "wb");
-    bool ok = f && std::fwrite(data, 1, size, f) == size;
-    if (f && std::fclose(f) != 0) ok = false;
-    if (!ok) {
-        std::string text = std::string("ERROR: Cannot write part file\n") + path + ": " + std::strerror(errno ? errno : EIO);
-        show_message(text.c_str());
-    }
-    return ok;
-}
-
-bool read_part(const char* path, std::vector<uint8>& bytes) {
-    std::string problem;
-    return read_section_file(path, bytes, problem) == SECTION_READ;
-}
 }  // namespace
 
 void show_texture_optimisation(WAD_BUILD* build, sint32 memory_used) {
@@ -67,8 +50,9 @@ int optimise_texture_page(WAD_BUILD* build) {
     const char* texel_path = build->parts[PART_TRU].path;
 
     std::vector<uint8> info_bytes, texels;
-    if (!read_part(info_path, info_bytes) || !read_part(texel_path, texels)) {
-        show_message("Cant Load Files!");
+    std::string problem;
+    if (!read_part_file(info_path, info_bytes, problem) || !read_part_file(texel_path, texels, problem)) {
+        show_message(("Cant Load Files!\n" + problem).c_str());
         return 0;
     }
     const size_t n = info_bytes.size() / INFO_RECORD;
@@ -118,22 +102,34 @@ int optimise_texture_page(WAD_BUILD* build) {
             out.u16(e.width_field);
             out.u16(e.height_field);
         }
-        if (!rewrite_part(info_path, out.data(), out.size()) ||
-            !rewrite_part(texel_path, set.texels.data(), size_t(pages) * PAGE_BYTES))
+        if (!write_part_file(info_path, out.data(), out.size()) ||
+            !write_part_file(texel_path, set.texels.data(), size_t(pages) * PAGE_BYTES))
             return 0;
 
         char preview[WAD_PATH_CAPACITY];
         std::snprintf(preview, sizeof preview, "%s", build->script_path);
+        // The preview shows the texture pages from here on: the sprite
+        // page's is never put in its place, whatever becomes of this one.
+        if (wad_state.outputs) discard_save(wad_state.outputs->sprite_preview);
         if (change_ext(preview, "TGA", sizeof preview)) {
-            const std::string refused = preview_refusal(preview);
-            if (!refused.empty()) {
-                wad_log(build, "Preview %s not written: %s\n", preview, refused.c_str());
+            std::string why;
+            const PREVIEW_TARGET may = check_preview_target(preview, why);
+            if (may == PREVIEW_FAULT) {
+                show_message(("ERROR: Cannot write the preview " + printable_text(preview) + "\n" +
+                              printable_text(why.c_str()))
+                                 .c_str());
+                return 0;
+            }
+            if (may == PREVIEW_SKIP) {
+                wad_log(build, "Preview %s not written: %s\n", preview, why.c_str());
             } else if (wad_state.outputs) {
-                // Replaced with the WAD: the sprite page's preview gives way to it.
-                // One that cannot be staged has its box; the WAD is still good.
-                if (!stage_page_preview(preview, set, pages, wad_state.outputs->texture_preview)) show_file_error(preview);
-            } else {
-                write_page_preview(preview, set, pages);
+                // Replaced with the WAD; one that cannot be staged fails the build.
+                if (!stage_page_preview(preview, set, pages, wad_state.outputs->texture_preview)) {
+                    show_file_error(preview);
+                    return 0;
+                }
+            } else if (!write_page_preview(preview, set, pages)) {
+                return 0;
             }
         }
 

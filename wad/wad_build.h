@@ -94,6 +94,11 @@ int open_build_folder();
 void close_build_folder();
 // "<build folder>/<name>" into out: 1 fitted, 0 not.
 int build_part_path(const char* name, char* out, size_t capacity);
+// A part of the build folder read whole and written over, by its exact name
+// (the build made it: no letter-case search). read: 1, or 0 with problem
+// naming the part and the error. write: 1, or 0 after a message naming it.
+int read_part_file(const char* path, std::vector<uint8>& bytes, std::string& problem);
+int write_part_file(const char* path, const void* data, size_t size);
 
 // Builds that write one WAD take turns, whatever their user, TMPDIR or the
 // path that names the WAD's folder: the turn is a lock on ".<WAD>.lock"
@@ -172,15 +177,22 @@ void add_named_file(const char* path);
 // 1 when writing a preview to target would replace a file the script names
 // or a section of a project it names: the same folder and base name.
 int preview_target_named(const char* target);
-// Why a page preview must not be written to target, empty when it may: the
-// script names that file, a project set's other sections are beside it, or
-// a file of the target's name in any letter case is there that no build
-// wrote as a preview.
-std::string preview_refusal(const char* target);
-// The file at path is a preview a build wrote: marked in its image ID, or
-// written before previews were marked and holding exactly the texel pages
-// of the WAD or the SWD of its name beside it.
-bool is_build_preview(const char* path);
+// Whether a page preview may be written to target: PREVIEW_WRITE (nothing
+// of its name is there, or only this WAD's own preview); PREVIEW_SKIP with
+// the log's reason in why (the script names that file, a project set's other
+// sections are beside it, or a file of the target's name in any letter case
+// is no preview of a build, or one edited since); PREVIEW_FAULT when the
+// folder or a file could not be read, why naming the file and the error:
+// the build fails.
+enum PREVIEW_TARGET { PREVIEW_WRITE, PREVIEW_SKIP, PREVIEW_FAULT };
+PREVIEW_TARGET check_preview_target(const char* target, std::string& why);
+// What the file at path is: a preview this build may replace (marked in
+// its image ID, or written before previews were marked, and in both cases
+// showing exactly the texel pages of the WAD or the SWD of its name beside
+// it), a marked preview whose pixels no longer show them, another file, or
+// one that could not be read (errno set).
+enum PREVIEW_KIND { PREVIEW_OF_BUILD, PREVIEW_EDITED, PREVIEW_OTHER, PREVIEW_UNREAD };
+PREVIEW_KIND preview_kind(const char* path);
 
 // The WAD's texture-type checks and NULL nodes of the project in memory.
 int find_bad_poly_type();

@@ -11,6 +11,7 @@
 #include <cctype>
 #include <cerrno>
 #include <climits>
+#include <new>
 #include <cstdlib>
 #include <cstdarg>
 #include <cstring>
@@ -155,6 +156,44 @@ int build_part_path(const char* name, char* out, size_t capacity) {
     return n > 0 && size_t(n) < capacity;
 }
 
+int read_part_file(const char* path, std::vector<uint8>& bytes, std::string& problem) {
+    bytes.clear();
+    const int fd = open(path, O_RDONLY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+    struct stat st;
+    int error = 0;
+    if (fd < 0 || fstat(fd, &st) != 0) {
+        error = errno;
+    } else if (!S_ISREG(st.st_mode)) {
+        error = FILE_NOT_REGULAR;
+    } else {
+        try {
+            bytes.resize(size_t(st.st_size));
+        } catch (const std::bad_alloc&) {
+            error = ENOMEM;
+        }
+        // A part shorter than its size was cut under the build.
+        if (!error && !read_exactly(fd, bytes.data(), bytes.size())) error = errno ? errno : EIO;
+    }
+    if (fd >= 0) close(fd);
+    if (!error) return 1;
+    bytes.clear();
+    const char* words = file_error_text(error);
+    problem = std::string(path) + ": " + (words ? words : std::strerror(error));
+    return 0;
+}
+
+// A part is the build's own scratch file: rewritten in place, without a
+// temporary or a sync (the WAD made from it is synced).
+int write_part_file(const char* path, const void* data, size_t size) {
+    errno = 0;
+    std::FILE* f = std::fopen(path, "wb");
+    bool ok = f && (size == 0 || std::fwrite(data, 1, size, f) == size);
+    int error = errno;
+    if (f && std::fclose(f) != 0 && ok) ok = false, error = errno;
+    if (!ok) show_part_fault("ERROR: Cannot write part file", path, error ? error : EIO);
+    return ok ? 1 : 0;
+}
+
 static void close_parts(WAD_BUILD* build) {
     for (WAD_PART& part : build->parts)
         if (part.file) {
@@ -289,8 +328,14 @@ void name_script_files(char (*slots)[256], int slot_count) {
 }
 
 namespace {
-// Folder (resolved when it exists) and lower-case base name of a path.
-void split_named(const std::string& path, std::string& folder, std::string& base) {
+std::string fault_text(const std::string& path, int error) {
+    const char* words = file_error_text(error);
+    return path + ": " + (words ? words : std::strerror(error));
+}
+
+// Folder (resolved when it exists) and lower-case base name of a path. A
+// folder that is there but cannot be resolved gives 0 with errno set.
+bool split_named(const std::string& path, std::string& folder, std::string& base) {
     folder = folder_of(path);
     std::string name = name_of(path);
     size_t dot = name.find_last_of('.');
@@ -299,36 +344,34 @@ void split_named(const std::string& path, std::string& folder, std::string& base
     base = name;
     char real[PATH_MAX];
     if (realpath(folder.c_str(), real)) folder = real;
+    else if (errno != ENOENT && errno != ENOTDIR) return false;
+    return true;
 }
-}  // namespace
 
-int preview_target_named(const char* target) {
+// 1 the script names target's file, 0 not, -1 with why when a folder could
+// not be resolved.
+int named_by_script(const char* target, std::string* why) {
     std::string tf, tb;
-    split_named(target, tf, tb);
+    if (!split_named(target, tf, tb)) {
+        if (why) *why = fault_text(folder_of(target), errno);
+        return -1;
+    }
     for (const std::string& named : wad_state.named_files) {
         std::string nf, nb;
-        split_named(named, nf, nb);
+        if (!split_named(named, nf, nb)) {
+            if (why) *why = fault_text(folder_of(named), errno);
+            return -1;
+        }
         if (nf == tf && nb == tb) return 1;
     }
     return 0;
 }
+}  // namespace
+
+int preview_target_named(const char* target) { return named_by_script(target, nullptr) == 1 ? 1 : 0; }
 
 namespace {
 const char* const set_sections[] = {"INF", "PAM", "PRK", "RNG", "SPC"};
-
-// Another section of a project set of the target's name beside it, in any
-// letter case: the target is (or would shadow) that set's TGA section.
-bool beside_project_set(const char* target) {
-    for (const char* ext : set_sections) {
-        char section[WAD_PATH_CAPACITY];
-        std::snprintf(section, sizeof section, "%s", target);
-        if (!change_ext(section, ext, sizeof section)) continue;
-        struct stat st;
-        if (stat(find_section_file(section).c_str(), &st) == 0 && S_ISREG(st.st_mode)) return true;
-    }
-    return false;
-}
-
 
 enum { TGA_HEADER = 18, PREVIEW_PAGE_BYTES = 256 * 256 * 3, MOST_PREVIEW_PAGES = 16 };
 
@@ -342,28 +385,46 @@ uint64_t le32_at(const uint8* b) {
     return uint64_t(b[0]) | uint64_t(b[1]) << 8 | uint64_t(b[2]) << 16 | uint64_t(b[3]) << 24;
 }
 
+// A missing file, or one that is no regular file, is not read; any other
+// failure to open or read is a fault.
+bool is_absence(int error) {
+    return error == ENOENT || error == ENOTDIR || error == EISDIR || error == FILE_NOT_REGULAR;
+}
+
+enum PAGES_READ { PAGES_FOUND, PAGES_NONE, PAGES_UNREAD };
+
 // The texel pages of a WAD or an SWD: the block after the object version
-// and the first records (8 bytes each in the WAD, 16 in the SWD). False
-// when the file is not there or not of that form.
-bool read_texel_pages(const char* path, size_t record, std::vector<uint8>& pages) {
+// and the first records (8 bytes each in the WAD, 16 in the SWD). NONE when
+// the file is not there or not of that form; UNREAD with errno set.
+PAGES_READ read_texel_pages(const char* path, size_t record, std::vector<uint8>& pages) {
     sint64 size = 0;
+    errno = 0;
     const int fd = open_regular_file(path, &size);
-    if (fd < 0) return false;
-    bool ok = false;
+    if (fd < 0) return is_absence(errno) ? PAGES_NONE : PAGES_UNREAD;
+    PAGES_READ result = PAGES_NONE;
     uint8 word[4];
-    if (pread(fd, word, 4, 4) == 4) {
+    auto read_at = [&](void* into, size_t n, uint64_t at) {
+        const ssize_t got = pread(fd, into, n, off_t(at));
+        if (got == ssize_t(n)) return true;
+        if (got >= 0) errno = EIO;  // shorter than its size said
+        result = PAGES_UNREAD;
+        return false;
+    };
+    if (size >= 8 && read_at(word, 4, 4)) {
         const uint64_t at = 8 + le32_at(word) * record;
-        if (at + 4 <= uint64_t(size) && pread(fd, word, 4, off_t(at)) == 4) {
+        if (at + 4 <= uint64_t(size) && read_at(word, 4, at)) {
             const uint64_t bytes = le32_at(word);
             if (bytes && bytes % PREVIEW_PAGE_BYTES == 0 && bytes <= uint64_t(MOST_PREVIEW_PAGES) * PREVIEW_PAGE_BYTES &&
                 at + 4 + bytes <= uint64_t(size)) {
                 pages.resize(size_t(bytes));
-                ok = pread(fd, pages.data(), size_t(bytes), off_t(at + 4)) == ssize_t(bytes);
+                if (read_at(pages.data(), size_t(bytes), at + 4)) result = PAGES_FOUND;
             }
         }
     }
+    const int error = errno;
     close(fd);
-    return ok;
+    errno = error;
+    return result;
 }
 
 // The pixels of a preview (rows bottom up, B G R) show exactly these pages.
@@ -379,61 +440,115 @@ bool shows_pages(const uint8* pixels, const std::vector<uint8>& pages) {
 }
 }  // namespace
 
-bool is_build_preview(const char* path) {
+PREVIEW_KIND preview_kind(const char* path) {
     sint64 size = 0;
+    errno = 0;
     const int fd = open_regular_file(path, &size);
-    if (fd < 0) return false;
+    if (fd < 0) return is_absence(errno) ? PREVIEW_OTHER : PREVIEW_UNREAD;
     std::vector<uint8> bytes;
     if (size >= TGA_HEADER && size <= TGA_HEADER + PREVIEW_MARK_SIZE + sint64(MOST_PREVIEW_PAGES) * PREVIEW_PAGE_BYTES) {
         bytes.resize(size_t(size));
-        if (!read_exactly(fd, bytes.data(), bytes.size())) bytes.clear();
+        if (!read_exactly(fd, bytes.data(), bytes.size())) {
+            const int error = errno ? errno : EIO;
+            close(fd);
+            errno = error;
+            return PREVIEW_UNREAD;
+        }
     }
     close(fd);
-    if (bytes.size() < TGA_HEADER || sint64(bytes.size()) != size) return false;
+    if (bytes.size() < TGA_HEADER) return PREVIEW_OTHER;
     const int id = bytes[0];
     const sint64 body = size - TGA_HEADER - id;
-    if (body < PREVIEW_PAGE_BYTES || body % PREVIEW_PAGE_BYTES) return false;
+    if (body < PREVIEW_PAGE_BYTES || body % PREVIEW_PAGE_BYTES) return PREVIEW_OTHER;
     uint8 head[TGA_HEADER];
     preview_header(head, int(body / PREVIEW_PAGE_BYTES), id);
-    if (std::memcmp(bytes.data(), head, TGA_HEADER) != 0) return false;
-    if (id == PREVIEW_MARK_SIZE) return std::memcmp(bytes.data() + TGA_HEADER, PREVIEW_MARK, PREVIEW_MARK_SIZE) == 0;
-    if (id != 0) return false;
-    // Written before previews were marked. Other programs write this header
-    // too, so only a file that shows exactly the texel pages of the WAD of
-    // its name beside it (the texture optimiser's preview) or of the SWD (the
-    // sprite optimiser's) is taken for a build's.
+    if (std::memcmp(bytes.data(), head, TGA_HEADER) != 0) return PREVIEW_OTHER;
+    const bool marked =
+        id == PREVIEW_MARK_SIZE && std::memcmp(bytes.data() + TGA_HEADER, PREVIEW_MARK, PREVIEW_MARK_SIZE) == 0;
+    if (!marked && id != 0) return PREVIEW_OTHER;
+    // Other programs write the unmarked header too, and keep the mark when
+    // they edit a marked one: only a file that shows exactly the texel pages
+    // of the WAD of its name beside it (the texture optimiser's preview) or
+    // of the SWD (the sprite optimiser's) is still a build's.
     for (const char* ext : {"WAD", "SWD"}) {
         char beside[WAD_PATH_CAPACITY];
         std::snprintf(beside, sizeof beside, "%s", path);
+        if (!change_ext(beside, ext, sizeof beside)) continue;
         std::vector<uint8> texels;
-        if (change_ext(beside, ext, sizeof beside) && read_texel_pages(beside, ext[0] == 'W' ? 8 : 16, texels) &&
-            sint64(texels.size()) == body && shows_pages(bytes.data() + TGA_HEADER, texels))
-            return true;
+        const PAGES_READ read = read_texel_pages(beside, ext[0] == 'W' ? 8 : 16, texels);
+        if (read == PAGES_UNREAD) return PREVIEW_UNREAD;
+        if (read == PAGES_FOUND && sint64(texels.size()) == body && shows_pages(bytes.data() + TGA_HEADER + id, texels))
+            return PREVIEW_OF_BUILD;
     }
-    return false;
+    return marked ? PREVIEW_EDITED : PREVIEW_OTHER;
 }
 
-std::string preview_refusal(const char* target) {
-    if (preview_target_named(target)) return "the script names that file";
-    if (beside_project_set(target)) return "a project set of that name is beside it";
-    // A file of the target's name in another letter case would be shadowed
-    // by the preview wherever a loader asks for the name the preview has.
+PREVIEW_TARGET check_preview_target(const char* target, std::string& why) {
+    why.clear();
+    const int named = named_by_script(target, &why);
+    if (named < 0) return PREVIEW_FAULT;
+    if (named) {
+        why = "the script names that file";
+        return PREVIEW_SKIP;
+    }
+    // One listing of the folder finds a project set of the target's name
+    // and files of its name in another letter case: a preview would shadow
+    // those wherever a loader asks for the name it has.
     const std::string t = target;
     const size_t slash = t.find_last_of('/');
     const std::string folder = folder_of(t), name = name_of(t);
-    std::string refusal;
+    const size_t dot = name.find_last_of('.');
+    const std::string base = dot == std::string::npos ? name : name.substr(0, dot);
     DIR* d = opendir(folder.c_str());
-    if (!d) return refusal;
-    while (dirent* e = readdir(d)) {
-        if (strcasecmp(e->d_name, name.c_str()) != 0) continue;
-        const std::string found = slash == std::string::npos ? std::string(e->d_name) : t.substr(0, slash + 1) + e->d_name;
-        if (is_build_preview(found.c_str())) continue;
-        if (name == e->d_name) {
-            refusal = "that file is no preview of a build";
+    if (!d) {
+        why = fault_text(folder, errno);
+        return PREVIEW_FAULT;
+    }
+    bool project_set = false;
+    std::string exact, other;  // reasons for a file of the exact name, and for one in another case
+    int fault = 0;
+    std::string fault_path;
+    for (;;) {
+        errno = 0;
+        dirent* e = readdir(d);
+        if (!e) {
+            if (errno) fault = errno, fault_path = folder;
             break;
         }
-        if (refusal.empty()) refusal = std::string(e->d_name) + " beside it is no preview of a build";
+        const std::string entry = e->d_name;
+        const std::string found = slash == std::string::npos ? entry : t.substr(0, slash + 1) + entry;
+        if (entry.size() == base.size() + 4 && strncasecmp(entry.c_str(), base.c_str(), base.size()) == 0 &&
+            entry[base.size()] == '.') {
+            for (const char* ext : set_sections) {
+                if (strcasecmp(entry.c_str() + base.size() + 1, ext) != 0) continue;
+                struct stat st;
+                if (stat(found.c_str(), &st) == 0) project_set = project_set || S_ISREG(st.st_mode);
+                else if (!is_absence(errno)) fault = errno, fault_path = found;
+            }
+        }
+        if (fault) break;
+        if (strcasecmp(entry.c_str(), name.c_str()) != 0) continue;
+        const PREVIEW_KIND kind = preview_kind(found.c_str());
+        if (kind == PREVIEW_UNREAD) {
+            fault = errno ? errno : EIO;
+            fault_path = found;
+            break;
+        }
+        if (kind == PREVIEW_OF_BUILD) continue;
+        const bool edited = kind == PREVIEW_EDITED;
+        if (entry == name)
+            exact = edited ? "that preview was edited: it does not show the pages of the WAD or the SWD beside it"
+                           : "that file is no preview of a build";
+        else if (other.empty())
+            other = entry + (edited ? " beside it is an edited preview" : " beside it is no preview of a build");
     }
     closedir(d);
-    return refusal;
+    if (fault) {
+        why = fault_text(fault_path, fault);
+        return PREVIEW_FAULT;
+    }
+    if (project_set) why = "a project set of that name is beside it";
+    else if (!exact.empty()) why = exact;
+    else why = other;
+    return why.empty() ? PREVIEW_WRITE : PREVIEW_SKIP;
 }

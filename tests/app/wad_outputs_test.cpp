@@ -295,7 +295,10 @@ const PREVIEW_CASE preview_cases[] = {
     {"an artist's sheet of the name in another letter case", "fx.tga", "fx.tga beside it is no preview of a build"},
     {"a folder of the preview's name", "fx.TGA", "that file is no preview of a build"},
     {"a preview written before previews were marked", "fx.TGA", nullptr},
-    {"a marked preview", "fx.TGA", nullptr},
+    {"a marked preview of the SWD beside it", "fx.TGA", nullptr},
+    {"a marked preview whose pixels were edited", "fx.TGA",
+     "that preview was edited: it does not show the pages of the WAD or the SWD beside it"},
+    {"an edited preview of the name in another letter case", "fx.tga", "fx.tga beside it is an edited preview"},
 };
 
 class PreviewTable : public WadOutputsTest, public ::testing::WithParamInterface<PREVIEW_CASE> {};
@@ -323,8 +326,18 @@ TEST_P(PreviewTable, OnlyAPreviewOfABuildIsReplaced) {
         ASSERT_EQ(mkdir(file.c_str(), 0755), 0);
     } else if (what == "a preview written before previews were marked") {
         write_bytes(file, unmarked(fresh));
+    } else if (what == "a marked preview of the SWD beside it") {
+        // A build of the sprites alone: its preview shows the sprite page.
+        write_text(path("fx.was"), "FIRE:SPRITE0 TO SPRITE1   fire.tga\r\n");
+        ASSERT_EQ(batch_build("fx.was"), 1) << boxes();
+        write_text(path("fx.was"), script_a);
+        ASSERT_FALSE(read_bytes(file) == fresh);
     } else {
-        write_bytes(file, marked_preview(0x44));
+        // Mark and header kept, as an image editor keeps them.
+        std::vector<uint8> tga = fresh;
+        for (size_t i = 18 + PREVIEW_MARK_SIZE; i < 18 + PREVIEW_MARK_SIZE + 50 * 3; i++) tga[i] = 0xEE;
+        ASSERT_FALSE(tga == fresh);
+        write_bytes(file, tga);
     }
     const std::vector<uint8> before = bytes_of(file);
     ASSERT_EQ(batch_build("fx.was"), 1) << boxes();
@@ -343,6 +356,27 @@ TEST_P(PreviewTable, OnlyAPreviewOfABuildIsReplaced) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, PreviewTable, ::testing::ValuesIn(preview_cases), NameFromWhat());
+
+// An image editor keeps the mark and the header of the preview it edits.
+TEST_F(WadOutputsTest, APreviewEditedInAnImageEditorIsKeptByTheNextBuild) {
+    ASSERT_EQ(program("game.was").status, 0);
+    const std::vector<uint8> built = read_bytes(path("game.TGA"));
+    ASSERT_EQ(std::system(("cd '" + dir + "' && /usr/bin/convert game.TGA -fill red -draw 'rectangle 0,0 50,50' -alpha off "
+                           "game.TGA").c_str()),
+              0);
+    const std::vector<uint8> edited = read_bytes(path("game.TGA"));
+    ASSERT_FALSE(edited == built);
+    ASSERT_GE(edited.size(), size_t(18 + PREVIEW_MARK_SIZE));
+    ASSERT_EQ(std::string(edited.begin() + 18, edited.begin() + 18 + PREVIEW_MARK_SIZE), PREVIEW_MARK)
+        << "the editor dropped the mark";
+    PROGRAM_RUN r = program("game.was");
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_TRUE(read_bytes(path("game.TGA")) == edited) << "the edited preview was replaced";
+    EXPECT_NE(log_text().find("Preview game.TGA not written: that preview was edited: it does not show the pages of "
+                              "the WAD or the SWD beside it\n"),
+              std::string::npos)
+        << log_text();
+}
 
 TEST_F(WadOutputsTest, APreviewNeverShadowsASheetOfItsName) {
     // game.was cuts its sprites from fx.tga; fx.was names another sheet.

@@ -219,7 +219,9 @@ TEST_P(BesideScriptTest, OnlyAPreviewIsReplaced) {
         std::vector<uint8> rgb(64 * 64 * 3, 90);
         ASSERT_EQ(write_tga(tga.c_str(), rgb.data(), 64, 64), 1);
     } else {
-        write_bytes(tga, marked_preview(0x55));
+        // An earlier build of the sprites alone: its preview shows the sprite page.
+        write_text(folder + "/robot.was", "FIRE:SPRITE0   fire.tga\r\n");
+        ASSERT_EQ(batch_build(c.argument), 1) << boxes();
     }
     const std::vector<uint8> before = read_bytes(tga);
     ASSERT_FALSE(before.empty());
