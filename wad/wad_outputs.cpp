@@ -64,6 +64,20 @@ bool is_pending_name(const std::string& entry, const std::string& name) {
            entry.compare(entry.size() - suffix, suffix, PENDING_SUFFIX) == 0;
 }
 
+// The old target's second name while the new files are put in place: the
+// staged file's name with this suffix in place of the pending one.
+const char BACKUP_SUFFIX[] = ".old";
+
+std::string backup_name_of(const std::string& pending) {
+    return pending.substr(0, pending.size() - (sizeof PENDING_SUFFIX - 1)) + BACKUP_SUFFIX;
+}
+
+bool is_backup_name(const std::string& entry, const std::string& name) {
+    const size_t suffix = sizeof BACKUP_SUFFIX - 1;
+    return entry.size() > suffix && entry.compare(entry.size() - suffix, suffix, BACKUP_SUFFIX) == 0 &&
+           is_pending_name(entry.substr(0, entry.size() - suffix) + PENDING_SUFFIX, name);
+}
+
 // A name of a file in one folder: no folder part, not "." or "..".
 bool is_plain_name(const std::string& name) {
     return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
@@ -268,8 +282,8 @@ int finish_killed_commit(const WAD_TURN& turn) {
     return 1;
 }
 
-// Staged outputs that killed builds of the WAD left before their record
-// was written: this user's regular files that no running build holds locked.
+// Staged outputs and second names of old targets that killed builds of the
+// WAD left: this user's regular files that no running build holds locked.
 void remove_left_outputs(const WAD_TURN& turn) {
     const std::string folder = "/proc/self/fd/" + std::to_string(turn.folder);
     struct stat st;
@@ -278,7 +292,8 @@ void remove_left_outputs(const WAD_TURN& turn) {
         remove_unlocked_files(
             folder.c_str(),
             [](const char* entry, const void* context) {
-                return is_pending_name(entry, *static_cast<const std::string*>(context));
+                const std::string& target = *static_cast<const std::string*>(context);
+                return is_pending_name(entry, target) || is_backup_name(entry, target);
             },
             &name);
 }
@@ -291,6 +306,56 @@ void leave_staged(SAVE_STAGE& stage) {
 }
 
 bool same_file(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// The files the commit has replaced and the old targets' second names.
+struct COMMIT_STATE {
+    std::vector<SAVE_STAGE*> stages;
+    std::vector<std::string> pending, backups;  // backups: empty where no old target was kept
+    std::vector<bool> existed;
+    size_t renamed = 0;
+};
+
+void remove_backups(const WAD_TURN& turn, const COMMIT_STATE& c) {
+    for (const std::string& b : c.backups)
+        if (!b.empty()) unlinkat(turn.folder, b.c_str(), 0);
+}
+
+// After a failure between the record and its removal, the old files go
+// back: the staged files not renamed yet go first (so the record finds
+// nothing to finish), each renamed target gets its old file again (or goes,
+// where there was none), then the record goes. False when that cannot be
+// done whole; the record then stays for the next build of the WAD.
+bool roll_back(const WAD_TURN& turn, COMMIT_STATE& c) {
+    for (size_t k = 0; k < c.renamed; k++)
+        if (c.existed[k] && c.backups[k].empty()) return false;  // an old file with no second name
+    for (size_t k = c.renamed; k < c.stages.size(); k++) {
+        if (unlinkat(turn.folder, c.pending[k].c_str(), 0) != 0 && errno != ENOENT) return false;
+        leave_staged(*c.stages[k]);
+    }
+    for (size_t k = c.renamed; k-- > 0;) {
+        const std::string target = name_of(c.stages[k]->target);
+        const int rc = c.existed[k] ? renameat(turn.folder, c.backups[k].c_str(), turn.folder, target.c_str())
+                                    : unlinkat(turn.folder, target.c_str(), 0);
+        if (rc != 0) return false;
+        c.backups[k].clear();
+    }
+    if (!sync_turn_folder(turn) || unlinkat(turn.folder, turn.record_name.c_str(), 0) != 0) return false;
+    sync_turn_folder(turn);
+    remove_backups(turn, c);
+    return true;
+}
+
+// A failure after the record was written: the old set back, or the record
+// left for the next build.
+int commit_failed(const WAD_TURN& turn, COMMIT_STATE& c, const std::string& what, const std::string& path, int fault) {
+    if (roll_back(turn, c)) {
+        show_fault(what + "\nthe old files are kept", path, fault);
+        return 0;
+    }
+    for (size_t k = c.renamed; k < c.stages.size(); k++) leave_staged(*c.stages[k]);
+    show_fault(what + "\nthe next build of this WAD finishes the replacement", path, fault);
+    return 0;
+}
 
 void refuse_turn(const std::string& text) { show_message(("ERROR: Cannot build the WAD\n" + text).c_str()); }
 }  // namespace
@@ -432,6 +497,34 @@ int commit_wad_outputs(WAD_TURN& turn, WAD_OUTPUTS& outputs) {
         record.u32(uint32(staged.st_ino));
         record.u32(uint32(uint64_t(staged.st_ino) >> 32));
     }
+    // Each old target keeps a second name until the new set is in place, so
+    // a failure on the way puts the old set back. Where the folder refuses
+    // the link (another user's file) that target can only go forward.
+    COMMIT_STATE c;
+    c.stages = stages;
+    for (SAVE_STAGE* s : stages) {
+        const std::string pending = name_of(s->temporary), target = name_of(s->target);
+        std::string backup = backup_name_of(pending);
+        struct stat st;
+        const bool existed = fstatat(turn.folder, target.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+        if (!existed && errno != ENOENT) {
+            show_fault("ERROR: Cannot replace the WAD's files", s->target, errno);
+            remove_backups(turn, c);
+            return 0;
+        }
+        if (existed && linkat(turn.folder, target.c_str(), turn.folder, backup.c_str(), 0) != 0) {
+            if (errno != EPERM && errno != EACCES) {
+                show_fault("ERROR: Cannot replace the WAD's files", s->target, errno);
+                remove_backups(turn, c);
+                return 0;
+            }
+            backup.clear();
+        }
+        if (!existed) backup.clear();
+        c.pending.push_back(pending);
+        c.backups.push_back(backup);
+        c.existed.push_back(existed);
+    }
     // The record comes whole or not at all: written under a name of its own,
     // synced, then renamed into place.
     const std::string writing = turn.record_name + ".new";
@@ -444,30 +537,27 @@ int commit_wad_outputs(WAD_TURN& turn, WAD_OUTPUTS& outputs) {
     if (!written || renameat(turn.folder, writing.c_str(), turn.folder, turn.record_name.c_str()) != 0) {
         if (written) error = errno;
         unlinkat(turn.folder, writing.c_str(), 0);
+        remove_backups(turn, c);
         show_fault("ERROR: Cannot write the commit record of the WAD", in_folder(turn, turn.record_name), error);
         return 0;  // the staged files go with their stages: the old files stay
     }
-    // From here the new files replace the old ones: a kill, or a failure,
-    // leaves the rest to the next build's turn.
-    const bool synced = sync_turn_folder(turn);
+    // From here the new files replace the old ones: a failure puts the old
+    // ones back, a kill leaves the rest to the next build's turn.
+    if (!sync_turn_folder(turn))
+        return commit_failed(turn, c, "ERROR: Cannot replace the WAD's files", in_folder(turn, turn.record_name), errno);
     for (size_t i = 0; i < stages.size(); i++) {
         SAVE_STAGE& s = *stages[i];
-        if (!synced || renameat(turn.folder, name_of(s.temporary).c_str(), turn.folder, name_of(s.target).c_str()) != 0) {
-            const int fault = errno;
-            for (size_t k = i; k < stages.size(); k++) leave_staged(*stages[k]);
-            show_fault("ERROR: Cannot replace " + shown(s.target) + "\nthe next build of this WAD finishes the replacement",
-                       s.target, fault);
-            return 0;
-        }
+        if (renameat(turn.folder, c.pending[i].c_str(), turn.folder, name_of(s.target).c_str()) != 0)
+            return commit_failed(turn, c, "ERROR: Cannot replace " + shown(s.target), s.target, errno);
         leave_staged(s);
+        c.renamed = i + 1;
         if (i == 0 && wad_between_replacements) wad_between_replacements();
     }
-    if (!sync_turn_folder(turn) || unlinkat(turn.folder, turn.record_name.c_str(), 0) != 0) {
-        show_fault("ERROR: Cannot remove the commit record of the WAD\nthe next build of this WAD removes it",
-                   in_folder(turn, turn.record_name), errno);
-        return 0;
-    }
+    if (!sync_turn_folder(turn) || unlinkat(turn.folder, turn.record_name.c_str(), 0) != 0)
+        return commit_failed(turn, c, "ERROR: Cannot remove the commit record of the WAD", in_folder(turn, turn.record_name),
+                             errno);
     sync_turn_folder(turn);
+    remove_backups(turn, c);
     return 1;
 }
 

@@ -271,7 +271,7 @@ TEST_P(IoFaultSweep, EveryExitZeroWroteTheCleanFilesEveryExitOneKeptTheOld) {
 
     std::vector<FAULT> mine;
     for (size_t i = size_t(GetParam()) * EVERY; i < all.size(); i += SHARDS * EVERY) mine.push_back(all[i]);
-    int exit_zero = 0, exit_one = 0, finished_later = 0;
+    int exit_zero = 0, exit_one = 0;
     std::vector<std::pair<BUILD_RUN, FAULT>> running;
     size_t next = 0;
     auto check = [&](BUILD_RUN& run, const FAULT& f) {
@@ -285,19 +285,7 @@ TEST_P(IoFaultSweep, EveryExitZeroWroteTheCleanFilesEveryExitOneKeptTheOld) {
         } else if (status == 1) {
             exit_one++;
             EXPECT_FALSE(said.empty()) << what << ": exit 1 without a word";
-            if (now != old && f.call.rfind("rename", 0) == 0) {
-                // A rename that failed between the replacements: the commit
-                // record lets the next build of the WAD put the rest in place,
-                // even one that fails itself.
-                write_text(run.folder + "/game.was", "WALKER:missing.prk\r\n");
-                EXPECT_EQ(build(run.folder), 1) << what;
-                EXPECT_TRUE(outputs_in(run.folder) == clean)
-                    << what << ": the next build did not finish the replacement: "
-                    << same_as(outputs_in(run.folder), clean);
-                finished_later++;
-            } else {
-                EXPECT_TRUE(now == old) << what << " failed, exit 1: " << same_as(now, old) << "\n" << said;
-            }
+            EXPECT_TRUE(now == old) << what << " failed, exit 1: " << same_as(now, old) << "\n" << said;
         } else {
             ADD_FAILURE() << what << ": the build ended with " << status << " (killed, crashed or hung)\n" << said;
         }
@@ -318,8 +306,7 @@ TEST_P(IoFaultSweep, EveryExitZeroWroteTheCleanFilesEveryExitOneKeptTheOld) {
         check(running.front().first, running.front().second);
         running.erase(running.begin());
     }
-    std::printf("%zu faults: %d builds exited 0, %d exited 1 (%d finished by the next build)\n", mine.size(), exit_zero,
-                exit_one, finished_later);
+    std::printf("%zu faults: %d builds exited 0, %d exited 1\n", mine.size(), exit_zero, exit_one);
 }
 
 INSTANTIATE_TEST_SUITE_P(Shards, IoFaultSweep, ::testing::Range(0, int(SHARDS)));
