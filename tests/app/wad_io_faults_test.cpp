@@ -30,13 +30,6 @@ namespace {
 namespace fs = std::filesystem;
 
 const char STRACE[] = "/usr/bin/strace";
-#if defined(__SANITIZE_ADDRESS__)
-#define UNDER_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define UNDER_ASAN 1
-#endif
-#endif
 
 // The cases are dealt out to this many tests, each running a few builds at
 // once. A build under the sanitizers takes twice as long again: there every

@@ -11,15 +11,9 @@
 #include "wad/case_names.h"
 #include "wad/program_run.h"
 #include "wad/wad_script_fixture.h"
+#include "support/test_support.h"
 #include "wad/wad.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-#define UNDER_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define UNDER_ASAN 1
-#endif
-#endif
 
 namespace {
 

@@ -8,6 +8,15 @@
 #include <string>
 #include <vector>
 
+// Set in a build under AddressSanitizer, where some tests do less.
+#if defined(__SANITIZE_ADDRESS__)
+#define UNDER_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define UNDER_ASAN 1
+#endif
+#endif
+
 // A fresh working directory per test; the old one is restored afterwards.
 class TempDirTest : public ::testing::Test {
 protected:
