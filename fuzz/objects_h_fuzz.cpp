@@ -66,9 +66,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             FUZZ_CHECK(length > 12 && std::strcmp(entry + length - 12, ":<Undefined>") == 0);
             FUZZ_CHECK(std::strpbrk(entry, ", \t\r\n") == nullptr);
             FUZZ_CHECK(std::strchr(entry, ':') == entry + length - 12);  // the name holds none
-            char line[SLOT_TEXT_SIZE + 16];
-            std::snprintf(line, sizeof line, "%3.d %s\r\n", k, entry);
-            want += line;
+            // The file shows the names with their control characters escaped.
+            char line[16];
+            std::snprintf(line, sizeof line, "%3.d ", k);
+            want += line + printable_text(entry) + "\r\n";
         }
         FUZZ_CHECK(whole_file("objects.txt") == want);
     }
