@@ -31,10 +31,14 @@ const char* const part_names[WAD_PART_COUNT] = {
     "stower.tfo", "stower.mfo", "stower.mpg", "stower.ani", "stower.cha", "stower.ran",
     "stower.com", "stower.fra", "stower.bon", "stower.obs", "stower.stt", "stower.tru"};
 
-void show_part_fault(const char* what, const char* path, int error) {
+// "path: what went wrong", in the file layer's words where it has them.
+std::string fault_text(const std::string& path, int error) {
     const char* words = file_error_text(error);
-    std::string text = std::string(what) + "\n" + path + ": " + (words ? words : std::strerror(error));
-    show_message(text.c_str());
+    return path + ": " + (words ? words : std::strerror(error));
+}
+
+void show_part_fault(const char* what, const char* path, int error) {
+    show_message((std::string(what) + "\n" + fault_text(path, error)).c_str());
 }
 }  // namespace
 
@@ -177,8 +181,7 @@ int read_part_file(const char* path, std::vector<uint8>& bytes, std::string& pro
     if (fd >= 0) close(fd);
     if (!error) return 1;
     bytes.clear();
-    const char* words = file_error_text(error);
-    problem = std::string(path) + ": " + (words ? words : std::strerror(error));
+    problem = fault_text(path, error);
     return 0;
 }
 
@@ -328,11 +331,6 @@ void name_script_files(char (*slots)[256], int slot_count) {
 }
 
 namespace {
-std::string fault_text(const std::string& path, int error) {
-    const char* words = file_error_text(error);
-    return path + ": " + (words ? words : std::strerror(error));
-}
-
 // Folder (resolved when it exists) and lower-case base name of a path. A
 // folder that is there but cannot be resolved gives 0 with errno set.
 bool split_named(const std::string& path, std::string& folder, std::string& base) {
