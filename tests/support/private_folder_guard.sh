@@ -33,7 +33,7 @@ case "$mode" in
 plant)
   # What an interrupted run added is taken away first: it is not the user's.
   for name in "${autosave_set[@]}"; do
-    if [ -f "$folder/$name" ] && [ ! -L "$folder/$name" ] && [ "$(head -c ${#marker} "$folder/$name")" = "$marker" ]; then
+    if [ -f "$folder/$name" ] && [ ! -L "$folder/$name" ] && cmp -s -n "${#marker}" "$folder/$name" <(printf %s "$marker"); then
       rm -f "$folder/$name"
     fi
   done
