@@ -17,14 +17,16 @@ build_folder=build-GUARD0
 
 # One line an entry: its type, mode, for a file its size and checksum, and
 # its path below the folder. Sorted, so two listings compare as text.
+# What cannot be read is listed as such, and the listing never fails.
 listing() {
-  (cd "$folder" && find . -mindepth 1 -printf '%y %m %P\n' | sort -k3 | while read -r type mode name; do
+  (cd "$folder" && { find . -mindepth 1 -printf '%y %m %P\n' 2>/dev/null || true; } | sort -k3 |
+   while read -r type mode name; do
      if [ "$type" = f ]; then
-       echo "$type $mode $(stat -c %s -- "$name") $(sha256sum <"$name" | cut -d' ' -f1) $name"
+       echo "$type $mode $(stat -c %s -- "$name" 2>/dev/null) $( (sha256sum <"$name" | cut -d' ' -f1) 2>/dev/null || echo unreadable) $name"
      else
        echo "$type $mode $name"
      fi
-   done)
+   done) || true
 }
 
 marker="kinetor test guard"
