@@ -102,18 +102,20 @@ closing_summary() {
 }
 
 heading "Stage 1 of 4: optimised build (build/) and its tests"
-bash scripts/setup.sh build -DKINETOR_BENCH=ON
+bash scripts/setup.sh build -DKINETOR_BENCH=ON || stage_failed "optimised build" $?
 run_ctest "optimised" build
 
 heading "Stage 2 of 4: AddressSanitizer + UndefinedBehaviorSanitizer build (build-asan/) and its tests"
-bash scripts/setup.sh build-asan -DKINETOR_SANITIZE=address -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS=-O1
+bash scripts/setup.sh build-asan -DKINETOR_SANITIZE=address -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS=-O1 ||
+  stage_failed "ASan+UBSan build" $?
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 run_ctest "ASan+UBSan" build-asan
 
 heading "Stage 3 of 4: ThreadSanitizer build (build-tsan/) and the threaded platform tests"
-KINETOR_TARGET=platform_tests bash scripts/setup.sh build-tsan -DKINETOR_SANITIZE=thread -DCMAKE_CXX_FLAGS=-O1
+KINETOR_TARGET=platform_tests bash scripts/setup.sh build-tsan -DKINETOR_SANITIZE=thread -DCMAKE_CXX_FLAGS=-O1 ||
+  stage_failed "TSan build" $?
 TSAN_OPTIONS=halt_on_error=1 run_ctest "TSan (platform)" build-tsan -L platform
 
-heading "Stage 4 of 4: fuzz targets (build-fuzz/): seeds and kept crashers replayed, then 20 s of fuzzing each"
+heading "Stage 4 of 4: fuzz targets (build-fuzz/): seeds and kept crashers replayed, then each target fuzzed for 20 s"
 fuzz_status=0
 bash scripts/fuzz_check.sh 20 2>&1 | tee "$logs/fuzz.log" || fuzz_status=$?
 fuzz_summary "$logs/fuzz.log"
