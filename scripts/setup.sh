@@ -26,7 +26,7 @@ if [ ${#need[@]} -gt 0 ]; then
     if ! command -v sudo >/dev/null 2>&1 || ! sudo -v; then
       echo "scripts/setup.sh: installing the missing packages needs root, and this user has no working sudo." >&2
       echo "As root, install them and run this again:" >&2
-      echo "  apt-get install --no-install-recommends ${need[*]}" >&2
+      echo "  apt-get update && apt-get install --no-install-recommends ${need[*]}" >&2
       exit 1
     fi
     SUDO="sudo"

@@ -25,10 +25,22 @@ void TempDirTest::SetUp() {
 
 void TempDirTest::TearDown() {
     if (!old_dir.empty() && chdir(old_dir.c_str()) != 0) {}
-    if (!dir.empty()) {
-        std::string cmd = "rm -rf '" + dir + "'";
-        if (std::system(cmd.c_str()) != 0) {}
+    if (!dir.empty()) remove_tree(dir);
+}
+
+void remove_tree(const std::string& path) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    // Folders a test made read-only are opened again first: without root a
+    // 0555 folder keeps what is in it.
+    if (fs::is_directory(fs::symlink_status(path, ec))) {
+        fs::permissions(path, fs::perms::owner_all, fs::perm_options::add, ec);
+        for (fs::recursive_directory_iterator it(path, fs::directory_options::skip_permission_denied, ec), end;
+             !ec && it != end; it.increment(ec))
+            if (it->is_directory(ec) && !it->is_symlink(ec))
+                fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
     }
+    fs::remove_all(path, ec);
 }
 
 std::vector<uint8_t> read_bytes(const std::string& path) {

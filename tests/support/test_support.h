@@ -27,6 +27,9 @@ protected:
     std::string path(const std::string& name) const { return dir + "/" + name; }
 };
 
+// Removes path and everything below it, also below folders made read-only.
+void remove_tree(const std::string& path);
+
 // The folder of files made by other programs (testdata/ of the shared
 // folder beside the project), with sub appended. When it is not there the
 // calling test is skipped with the reason on its output, unless
