@@ -222,6 +222,22 @@ TEST_F(ScreenDump, NamesInUseAreKeptAndSkipped) {
     EXPECT_EQ(text_of(path("edit0006.pcx")), "the artist's own");
 }
 
+// A folder where no name can be made (here one removed under the editor)
+// stops at the first name with the file error; the counter stays.
+TEST_F(ScreenDump, AFolderThatTakesNoFileIsReportedOnce) {
+    ASSERT_EQ(::mkdir(path("gone").c_str(), 0700), 0);
+    ASSERT_EQ(::chdir(path("gone").c_str()), 0);
+    ASSERT_EQ(::rmdir(path("gone").c_str()), 0);
+    box_script_answer(1);
+    clear_box_log();
+    dump_screen_pcx();
+    ASSERT_EQ(::chdir(dir.c_str()), 0);
+    EXPECT_STREQ(status_line.text, " PCX Saving Error");
+    EXPECT_EQ(box_log().size(), 1u);
+    EXPECT_EQ(bounds_display.dump_counter, 0);
+    EXPECT_EQ(editor_settings.view_target, nullptr);
+}
+
 // The counter wraps from 999 to 1 as before, still past the names in use.
 TEST_F(ScreenDump, TheWrapSkipsNamesInUseToo) {
     write_text(path("edit0999.pcx"), "999");
