@@ -13,6 +13,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "mesh_tools/bounds_display.h"
 #include "model/build_object.h"
 #include "model/model_check.h"
 #include "model/model_records.h"
@@ -191,12 +192,13 @@ void underscore_anim_names() {
     }
 }
 
-// Compiles slots 0 .. count-1 with the view's redraw held back, then
-// redraws once.
+// Compiles slots 0 .. count-1 with the view's redraw held back, fills the
+// box meshes for the new figure, then redraws once.
 void build_objects(sint32 count) {
     const sint32 saved = redraw_switch;
     redraw_switch = 0;
     for (int i = 0; i < count; i++) build_object(i, nullptr);
+    refill_box_meshes();
     redraw_switch = saved;
     print_objects();
 }

@@ -7,6 +7,7 @@
 #include <new>
 #include <string>
 
+#include "mesh_tools/bounds_display.h"
 #include "screen/screen.h"
 #include "model/model_check.h"
 #include "files/import_tokens.h"
@@ -488,6 +489,7 @@ int import_mesh_text(const uint8* text, size_t length, const char* file_name, bo
     calc_vertex_normals(0);
     const bool scaled = set_world_scale(0) == 1;
     default_face_types(0);
+    refill_box_meshes();
     fit_view();
     show_object_list();
     print_info_panel();

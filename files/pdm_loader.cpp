@@ -8,6 +8,7 @@
 #include <new>
 #include <string>
 
+#include "mesh_tools/bounds_display.h"
 #include "screen/screen.h"
 #include "files/node_frames.h"
 #include "files/project_set.h"
@@ -421,6 +422,7 @@ void show_memory_refusal(const char* title, const char* file_name, const char* w
 // The closing redraw of both commands: compiles done with the redraw switch
 // off, then one fit, the object list from the top and the info panel.
 static void finish_pdm_command() {
+    refill_box_meshes();
     fit_view();
     show_object_list();
     print_info_panel();

@@ -167,9 +167,9 @@ void fill_box_meshes(const sint32 box_min[3], const sint32 box_max[3]) {
     add_box_lines(collide_box_mesh, COLLIDE_BOX_COLOUR);
 }
 
-void walk_posed_model() {
+namespace {
+void walk_posed(MEASURE& m) {
     apply_anim_frame();
-    MEASURE m;
     start_measure(m);
     // In the model's own frame, placed exactly as the view places it.
     start_camera(POSITION_3D{});
@@ -180,12 +180,40 @@ void walk_posed_model() {
                 measure_mesh(obj.mesh, m);
         });
     }
+}
+}  // namespace
+
+void walk_posed_model() {
+    MEASURE m;
+    walk_posed(m);
     keep_measure(m);
 }
 
 void measure_object_bounds() {
     walk_posed_model();
     fill_box_meshes(bounds_display.bound_min, bounds_display.bound_max);
+}
+
+void refill_box_meshes() {
+    if (bounds_display_mode == BOUNDS_MESH_OFFSET) {
+        sint32 min[3], max[3];
+        measure_local_extents(min, max);
+        return;
+    }
+    // Only these modes draw the meshes; the others fill them when shown.
+    if (bounds_display_mode != BOUNDS_BOX && bounds_display_mode != BOUNDS_BOXES) return;
+    // The pose's redraw would still show the old box.
+    const sint32 saved = redraw_switch;
+    redraw_switch = 0;
+    MEASURE m;
+    walk_posed(m);
+    redraw_switch = saved;
+    sint32 min[3], max[3];
+    for (int a = 0; a < 3; a++) {
+        min[a] = m.any ? sat32(asr64(m.min[a], FIXED_SHIFT)) : 0;
+        max[a] = m.any ? sat32(asr64(m.max[a], FIXED_SHIFT)) : 0;
+    }
+    fill_box_meshes(min, max);
 }
 
 void measure_local_extents(sint32 min[3], sint32 max[3]) {

@@ -30,6 +30,12 @@ void measure_local_extents(sint32 min[3], sint32 max[3]);
 // The bound-box mesh from the extents given; the collision-box mesh from the
 // collision box and the selected side.
 void fill_box_meshes(const sint32 box_min[3], const sint32 box_max[3]);
+// Both box meshes again from the figure and the collision box as they are
+// now, for the bounds display mode in force: the posed figure's extents in
+// the box modes, the local extents in the mesh-offset mode. The last
+// measurement (the statistics page's) is kept as it was. Every command that
+// changes the figure, its scale or the box calls it before its redraw.
+void refill_box_meshes();
 // floor(sqrt(n)) over the whole int64 range (0 for n < 0).
 sint64 int_sqrt64(sint64 n);
 
@@ -61,10 +67,14 @@ int ask_scale(void* arg);
 bool usable_scale(double value);
 
 // --- Screen dump (F12) -----------------------------------------------------------------
-// The view at 640 by 480 into "editNNNN.pcx" (counter + 1, 1000 becoming 1) in
-// the current directory; the screen outside the view is left as it was.
-// Failures (memory, encoding, saving) say so on the status line.
+// The view at 640 by 480 into "editNNNN.pcx" in the current directory: the
+// first number from counter + 1 on (1000 becoming 1) whose name is not in use
+// there, so no file is ever replaced; the screen outside the view is left as
+// it was. Failures (memory, encoding, saving, every name in use) say so on
+// the status line.
 void dump_screen_pcx();
-enum { DUMP_NAME_SIZE = 13 };
+enum { DUMP_NAME_SIZE = 13, DUMP_NAMES = 999 };
+// Said when every name from edit0001.pcx to edit0999.pcx is in use.
+extern const char* const DUMP_NAMES_IN_USE;
 // "edit0000.pcx" with the counter's last three digits in characters 6 to 8.
 void dump_file_name(sint32 counter, char name[DUMP_NAME_SIZE]);

@@ -50,8 +50,10 @@ void set_scale_factor(double value) {
     const sint32 saved = redraw_switch;
     redraw_switch = 0;
     for (int i = 0; i < object_count && i < MAX_OBJECTS; i++) build_object(i, nullptr);
-    redraw_switch = saved;
     apply_anim_frame();
+    // Both boxes are drawn in scaled units.
+    refill_box_meshes();
+    redraw_switch = saved;
     print_objects();
 }
 }  // namespace

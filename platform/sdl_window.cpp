@@ -723,9 +723,64 @@ static bool named_display_answers() {
     return x_display_answers() || wayland_display_answers();
 }
 
+// SDL's windowless drivers asked for by name: a start without a display on purpose.
+static bool windowless_asked() {
+    const char* requested = std::getenv("SDL_VIDEODRIVER");
+    return requested && (std::strcmp(requested, "dummy") == 0 || std::strcmp(requested, "offscreen") == 0);
+}
+
+// A value from the environment as a line can show it: control characters as \xHH.
+static std::string shown_value(const char* value) {
+    std::string out;
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(value); *p; p++) {
+        if (*p < 0x20 || *p == 0x7f) {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02X", *p);
+            out += hex;
+        } else {
+            out += char(*p);
+        }
+    }
+    return out;
+}
+
+// The program as a shell takes it back: quoted unless it is plain.
+static std::string shell_word(const char* word) {
+    std::string w = shown_value(word && *word ? word : "kinetor");
+    if (w.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789/._+-") == std::string::npos)
+        return w;
+    std::string quoted = "'";
+    for (char c : w) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+// Why an interactive start found no display, and what to do about it.
+static std::string no_display_reason(const char* program) {
+    std::string named;
+    int count = 0;
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+        const char* value = std::getenv(name);
+        if (!value || !*value) continue;
+        if (count++) named += " and ";
+        named += std::string(name) + "=" + shown_value(value);
+    }
+    const std::string line = count == 0   ? "No display found: DISPLAY and WAYLAND_DISPLAY are not set."
+                             : count == 1 ? "The display " + named + " could not be opened."
+                                          : "The displays " + named + " could not be opened.";
+    const std::string run = shell_word(program);
+    return line + " Start the editor from a desktop session, or under Xvfb: xvfb-run " + run +
+           ", or Xvfb :1 & DISPLAY=:1 " + run;
+}
+
 [[noreturn]] void platform_main(int argc, char** argv, EDITOR_ENTRY entry) {
     keep_freed_memory();
     const bool batch = argc == 2, display = display_named() && named_display_answers();
+    if (!batch && !display && !windowless_asked()) {
+        // Said before SDL starts: its video start-up would go through its
+        // drivers first, and their complaints name no display.
+        std::fprintf(stderr, "Unable To Create Window\n%s\n", no_display_reason(argc > 0 ? argv[0] : nullptr).c_str());
+        end_process(1);
+    }
     init_frame_clock();
     if (batch && !display) {
         // Nobody is there to look: the build runs on this thread with no

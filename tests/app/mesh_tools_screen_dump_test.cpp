@@ -5,8 +5,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
+#include <filesystem>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 #include "app/view_fixture.h"
@@ -16,6 +19,11 @@ namespace {
 
 const std::string SOURCE = KINETOR_SOURCE_DIR;
 const std::string PILLOW = "/usr/bin/python3 " + SOURCE + "/tests/textures/pillow_tool.py";
+
+std::string text_of(const std::string& path) {
+    const std::vector<uint8> bytes = read_bytes(path);
+    return std::string(bytes.begin(), bytes.end());
+}
 
 bool exists(const std::string& path) {
     struct stat st;
@@ -153,21 +161,119 @@ TEST_F(ScreenDump, RefusedMemoryIsReportedAndChangesNothing) {
 }
 
 TEST_F(ScreenDump, AFailedSaveIsReportedAndTheViewComesBack) {
-    ASSERT_EQ(::mkdir(path("edit0001.pcx").c_str(), 0700), 0);
     const std::vector<uint8> before = screen_above_status();
     box_script_answer(1);
     clear_box_log();
-    dump_screen_pcx();
+    {
+        // The name is taken, the write runs into the limit.
+        FileSizeLimit limit(1000);
+        ASSERT_TRUE(limit.ok());
+        dump_screen_pcx();
+    }
     EXPECT_STREQ(status_line.text, " PCX Saving Error");
     EXPECT_EQ(box_log().size(), 1u);  // the file error
     EXPECT_EQ(display_mode, DISPLAY_HIRES);
     EXPECT_EQ(editor_settings.view_target, nullptr);
     EXPECT_TRUE(screen_above_status() == before);
     EXPECT_EQ(pcx_output.size, 0);
+    // Nothing is left under the name the dump took.
+    EXPECT_FALSE(exists(path("edit0001.pcx")));
     // The next dump goes on to the next number.
     dump_screen_pcx();
     EXPECT_STREQ(status_line.text, " PCX Dump completed!!");
     EXPECT_TRUE(exists(path("edit0002.pcx")));
+}
+
+// What an earlier run, another program or the artist left under a dump's
+// name is kept as it was; the dump takes the next name nothing holds.
+TEST_F(ScreenDump, NamesInUseAreKeptAndSkipped) {
+    write_text(path("edit0001.pcx"), "an earlier run's dump");
+    ASSERT_EQ(::mkdir(path("edit0002.pcx").c_str(), 0700), 0);
+    ASSERT_EQ(::symlink("elsewhere/lost.pcx", path("edit0003.pcx").c_str()), 0);  // leads nowhere
+    write_text(path("kept.pcx"), "the link's own file");
+    ASSERT_EQ(::symlink("kept.pcx", path("edit0004.pcx").c_str()), 0);
+    write_text(path("edit0006.pcx"), "the artist's own");
+
+    dump_screen_pcx();
+    EXPECT_STREQ(status_line.text, " PCX Dump completed!!");
+    EXPECT_EQ(bounds_display.dump_counter, 5);
+    EXPECT_EQ(read_dump("edit0005.pcx").width, 640);
+    // The same run counts on past the next file in use.
+    dump_screen_pcx();
+    EXPECT_EQ(bounds_display.dump_counter, 7);
+    EXPECT_EQ(read_dump("edit0007.pcx").width, 640);
+    // As after a restart in the same folder.
+    bounds_display.dump_counter = 0;
+    dump_screen_pcx();
+    EXPECT_EQ(bounds_display.dump_counter, 8);
+    EXPECT_TRUE(exists(path("edit0008.pcx")));
+
+    EXPECT_EQ(text_of(path("edit0001.pcx")), "an earlier run's dump");
+    struct stat st;
+    ASSERT_EQ(::lstat(path("edit0002.pcx").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    char target[64] = {};
+    ASSERT_GT(::readlink(path("edit0003.pcx").c_str(), target, sizeof target - 1), 0);
+    EXPECT_STREQ(target, "elsewhere/lost.pcx");
+    EXPECT_FALSE(exists(path("elsewhere")));
+    ASSERT_EQ(::lstat(path("edit0004.pcx").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_EQ(text_of(path("kept.pcx")), "the link's own file");
+    EXPECT_EQ(text_of(path("edit0006.pcx")), "the artist's own");
+}
+
+// A folder where no name can be made (here one removed under the editor)
+// stops at the first name with the file error; the counter stays.
+TEST_F(ScreenDump, AFolderThatTakesNoFileIsReportedOnce) {
+    ASSERT_EQ(::mkdir(path("gone").c_str(), 0700), 0);
+    ASSERT_EQ(::chdir(path("gone").c_str()), 0);
+    ASSERT_EQ(::rmdir(path("gone").c_str()), 0);
+    box_script_answer(1);
+    clear_box_log();
+    dump_screen_pcx();
+    ASSERT_EQ(::chdir(dir.c_str()), 0);
+    EXPECT_STREQ(status_line.text, " PCX Saving Error");
+    EXPECT_EQ(box_log().size(), 1u);
+    EXPECT_EQ(bounds_display.dump_counter, 0);
+    EXPECT_EQ(editor_settings.view_target, nullptr);
+}
+
+// The counter wraps from 999 to 1 as before, still past the names in use.
+TEST_F(ScreenDump, TheWrapSkipsNamesInUseToo) {
+    write_text(path("edit0999.pcx"), "999");
+    write_text(path("edit0001.pcx"), "1");
+    bounds_display.dump_counter = 998;
+    dump_screen_pcx();
+    EXPECT_EQ(bounds_display.dump_counter, 2);
+    EXPECT_TRUE(exists(path("edit0002.pcx")));
+    EXPECT_EQ(text_of(path("edit0999.pcx")), "999");
+    EXPECT_EQ(text_of(path("edit0001.pcx")), "1");
+}
+
+TEST_F(ScreenDump, EveryNameInUseWritesNothingAndSaysSo) {
+    for (int n = 1; n <= 999; n++) {
+        char name[DUMP_NAME_SIZE];
+        dump_file_name(n, name);
+        write_text(path(name), name);
+    }
+    bounds_display.dump_counter = 41;
+    const auto entries = [this] {
+        return std::distance(std::filesystem::directory_iterator(dir), std::filesystem::directory_iterator());
+    };
+    const size_t entries_before = entries();
+    const std::vector<uint8> before = screen_above_status();
+    dump_screen_pcx();
+    EXPECT_STREQ(status_line.text, DUMP_NAMES_IN_USE);
+    EXPECT_STREQ(DUMP_NAMES_IN_USE, "Screen Dump Not Saved: edit0001.pcx to edit0999.pcx All In Use");
+    EXPECT_EQ(bounds_display.dump_counter, 41);
+    EXPECT_TRUE(screen_above_status() == before);
+    EXPECT_EQ(editor_settings.view_target, nullptr);
+    EXPECT_EQ(entries(), entries_before);
+    for (int n = 1; n <= 999; n++) {
+        char name[DUMP_NAME_SIZE];
+        dump_file_name(n, name);
+        EXPECT_EQ(text_of(path(name)), name);
+    }
 }
 
 TEST_F(ScreenDump, TheKeyRunsTheDump) {
