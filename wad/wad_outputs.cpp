@@ -20,6 +20,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <random>
 #include <string>
 #include <vector>
@@ -193,7 +194,7 @@ void show_lock_fault(const std::string& what, int folder, const std::string& nam
                ")\nhave its owner (or the folder's) remove it, then build again";
     else if (there && (error == EACCES || error == EPERM))
         text = shown(path) + ": " + error_words(error) + "\nit belongs to " + owner +
-               ", who made it open to no one else: have them run chmod 0666 on it (or remove it), then build again";
+               ", and it is closed to you: have them run chmod 0666 on it (or remove it), then build again";
     else
         text = shown(path) + ": " + error_words(error);
     show_message((what + "\n" + text).c_str());
@@ -249,11 +250,23 @@ bool ends_with_writing(const std::string& entry) {
 
 std::string without_writing(const std::string& entry) { return entry.substr(0, entry.size() - (sizeof RECORD_WRITING - 1)); }
 
+// Letters no other user can foresee; the names are taken with O_EXCL or a
+// link in any case, so a name that is there is only tried again.
 std::string random_letters() {
     static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    static std::random_device device;
+    static std::mt19937_64 state = [] {
+        struct timespec now;
+        clock_gettime(CLOCK_REALTIME, &now);
+        uint64_t seed = uint64_t(now.tv_nsec) ^ (uint64_t(now.tv_sec) << 20) ^ (uint64_t(getpid()) << 40);
+        try {
+            std::random_device device;
+            seed ^= uint64_t(device()) << 32 | device();
+        } catch (...) {
+        }
+        return std::mt19937_64(seed);
+    }();
     std::string text;
-    for (int i = 0; i < RECORD_RANDOM; i++) text += letters[device() % (sizeof letters - 1)];
+    for (int i = 0; i < RECORD_RANDOM; i++) text += letters[state() % (sizeof letters - 1)];
     return text;
 }
 
