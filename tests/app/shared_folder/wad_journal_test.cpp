@@ -552,12 +552,14 @@ TEST_P(LockTable, AnotherUsersLockOpensOrIsNamedWithItsOwner) {
         PROGRAM_RUN r = run_program({"game.was"}, team, third_tmp, 60000, 0, {}, {}, as(THIRD));
         umask(old);
         ASSERT_EQ(r.status, 0) << r.output;
-        struct stat st;
-        ASSERT_EQ(stat(lock.c_str(), &st), 0);
-        EXPECT_EQ(st.st_mode & 0777, 0666u);
-        EXPECT_EQ(st.st_uid, THIRD);
+        for (const std::string& made : {lock, team + "/.stower.log.lock"}) {
+            struct stat st;
+            ASSERT_EQ(stat(made.c_str(), &st), 0) << made;
+            EXPECT_EQ(st.st_mode & 0777, 0666u) << made;
+            EXPECT_EQ(st.st_uid, THIRD) << made;
+        }
         // The team member's outputs, made open to the team, for the next build.
-        for (const char* f : {"game.WAD", "game.SWD", "game.TGA", "stower.log", "objects.txt", "kinetor.log", ".stower.log.lock"})
+        for (const char* f : {"game.WAD", "game.SWD", "game.TGA", "stower.log", "objects.txt", "kinetor.log"})
             as_user(THIRD, [&] { return chmod((team + "/" + f).c_str(), 0666); });
         // In a sticky folder another user replaces none of these: a folder open without the sticky bit.
         ASSERT_EQ(chmod(team.c_str(), 0777), 0);
