@@ -125,8 +125,7 @@ struct WAD_TURN {
     struct stat folder_stat = {};
     std::string folder_path;                  // as named, for messages
     std::string outputs[WAD_OUTPUT_COUNT];    // names of the WAD, SWD and TGA in the folder
-    std::string lock_name;
-    std::string record_name;  // what the names of this WAD's commit records start with
+    std::string lock_name, record_name;  // record_name: what its commit records' names start with
     WAD_TURN() = default;
     WAD_TURN(const WAD_TURN&) = delete;
     WAD_TURN& operator=(const WAD_TURN&) = delete;
