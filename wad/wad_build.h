@@ -101,16 +101,19 @@ int read_part_file(const char* path, std::vector<uint8>& bytes, std::string& pro
 int write_part_file(const char* path, const void* data, size_t size);
 
 // Builds that write one WAD take turns, whatever their user, TMPDIR or the
-// path that names the WAD's folder: the turn is a lock on ".<WAD>.lock"
+// path that names the WAD's folder: the turn is a lock on wad_lock_name()
 // beside the WAD, in the folder opened once (its descriptor in the turn),
 // and a build that must wait says so on the status line (and on stderr in
 // batch mode). Then it takes the turn of the current folder's stower.log
 // (".stower.log.lock"), so builds of other WADs sharing the log wait too.
-// Whoever takes the turn first finishes the replacement of a build killed
-// while it put its files in place, from its commit record ".<WAD>.commit"
-// beside the WAD (honoured only when it lists nothing but this WAD's
-// outputs and their staged files, all this user's), and removes staged
-// files that killed builds of the WAD left before writing a record.
+// Whoever takes the turn first settles the commit records that builds
+// killed while they put their files in place left beside the WAD (each
+// under a name of its own that starts with the turn's record_name): a
+// record of this user's is finished the way it says (forward or back)
+// while its targets are still its old files or its staged ones, and
+// dropped where a later build replaced them; a record that is not this
+// user's own, or no record of this WAD, is left alone (and said so). Then
+// it removes staged files that killed builds of the WAD left.
 // Refused up front: a script that is itself one of its outputs, an output
 // reached through a link another user planted in a folder others can write,
 // outputs that land in different folders. 1 held, 0 not (message shown).
@@ -122,20 +125,26 @@ struct WAD_TURN {
     struct stat folder_stat = {};
     std::string folder_path;                  // as named, for messages
     std::string outputs[WAD_OUTPUT_COUNT];    // names of the WAD, SWD and TGA in the folder
-    std::string lock_name, record_name;
+    std::string lock_name, record_name;  // record_name: what its commit records' names start with
     WAD_TURN() = default;
     WAD_TURN(const WAD_TURN&) = delete;
     WAD_TURN& operator=(const WAD_TURN&) = delete;
     ~WAD_TURN();
 };
 int take_wad_turn(const char* script_path, WAD_TURN& turn);
+// The name of the WAD's lock file beside it: "." + the WAD's name + ".lock",
+// or a fixed-length form made from a hash of the name where that would pass
+// the file system's limit on a name.
+std::string wad_lock_name(const std::string& wad_name);
 void end_wad_turn(WAD_TURN& turn);
 // Puts the staged outputs in place: every target is first checked to be one
 // this user can replace, each staged file gets a lasting name beside its
-// target, a commit record lists them, then each is renamed over its target
-// (the WAD first) and the record goes. A build killed before the record is
-// written leaves the old files; after it, the next build's turn renames the
-// rest. 1 all replaced, 0 not (message shown).
+// target and each old target a second one, a commit record (a fresh name)
+// lists them, then each is renamed over its target (the WAD first) and the
+// record goes. A failure on the way rewrites the record as going back and
+// puts the old files back. A build killed before the record is written
+// leaves the old files; after it, the next build's turn settles the rest.
+// 1 all replaced, 0 not (message shown).
 int commit_wad_outputs(WAD_TURN& turn, WAD_OUTPUTS& outputs);
 // Called, when set, once the WAD is in place and before the SWD is: the
 // moment between the replacements, for tests to stop a build at.

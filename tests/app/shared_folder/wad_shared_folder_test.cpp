@@ -280,7 +280,7 @@ TEST_P(OneTurnTable, TwoScriptsBuiltIntoOneWadAtOnceLeaveOneScriptsFiles) {
         rounds_with_a += now == a;
     }
     EXPECT_TRUE(hidden_left(".kinetor-").empty()) << hidden_left(".kinetor-")[0];
-    EXPECT_FALSE(exists(path(".game.WAD.commit")));
+    EXPECT_TRUE(hidden_left(".game.WAD.commit").empty());
     std::printf("%s: 60 rounds, %d ended with game.was's files\n", GetParam().what, rounds_with_a);
 }
 
@@ -312,7 +312,7 @@ TEST_P(KilledBuildTable, TheNextBuildOfTheWadFinishesTheReplacement) {
     std::remove(hold.c_str());
     ASSERT_TRUE(read_bytes(path("game.WAD")) == b.wad);
     ASSERT_TRUE(read_bytes(path("game.SWD")) == a.swd) << "the kill did not come between the two";
-    ASSERT_TRUE(exists(path(".game.WAD.commit")));
+    ASSERT_EQ(hidden_left(".game.WAD.commit-").size(), 1u);
 
     std::string tmpdir = dir;
     if (GetParam().empty_private_folder) {
@@ -326,7 +326,7 @@ TEST_P(KilledBuildTable, TheNextBuildOfTheWadFinishesTheReplacement) {
     PROGRAM_RUN r = failing_build(tmpdir);
     EXPECT_EQ(r.status, 1) << r.output;
     EXPECT_TRUE(outputs() == b);
-    EXPECT_FALSE(exists(path(".game.WAD.commit")));
+    EXPECT_TRUE(hidden_left(".game.WAD.commit").empty());
     EXPECT_TRUE(hidden_left(".kinetor-").empty()) << hidden_left(".kinetor-")[0];
     // And the next build of the first TMPDIR finds nothing left to do.
     r = program("game.was");
@@ -364,18 +364,19 @@ uint64_t inode_of(const std::string& file) {
 struct RECORD_CASE {
     const char* what;
     const char* says;  // in the message
+    bool kept;         // the record is left as it was
 };
 const RECORD_CASE record_cases[] = {
-    {"a record naming a file that is none of the WAD's", "is no commit record of a build of this WAD"},
-    {"a record naming a file in another folder", "is no commit record of a build of this WAD"},
-    {"a record that is a link", "is a link, no commit record of a build"},
-    {"a staged file that is not the one staged", "is not the file it staged"},
-    {"bytes that are no record", "is no commit record of a build of this WAD"},
+    {"a record naming a file that is none of the WAD's", "no commit record of a build of this WAD, owned by user ", true},
+    {"a record naming a file in another folder", "no commit record of a build of this WAD, owned by user ", true},
+    {"a record that is a link", "a link, owned by user ", true},
+    {"a staged file that is not the one staged", "cannot be finished: the new files it staged for these are gone", false},
+    {"bytes that are no record", "no commit record of a build of this WAD, owned by user ", true},
 };
 
 class RefusedRecordTable : public SharedFolderTest, public ::testing::WithParamInterface<RECORD_CASE> {};
 
-TEST_P(RefusedRecordTable, IsRefusedNamingItAndChangesNothing) {
+TEST_P(RefusedRecordTable, IsNotHonouredAndDoesNotStopTheBuild) {
     const std::string what = GetParam().what;
     build_both_alone();
     write_text(path("victim"), "keep me");
@@ -397,14 +398,20 @@ TEST_P(RefusedRecordTable, IsRefusedNamingItAndChangesNothing) {
         write_text(record, "WADC and then nothing of the kind");
     }
     const std::vector<uint8> record_before = read_bytes(record);
-    PROGRAM_RUN r = program("game.was");
-    EXPECT_EQ(r.status, 1) << r.output;
-    EXPECT_NE(r.output.find("ERROR: "), std::string::npos) << r.output;
-    EXPECT_NE(r.output.find(".game.WAD.commit"), std::string::npos) << r.output;
+    // The build writes its set anew, and says why it left the record.
+    PROGRAM_RUN r = program("game.WAS");
+    EXPECT_EQ(r.status, 0) << r.output;
     EXPECT_NE(r.output.find(GetParam().says), std::string::npos) << r.output;
-    EXPECT_TRUE(outputs() == a);
+    if (GetParam().kept) {
+        EXPECT_NE(r.output.find("Left alone, as no commit record of this user's builds of game.WAD:\n.game.WAD.commit: "),
+                  std::string::npos)
+            << r.output;
+        EXPECT_TRUE(read_bytes(record) == record_before) << "the record is the user's to look at";
+    } else {
+        EXPECT_FALSE(exists(record));
+    }
+    EXPECT_TRUE(outputs() == b);
     EXPECT_EQ(text_of(path("victim")), "keep me");
-    EXPECT_TRUE(read_bytes(record) == record_before) << "the record is the user's to look at";
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, RefusedRecordTable, ::testing::ValuesIn(record_cases), NameFromWhat());
@@ -480,7 +487,9 @@ TEST_P(PlantedTable, ChangesNothingOutsideAndMakesNoBuildWait) {
                       return fd >= 0 && write(fd, rec.data(), rec.size()) == ssize_t(rec.size()) ? 0 : 1;
                   }),
                   0);
-        expect_text = "belongs to another user";
+        expect_status = 0;
+        expect_text = "Left alone, as no commit record of this user's builds of game.WAD:\n"
+                      ".game.WAD.commit: a file of another user, owned by user 65534";
     } else if (what.compare(0, 10, "a link to ") == 0) {
         const std::string name = what.substr(what.rfind(' ') + 1);
         ASSERT_EQ(unlink(path(name).c_str()), 0);
@@ -596,7 +605,7 @@ TEST_F(SharedFolderTest, AnSwdOfAnotherUserInAStickyFolderStopsTheBuildBeforeAny
             << r.output;
         EXPECT_EQ(r.output.find("killed build"), std::string::npos) << "a later build is blocked: " << r.output;
         EXPECT_TRUE(outputs() == before) << "some of the files were replaced";
-        EXPECT_FALSE(exists(path(".game.WAD.commit")));
+        EXPECT_TRUE(hidden_left(".game.WAD.commit").empty());
     }
     // Its owner clears it: the next build puts its whole set in place.
     ASSERT_EQ(as_user(THIRD, [&] { return unlink(path("game.SWD").c_str()) == 0 ? 0 : 1; }), 0);
