@@ -22,13 +22,22 @@ const char* const example_inputs[] = {"game.was", "objects.h", "sounds.txt", "ef
 struct READ_CASE {
     const char* what;
     const char* file;
+    bool may_go_on;  // a build may still exit 0 (a list only the editor uses, a read tried again)
 };
 
 const READ_CASE read_cases[] = {
-    {"the script", "game.was"},           {"objects.h", "objects.h"},         {"the sound names", "sounds.txt"},
-    {"the effect names", "effects.txt"},  {"a sprite sheet", "sparks.tga"},   {"the INF section", "walker.INF"},
-    {"the PAM section", "walker.PAM"},    {"the PRK section", "walker.PRK"},  {"the RNG section", "walker.RNG"},
-    {"the SPC section", "walker.SPC"},    {"the project's page", "walker.TGA"},
+    {"the script", "game.was", false},
+    {"objects.h", "objects.h", false},
+    {"the sound names", "sounds.txt", true},
+    {"the effect names", "effects.txt", true},
+    {"a sprite sheet", "sparks.tga", false},
+    {"the interpolation file", "game.VSK", false},
+    {"the INF section", "walker.INF", false},
+    {"the PAM section", "walker.PAM", true},
+    {"the PRK section", "walker.PRK", false},
+    {"the RNG section", "walker.RNG", false},
+    {"the SPC section", "walker.SPC", false},
+    {"the project's page", "walker.TGA", false},
 };
 
 class ReadErrorTest : public TempDirTest, public ::testing::WithParamInterface<READ_CASE> {
@@ -48,6 +57,8 @@ TEST_P(ReadErrorTest, EachFailedReadIsSaidAsOne) {
         ASSERT_TRUE(fs::create_directory(folder));
         for (const char* name : example_inputs)
             fs::copy_file(std::string(KINETOR_SOURCE_DIR) + "/examples/" + name, folder + "/" + name);
+        // The script's interpolation file: a step for each animation.
+        write_bytes(folder + "/game.VSK", std::vector<uint8>(1024, 2));
         const std::string trace = folder + ".trace";
         // -P: only the calls on this file's descriptors are counted and injected into.
         const std::string calls = "read,readv,pread64,preadv";
@@ -61,8 +72,7 @@ TEST_P(ReadErrorTest, EachFailedReadIsSaidAsOne) {
         const std::vector<uint8> t = read_bytes(trace);
         if (std::string(t.begin(), t.end()).find("(INJECTED)") == std::string::npos) break;  // no such read
         tried++;
-        // A read tried again, or one the build does not need.
-        if (r.status == 0) continue;
+        if (r.status == 0 && c.may_go_on) continue;
         EXPECT_EQ(r.status, 1) << r.output;
         EXPECT_NE(r.output.find("I/O error"), std::string::npos) << r.output;
         EXPECT_NE(r.output.find(std::string(c.file).substr(0, std::string(c.file).find('.'))), std::string::npos)
