@@ -436,9 +436,7 @@ bool shows_pages(const uint8* pixels, const std::vector<uint8>& pages) {
     }
     return true;
 }
-}  // namespace
 
-namespace {
 // The checksum in a marked preview's ID, when the ID is the mark with one.
 bool id_checksum(const uint8* id, int size, uint64_t& sum) {
     const size_t tag = sizeof PREVIEW_SUM_TAG - 1;

@@ -158,7 +158,7 @@ std::string shown_paths(const char* text) {
         long fd = 0;
         while (*end >= '0' && *end <= '9' && fd < 1000000) fd = fd * 10 + (*end++ - '0');
         const NAMED_FOLDER* named = nullptr;
-        if (end > at + stem && (*end == '/' || *end == 0 || std::isspace(uint8(*end))))
+        if (end > at + stem && !std::isdigit(uint8(*end)))
             for (const NAMED_FOLDER& f : named_folders)
                 if (f.fd == fd) named = &f;
         out.append(p, size_t((named ? at : end) - p));

@@ -25,12 +25,13 @@ TEST_F(ShownPathsTest, NamedDescriptorsAreReplacedWholeNumbersOnly) {
         {"/proc/self/fd/3/build-AbC123/stower.tfo: No space left on device",
          "/tmp/t/kinetor-0/build-AbC123/stower.tfo: No space left on device"},
         {"/proc/self/fd/3", "/tmp/t/kinetor-0"},
+        {"/proc/self/fd/3: Permission denied", "/tmp/t/kinetor-0: Permission denied"},
         {"Cant Write Sprite Part /proc/self/fd/7/build-x/stower.s3a !\n/proc/self/fd/3/a",
          "Cant Write Sprite Part /home/me/tmp/kinetor-1000/build-x/stower.s3a !\n/tmp/t/kinetor-0/a"},
         // Another descriptor whose number begins with a named one's stays as it is.
         {"/proc/self/fd/33/x", "/proc/self/fd/33/x"},
         {"/proc/self/fd/31", "/proc/self/fd/31"},
-        {"/proc/self/fd/3x", "/proc/self/fd/3x"},
+        {"/proc/self/fd/30000000000000000003/x", "/proc/self/fd/30000000000000000003/x"},
         {"/proc/self/fd/", "/proc/self/fd/"},
         {"no path at all", "no path at all"},
     };
