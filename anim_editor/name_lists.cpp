@@ -67,8 +67,14 @@ bool read_name_list(const char* path, NAME_LIST& list) {
         return false;
     }
     char line[NAME_LIST_LINE];
+    errno = 0;
     while (list.count < NAME_LIST_CAPACITY && read_line(f, line)) {
         if (first_token(line, list.names[list.count])) list.count++;
+    }
+    // A read that failed is no end of the list: the names so far stay, with a box.
+    if (std::ferror(f)) {
+        if (!errno) errno = EIO;
+        show_file_error(path);
     }
     std::fclose(f);
     return true;

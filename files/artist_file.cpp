@@ -38,6 +38,7 @@ struct ARTIST_SOURCE {
     int fd = -1;            // -1: all of it is in r
     std::vector<uint8, UNSET_ALLOCATOR<uint8>> held;  // from the file: its bytes 0 to r.size, read over
     uint64_t direct = 0;    // frame bytes read straight after held
+    int read_error = 0;     // errno of a read that failed (0: none, or the file shrank)
 
     ARTIST_SOURCE(const uint8* data, size_t n) : r(data, n), size(n) {}
     ARTIST_SOURCE(int file, uint64_t file_size) : size(file_size), fd(file) {}
@@ -50,6 +51,7 @@ struct ARTIST_SOURCE {
         const size_t at = held.size(), pos = r.pos;
         held.resize(size_t(pos + n));
         if (!read_exactly(fd, held.data() + at, held.size() - at)) {
+            read_error = errno;
             held.resize(at);
             return false;
         }
@@ -108,6 +110,7 @@ struct ARTIST_SOURCE {
             const size_t bytes = anim.frames.size() * ANIM_TRIPLE_DISK_SIZE;
             std::vector<uint8> raw(bytes);
             if (!read_exactly(fd, raw.data(), bytes)) {
+                read_error = errno;
                 failed = i;
                 return false;
             }
@@ -125,7 +128,10 @@ struct ARTIST_SOURCE {
             const int n = int(std::min<size_t>(pieces.size() - first, IOV_MAX));
             const ssize_t got = readv(fd, pieces.data() + first, n);
             if (got < 0 && errno == EINTR) continue;
-            if (got <= 0) return false;
+            if (got <= 0) {
+                if (got < 0) read_error = errno;
+                return false;
+            }
             for (size_t done = size_t(got); done > 0;) {
                 iovec& piece = pieces[first];
                 const size_t step = std::min(done, piece.iov_len);
@@ -299,6 +305,11 @@ std::unique_ptr<STAGED_ARTIST> stage_artist_file(const char* path, int what, sin
             ok = parse_artist(src.held.data(), src.held.size(), what, *staged, problem);
         } else {
             ok = parse_source(src, what, *staged, problem);
+        }
+        // A read that failed is no file cut short.
+        if (!ok && src.read_error) {
+            const char* words = file_error_text(src.read_error);
+            problem = std::string("the read failed: ") + (words ? words : "Unknown error");
         }
     } catch (const std::bad_alloc&) {
         show_status("AllocFail in load_artist()");

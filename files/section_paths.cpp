@@ -166,10 +166,14 @@ int private_temp_folder(std::string& folder, std::string& problem, const char* c
         problem = refusal;
         return 0;
     }
-    if (private_folder.fd >= 0) close(private_folder.fd);
+    if (private_folder.fd >= 0) {
+        name_folder_descriptor(private_folder.fd, "");
+        close(private_folder.fd);
+    }
     private_folder.fd = fd;
     private_folder.path = path;
     folder = descriptor_path(fd, path);
+    if (folder != path) name_folder_descriptor(fd, path);
     return 1;
 }
 

@@ -200,10 +200,16 @@ int build_wad_from_script() {
         wad_state.interp_present = false;
         if (k == 0) {
             char vsk[PATH_CAPACITY];
-            // A script without an interpolation file overrides no steps.
+            // A script without an interpolation file overrides no steps;
+            // one whose read fails must not build a WAD without them.
+            bool unread = false;
             if (interpolation_path(path, vsk, sizeof vsk) && get_file_size(vsk) >= 0 &&
-                read_interpolation_file(vsk, wad_state.interp))
+                read_interpolation_file(vsk, wad_state.interp, &unread))
                 wad_state.interp_present = true;
+            if (unread) {
+                failed = true;
+                break;
+            }
         }
         char project[PATH_CAPACITY];
         std::string problem;

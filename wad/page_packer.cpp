@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -313,6 +314,11 @@ int pages_used(const PACK_JOB& job) {
     return pages;
 }
 
+uint64_t preview_checksum(const uint8* bytes, size_t n, uint64_t sum) {
+    for (size_t i = 0; i < n; i++) sum = (sum ^ bytes[i]) * 0x100000001b3ull;
+    return sum;
+}
+
 namespace {
 enum { PREVIEW_ROWS = 64 };  // rows a piece: a few large writes, not one a row
 
@@ -320,9 +326,19 @@ struct PREVIEW_STREAM {
     const PAGE_SET* set;
     int rows;       // rows still to give, counted from the bottom
     bool header_given;
-    uint8 header[PREVIEW_HEADER_SIZE + PREVIEW_MARK_SIZE];
+    uint8 header[PREVIEW_HEADER_SIZE + PREVIEW_ID_SIZE];
     uint8 piece[PREVIEW_ROWS * PAGE_SIDE * 3];
 };
+
+// Row r of the page set (from the top of page 0) as the file holds it: B G R.
+void preview_row(const PAGE_SET& set, int r, uint8* out) {
+    const uint8* in = set.texels.data() + size_t(r) * PAGE_SIDE * 3;
+    for (int x = 0; x < PAGE_SIDE; x++) {
+        out[3 * x] = in[3 * x + 2];
+        out[3 * x + 1] = in[3 * x + 1];
+        out[3 * x + 2] = in[3 * x];
+    }
+}
 
 sint64 next_preview_piece(void* context, const uint8** piece) {
     PREVIEW_STREAM& s = *static_cast<PREVIEW_STREAM*>(context);
@@ -334,13 +350,7 @@ sint64 next_preview_piece(void* context, const uint8** piece) {
     int n = 0;
     for (; n < PREVIEW_ROWS && s.rows > 0; n++) {
         s.rows--;
-        const uint8* in = s.set->texels.data() + size_t(s.rows) * PAGE_SIDE * 3;
-        uint8* out = s.piece + size_t(n) * PAGE_SIDE * 3;
-        for (int x = 0; x < PAGE_SIDE; x++) {
-            out[3 * x] = in[3 * x + 2];
-            out[3 * x + 1] = in[3 * x + 1];
-            out[3 * x + 2] = in[3 * x];
-        }
+        preview_row(*s.set, s.rows, s.piece + size_t(n) * PAGE_SIDE * 3);
     }
     *piece = s.piece;
     return sint64(n) * PAGE_SIDE * 3;
@@ -355,14 +365,22 @@ std::unique_ptr<PREVIEW_STREAM> preview_stream(const PAGE_SET& set, int pages, s
     s.set = &set;
     s.header_given = false;
     s.rows = pages * PAGE_SIDE;
+    // The checksum goes before the pixels: one pass over them first.
+    uint64_t sum = PREVIEW_SUM_START;
+    for (int r = s.rows - 1; r >= 0; r--) {
+        preview_row(set, r, s.piece);
+        sum = preview_checksum(s.piece, PAGE_SIDE * 3, sum);
+    }
+    char id[PREVIEW_ID_SIZE + 1];
+    std::snprintf(id, sizeof id, "%s%s%016llx", PREVIEW_MARK, PREVIEW_SUM_TAG, (unsigned long long)sum);
     ByteWriter h;
-    h.u8(PREVIEW_MARK_SIZE); h.u8(0); h.u8(2);      // the mark as image ID, no colour map, true colour
+    h.u8(PREVIEW_ID_SIZE); h.u8(0); h.u8(2);        // the mark as image ID, no colour map, true colour
     for (int i = 0; i < 5; i++) h.u8(0);            // colour-map fields
     h.s16(0); h.s16(0);                             // origin
     h.s16(PAGE_SIDE); h.s16(sint16(pages * PAGE_SIDE));
     h.u8(24); h.u8(0);                              // bits, bottom-up rows
     std::memcpy(s.header, h.data(), PREVIEW_HEADER_SIZE);
-    std::memcpy(s.header + PREVIEW_HEADER_SIZE, PREVIEW_MARK, PREVIEW_MARK_SIZE);
+    std::memcpy(s.header + PREVIEW_HEADER_SIZE, id, PREVIEW_ID_SIZE);
     size = sizeof s.header + size_t(pages) * PAGE_BYTES;
     return stream;
 }

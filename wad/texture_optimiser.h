@@ -174,6 +174,17 @@ struct SAVE_STAGE;
 int stage_page_preview(const char* path, const PAGE_SET& set, int pages, SAVE_STAGE& stage);
 // The preview's image ID, which image readers step over: it tells a preview
 // a build wrote from anyone's image of the same name, so a build replaces
-// only its own previews.
+// only its own previews. The mark, then the checksum of the pixel bytes
+// behind the ID as 16 lower-case hex digits: a preview whose pixels still
+// match it is the build's own, whatever lies beside it. (Previews of
+// earlier versions carry the mark alone.)
 inline constexpr char PREVIEW_MARK[] = "Kinetor WAD page preview";
-enum { PREVIEW_MARK_SIZE = sizeof PREVIEW_MARK - 1 };
+inline constexpr char PREVIEW_SUM_TAG[] = " fnv1a64 ";
+enum {
+    PREVIEW_MARK_SIZE = sizeof PREVIEW_MARK - 1,
+    PREVIEW_SUM_DIGITS = 16,
+    PREVIEW_ID_SIZE = PREVIEW_MARK_SIZE + sizeof PREVIEW_SUM_TAG - 1 + PREVIEW_SUM_DIGITS
+};
+// 64-bit FNV-1a over bytes, continuing from sum.
+inline constexpr uint64_t PREVIEW_SUM_START = 0xcbf29ce484222325ull;
+uint64_t preview_checksum(const uint8* bytes, size_t n, uint64_t sum = PREVIEW_SUM_START);

@@ -195,12 +195,13 @@ int preview_target_named(const char* target);
 // the build fails.
 enum PREVIEW_TARGET { PREVIEW_WRITE, PREVIEW_SKIP, PREVIEW_FAULT };
 PREVIEW_TARGET check_preview_target(const char* target, std::string& why);
-// What the file at path is: a preview this build may replace (marked in
-// its image ID, or written before previews were marked, and in both cases
-// showing exactly the texel pages of the WAD or the SWD of its name beside
-// it), a marked preview whose pixels no longer show them, another file, or
-// one that could not be read (errno set).
-enum PREVIEW_KIND { PREVIEW_OF_BUILD, PREVIEW_EDITED, PREVIEW_OTHER, PREVIEW_UNREAD };
+// What the file at path is: a preview this build may replace (its mark's
+// checksum matches its pixels; or, with the mark alone, it shows exactly
+// the texel pages of the WAD or the SWD of its name beside it), a marked
+// preview whose pixels differ from its checksum (EDITED) or, with the mark
+// alone, do not show those pages (NOT_PAGES), another file (an unmarked TGA
+// too), or one that could not be read (errno set).
+enum PREVIEW_KIND { PREVIEW_OF_BUILD, PREVIEW_EDITED, PREVIEW_NOT_PAGES, PREVIEW_OTHER, PREVIEW_UNREAD };
 PREVIEW_KIND preview_kind(const char* path);
 
 // The WAD's texture-type checks and NULL nodes of the project in memory.

@@ -283,7 +283,7 @@ void wad_log(WAD_BUILD* build, const char* format, ...) {
     va_end(again);
     // Names and paths from scripts and projects with their control
     // characters escaped: the log is read on a terminal.
-    std::fputs(printable_text(line.c_str(), "\n").c_str(), build->log);
+    std::fputs(printable_text(shown_paths(line.c_str()).c_str(), "\n").c_str(), build->log);
 }
 
 void wad_close_parts(WAD_BUILD* build) { close_parts(build); }
@@ -371,7 +371,7 @@ int preview_target_named(const char* target) { return named_by_script(target, nu
 namespace {
 const char* const set_sections[] = {"INF", "PAM", "PRK", "RNG", "SPC"};
 
-enum { TGA_HEADER = 18, PREVIEW_PAGE_BYTES = 256 * 256 * 3, MOST_PREVIEW_PAGES = 16 };
+enum { TGA_HEADER = 18, TGA_ID_MOST = 255, PREVIEW_PAGE_BYTES = 256 * 256 * 3, MOST_PREVIEW_PAGES = 16 };
 
 // The header a preview of pages pages starts with, its image ID of id bytes.
 void preview_header(uint8* head, int pages, int id) {
@@ -436,6 +436,19 @@ bool shows_pages(const uint8* pixels, const std::vector<uint8>& pages) {
     }
     return true;
 }
+
+// The checksum in a marked preview's ID, when the ID is the mark with one.
+bool id_checksum(const uint8* id, int size, uint64_t& sum) {
+    const size_t tag = sizeof PREVIEW_SUM_TAG - 1;
+    if (size != PREVIEW_ID_SIZE || std::memcmp(id + PREVIEW_MARK_SIZE, PREVIEW_SUM_TAG, tag) != 0) return false;
+    sum = 0;
+    for (const uint8* d = id + PREVIEW_MARK_SIZE + tag; d < id + size; d++) {
+        const int v = *d >= '0' && *d <= '9' ? *d - '0' : *d >= 'a' && *d <= 'f' ? *d - 'a' + 10 : -1;
+        if (v < 0) return false;
+        sum = sum << 4 | uint64_t(v);
+    }
+    return true;
+}
 }  // namespace
 
 PREVIEW_KIND preview_kind(const char* path) {
@@ -444,7 +457,7 @@ PREVIEW_KIND preview_kind(const char* path) {
     const int fd = open_regular_file(path, &size);
     if (fd < 0) return is_absence(errno) ? PREVIEW_OTHER : PREVIEW_UNREAD;
     std::vector<uint8> bytes;
-    if (size >= TGA_HEADER && size <= TGA_HEADER + PREVIEW_MARK_SIZE + sint64(MOST_PREVIEW_PAGES) * PREVIEW_PAGE_BYTES) {
+    if (size >= TGA_HEADER && size <= TGA_HEADER + TGA_ID_MOST + sint64(MOST_PREVIEW_PAGES) * PREVIEW_PAGE_BYTES) {
         bytes.resize(size_t(size));
         if (!read_exactly(fd, bytes.data(), bytes.size())) {
             const int error = errno ? errno : EIO;
@@ -461,13 +474,20 @@ PREVIEW_KIND preview_kind(const char* path) {
     uint8 head[TGA_HEADER];
     preview_header(head, int(body / PREVIEW_PAGE_BYTES), id);
     if (std::memcmp(bytes.data(), head, TGA_HEADER) != 0) return PREVIEW_OTHER;
-    const bool marked =
-        id == PREVIEW_MARK_SIZE && std::memcmp(bytes.data() + TGA_HEADER, PREVIEW_MARK, PREVIEW_MARK_SIZE) == 0;
-    if (!marked && id != 0) return PREVIEW_OTHER;
-    // Other programs write the unmarked header too, and keep the mark when
-    // they edit a marked one: only a file that shows exactly the texel pages
-    // of the WAD of its name beside it (the texture optimiser's preview) or
-    // of the SWD (the sprite optimiser's) is still a build's.
+    // Other programs write the unmarked header too: only a marked file can be a build's.
+    if (id < PREVIEW_MARK_SIZE || std::memcmp(bytes.data() + TGA_HEADER, PREVIEW_MARK, PREVIEW_MARK_SIZE) != 0)
+        return PREVIEW_OTHER;
+    const uint8* pixels = bytes.data() + TGA_HEADER + id;
+    if (id > PREVIEW_MARK_SIZE) {
+        // Image editors keep the ID of what they edit: the pixels tell.
+        uint64_t sum = 0;
+        if (!id_checksum(bytes.data() + TGA_HEADER, id, sum)) return PREVIEW_EDITED;
+        return preview_checksum(pixels, size_t(body)) == sum ? PREVIEW_OF_BUILD : PREVIEW_EDITED;
+    }
+    // The mark alone (an earlier version's preview): it is still a build's
+    // only while it shows exactly the texel pages of the WAD of its name
+    // beside it (the texture optimiser's preview) or of the SWD (the sprite
+    // optimiser's).
     for (const char* ext : {"WAD", "SWD"}) {
         char beside[WAD_PATH_CAPACITY];
         std::snprintf(beside, sizeof beside, "%s", path);
@@ -475,10 +495,10 @@ PREVIEW_KIND preview_kind(const char* path) {
         std::vector<uint8> texels;
         const PAGES_READ read = read_texel_pages(beside, ext[0] == 'W' ? 8 : 16, texels);
         if (read == PAGES_UNREAD) return PREVIEW_UNREAD;
-        if (read == PAGES_FOUND && sint64(texels.size()) == body && shows_pages(bytes.data() + TGA_HEADER + id, texels))
+        if (read == PAGES_FOUND && sint64(texels.size()) == body && shows_pages(pixels, texels))
             return PREVIEW_OF_BUILD;
     }
-    return marked ? PREVIEW_EDITED : PREVIEW_OTHER;
+    return PREVIEW_NOT_PAGES;
 }
 
 PREVIEW_TARGET check_preview_target(const char* target, std::string& why) {
@@ -533,10 +553,11 @@ PREVIEW_TARGET check_preview_target(const char* target, std::string& why) {
             break;
         }
         if (kind == PREVIEW_OF_BUILD) continue;
-        const bool edited = kind == PREVIEW_EDITED;
+        const bool edited = kind == PREVIEW_EDITED || kind == PREVIEW_NOT_PAGES;
         if (entry == name)
-            exact = edited ? "that preview was edited: it does not show the pages of the WAD or the SWD beside it"
-                           : "that file is no preview of a build";
+            exact = kind == PREVIEW_EDITED      ? "that preview was edited: its pixels differ from the checksum in its mark"
+                    : kind == PREVIEW_NOT_PAGES ? "that preview was edited: it does not show the pages of the WAD or the SWD beside it"
+                                                : "that file is no preview of a build";
         else if (other.empty())
             other = entry + (edited ? " beside it is an edited preview" : " beside it is no preview of a build");
     }

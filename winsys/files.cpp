@@ -121,12 +121,57 @@ const char* file_error_text(int error) {
     if (error == 0) return "Unknown error";
     for (int i = 0; i < FILE_ERROR_COUNT; i++)
         if (file_errors[i].error == error) return file_errors[i].text;
-    return nullptr;
+    // The table is the program's own words; for the rest (a disk quota, a
+    // stale handle) the C library's, never an unknown error.
+    return strerrordesc_np(error);
+}
+
+// --- Folders reached through their descriptors ------------------------------------
+
+namespace {
+struct NAMED_FOLDER {
+    int fd;
+    std::string path;
+};
+std::vector<NAMED_FOLDER> named_folders;
+const char DESCRIPTOR_PATH[] = "/proc/self/fd/";
+}  // namespace
+
+void name_folder_descriptor(int fd, const std::string& path) {
+    for (size_t i = 0; i < named_folders.size(); i++)
+        if (named_folders[i].fd == fd) {
+            if (path.empty()) named_folders.erase(named_folders.begin() + long(i));
+            else named_folders[i].path = path;
+            return;
+        }
+    if (!path.empty()) named_folders.push_back({fd, path});
+}
+
+std::string shown_paths(const char* text) {
+    if (!text) return "";
+    const size_t stem = sizeof DESCRIPTOR_PATH - 1;
+    if (named_folders.empty() || !std::strstr(text, DESCRIPTOR_PATH)) return text;
+    std::string out;
+    const char* p = text;
+    while (const char* at = std::strstr(p, DESCRIPTOR_PATH)) {
+        const char* end = at + stem;
+        long fd = 0;
+        while (*end >= '0' && *end <= '9' && fd < 1000000) fd = fd * 10 + (*end++ - '0');
+        const NAMED_FOLDER* named = nullptr;
+        if (end > at + stem && !std::isdigit(uint8(*end)))
+            for (const NAMED_FOLDER& f : named_folders)
+                if (f.fd == fd) named = &f;
+        out.append(p, size_t((named ? at : end) - p));
+        if (named) out += named->path;
+        p = end;
+    }
+    return out + p;
 }
 
 void show_file_error(const char* path) {
     int error = errno;
-    const char* name = path ? path : "";
+    const std::string shown = shown_paths(path);
+    const char* name = shown.c_str();
     const char* text = file_error_text(error);
     char box[PATH_CAPACITY + 64];
     if (text)

@@ -153,9 +153,17 @@ void remove_stale_save_temporaries(const char* folder);
 // The start of every temporary name of saves of a target whose last
 // component is name; six characters of mkostemp follow it.
 std::string save_temporary_stem(const std::string& name);
+// A folder used through its descriptor as "/proc/self/fd/N" (so that a
+// rename or a link put in its place later changes nothing) is shown in
+// every message by the path the user knows: name_folder_descriptor records
+// it (an empty path forgets fd); shown_paths gives text with each such
+// descriptor path replaced.
+void name_folder_descriptor(int fd, const std::string& path);
+std::string shown_paths(const char* text);
 // The error box for errno and the path.
 void show_file_error(const char* path);
-// Text for an error number; null when the table does not list it.
+// Text for an error number: the program's table, else the C library's
+// words; null only for a number neither knows.
 const char* file_error_text(int error);
 
 // The path as it exists, each component found by its exact name, else by a

@@ -241,6 +241,9 @@ enum { BOX_LOG_CAPACITY = 256 };
 
 int system_request(const char* text, int x, int y, int flags) {
     if (!text) text = "";
+    // Files in folders used through their descriptors by the names the user knows.
+    const std::string named = shown_paths(text);
+    text = named.c_str();
     // The log keeps the latest boxes only.
     if (requester_state.box_texts.size() >= BOX_LOG_CAPACITY)
         requester_state.box_texts.erase(requester_state.box_texts.begin());

@@ -355,7 +355,7 @@ TEST_F(WadExport, PreviewBesideTheScriptReadByPillow) {
     std::vector<uint8_t> wad = read_bytes(path("pages.WAD"));
     std::vector<size_t> at = block_offsets(wad);
     EXPECT_EQ(le32(wad, at[1]), 3u * PAGE_BYTES) << "589,824 texel bytes";
-    ASSERT_EQ(read_bytes(path("pages.TGA")).size(), size_t(18 + PREVIEW_MARK_SIZE + 3 * PAGE_BYTES));
+    ASSERT_EQ(read_bytes(path("pages.TGA")).size(), size_t(18 + PREVIEW_ID_SIZE + 3 * PAGE_BYTES));
     std::string tool = std::string(KINETOR_TESTS_DIR) + "/textures/pillow_tool.py";
     std::string cmd = "/usr/bin/python3 " + tool + " decode " + path("pages.TGA") + " " + path("pil.out") + " TGA";
     ASSERT_EQ(std::system(cmd.c_str()), 0);
@@ -406,7 +406,7 @@ TEST_F(WadFailure, AWadThatCannotBeWritten) {
     clear_box_log();
     {
         // Room for the parts and the preview, not for the WAD.
-        FileSizeLimit limit(PAGE_BYTES + 60);
+        FileSizeLimit limit(PAGE_BYTES + PREVIEW_HEADER_SIZE + PREVIEW_ID_SIZE + 40);
         ASSERT_TRUE(limit.ok());
         EXPECT_EQ(build_wad("game.was", {{"good", 0}}), 0);
     }
@@ -671,8 +671,8 @@ TEST_F(WadOptimiser, OnlyThePlaceholderGivesOneBlackPageAndNoBox) {
     std::vector<uint8_t> texels = read_bytes(b->parts[PART_TRU].path);
     EXPECT_EQ(texels, std::vector<uint8_t>(PAGE_BYTES, 0));
     std::vector<uint8_t> tga = read_bytes(path("opt.TGA"));
-    ASSERT_EQ(tga.size(), size_t(18 + PREVIEW_MARK_SIZE + PAGE_BYTES));
-    EXPECT_EQ(std::count(tga.begin() + 18 + PREVIEW_MARK_SIZE, tga.end(), 0), PAGE_BYTES);
+    ASSERT_EQ(tga.size(), size_t(18 + PREVIEW_ID_SIZE + PAGE_BYTES));
+    EXPECT_EQ(std::count(tga.begin() + 18 + PREVIEW_ID_SIZE, tga.end(), 0), PAGE_BYTES);
     remove_wad_parts(b);
 }
 

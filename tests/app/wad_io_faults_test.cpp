@@ -1,7 +1,9 @@
 // An I/O error at each file call of one build of the example (a WAD, a
-// sprite WAD and the preview), injected by strace into the real program: a
-// build that exits 0 wrote exactly a clean build's three files, one that
-// exits 1 said why and left the old three as they were.
+// sprite WAD and the preview), and a full quota or disk at each call that
+// can meet one, injected by strace into the real program: a build that
+// exits 0 wrote exactly a clean build's three files, one that exits 1 said
+// why (a full quota or disk in the C library's words) and left the old
+// three as they were.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -20,6 +22,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "support/test_support.h"
@@ -137,12 +140,60 @@ std::string text_of(const std::string& file) {
 }
 
 // One fault: the when-th call of this name by each process of the build.
+// quota: the call can meet a full disk or quota (it writes to a file or
+// makes a name in a folder), so EDQUOT and ENOSPC are tried on it too.
 struct FAULT {
     std::string call;
     int when;
+    bool quota;
 };
 
-class IoFaultSweep : public TempDirTest, public ::testing::WithParamInterface<int> {
+// The error numbers tried: EIO at every call, the disk's at those that can meet it.
+struct FAULT_ERROR {
+    const char* name;
+    const char* words;  // what an exit 1 must say, null for any message
+    bool quota_only;
+};
+const FAULT_ERROR fault_errors[] = {
+    {"EIO", nullptr, false},
+    {"EDQUOT", "Disk quota exceeded", true},
+    {"ENOSPC", "No space left on device", true},
+};
+
+// Calls that can meet a full disk or quota whatever their descriptor, and
+// those that can only on a descriptor open for writing to a file.
+bool makes_a_name(const std::string& call) {
+    for (const char* c : {"mkdir", "mkdirat", "link", "linkat", "rename", "renameat", "renameat2", "symlink", "symlinkat",
+                          "creat", "mknodat"})
+        if (call == c) return true;
+    return false;
+}
+bool writes_through_fd(const std::string& call) {
+    for (const char* c : {"write", "pwrite64", "writev", "pwritev", "pwritev2", "fsync", "fdatasync", "ftruncate",
+                          "fallocate", "close", "sync_file_range"})
+        if (call == c) return true;
+    return false;
+}
+bool opens_to_write(const std::string& line) {
+    for (const char* flag : {"O_WRONLY", "O_RDWR", "O_CREAT", "O_TRUNC", "O_TMPFILE"})
+        if (line.find(flag) != std::string::npos) return true;
+    return false;
+}
+// The call's first argument as a descriptor, -1 when it is none.
+int first_fd(const std::string& line, size_t open) {
+    const char* p = line.c_str() + open + 1;
+    char* end = nullptr;
+    const long fd = std::strtol(p, &end, 10);
+    return end != p && (*end == ',' || *end == ')') ? int(fd) : -1;
+}
+// The call's result as a number, -1 for an error or none.
+int result_of(const std::string& line) {
+    const size_t eq = line.rfind(") = ");
+    if (eq == std::string::npos) return -1;
+    return std::atoi(line.c_str() + eq + 4);
+}
+
+class IoFaultSweep : public TempDirTest, public ::testing::WithParamInterface<std::tuple<int, int>> {
 protected:
     void SetUp() override {
         TempDirTest::SetUp();
@@ -206,6 +257,10 @@ std::vector<FAULT> calls_of_build(const std::string& trace) {
     std::string line, main_pid;
     std::map<std::string, int> before, total;
     std::map<std::string, std::map<std::string, int>> helpers;
+    // Per process: its descriptors open for writing to a file, and the
+    // numbers of its calls of each name that can meet a full disk.
+    std::map<std::string, std::map<int, bool>> writing;
+    std::map<std::string, std::map<std::string, std::map<int, bool>>> quota;
     bool started = false;
     while (std::getline(in, line)) {
         // "<pid> <call>(<arguments>) = <result>"
@@ -220,6 +275,21 @@ std::vector<FAULT> calls_of_build(const std::string& trace) {
         if (main_pid.empty()) main_pid = pid;
         // Memory maps and the program's own start are no file calls of the build.
         if (name == "mmap" || name == "execve") continue;
+        std::map<int, bool>& fds = writing[pid];
+        const int fd = first_fd(line, open), result = result_of(line);
+        bool can_fill = makes_a_name(name);
+        if (name == "openat" || name == "open") {
+            can_fill = opens_to_write(line);
+            if (result >= 0) fds[result] = can_fill;
+        } else if (name == "dup" || name == "dup2" || name == "dup3" ||
+                   (name == "fcntl" && line.find("F_DUPFD") != std::string::npos)) {
+            if (result >= 0 && fd >= 0) fds[result] = fds[fd];
+        } else if (writes_through_fd(name)) {
+            can_fill = fd >= 0 && fds[fd];
+            if (name == "close") fds.erase(fd);
+        }
+        const int number = (pid == main_pid ? total[name] : helpers[pid][name]) + 1;
+        if (can_fill) quota[pid][name][number] = true;
         if (pid != main_pid) {
             helpers[pid][name]++;
             continue;
@@ -232,17 +302,23 @@ std::vector<FAULT> calls_of_build(const std::string& trace) {
     }
     std::vector<FAULT> faults;
     for (const auto& [name, n] : total)
-        for (int k = before[name] + 1; k <= n; k++) faults.push_back({name, k});
+        for (int k = before[name] + 1; k <= n; k++) faults.push_back({name, k, quota[main_pid][name][k]});
     std::map<std::string, int> helper_most;
+    std::map<std::string, std::map<int, bool>> helper_quota;
     for (const auto& [pid, calls] : helpers)
-        for (const auto& [name, n] : calls) helper_most[name] = std::max(helper_most[name], n);
+        for (const auto& [name, n] : calls) {
+            helper_most[name] = std::max(helper_most[name], n);
+            for (int k = 1; k <= n; k++) helper_quota[name][k] = helper_quota[name][k] || quota[pid][name][k];
+        }
     for (const auto& [name, n] : helper_most)
         for (int k = 1; k <= n; k++)
-            if (k <= before[name]) faults.push_back({name, k});  // not already a call of the main process's build
+            if (k <= before[name]) faults.push_back({name, k, helper_quota[name][k]});  // not already a call of the main process's build
     return faults;
 }
 
 TEST_P(IoFaultSweep, EveryExitZeroWroteTheCleanFilesEveryExitOneKeptTheOld) {
+    const int shard = std::get<0>(GetParam());
+    const FAULT_ERROR& error = fault_errors[std::get<1>(GetParam())];
     // The old files, then the clean build's, traced.
     const std::string old_folder = fresh("old");
     make_old_inputs(old_folder);
@@ -262,8 +338,11 @@ TEST_P(IoFaultSweep, EveryExitZeroWroteTheCleanFilesEveryExitOneKeptTheOld) {
     const std::vector<FAULT> all = calls_of_build(trace);
     ASSERT_GT(all.size(), 200u) << "the trace holds too few calls of the build";
 
+    std::vector<FAULT> tried;
+    for (const FAULT& f : all)
+        if (f.quota || !error.quota_only) tried.push_back(f);
     std::vector<FAULT> mine;
-    for (size_t i = size_t(GetParam()) * EVERY; i < all.size(); i += SHARDS * EVERY) mine.push_back(all[i]);
+    for (size_t i = size_t(shard) * EVERY; i < tried.size(); i += SHARDS * EVERY) mine.push_back(tried[i]);
     int exit_zero = 0, exit_one = 0;
     std::vector<std::pair<BUILD_RUN, FAULT>> running;
     size_t next = 0;
@@ -279,9 +358,15 @@ TEST_P(IoFaultSweep, EveryExitZeroWroteTheCleanFilesEveryExitOneKeptTheOld) {
             exit_one++;
             EXPECT_FALSE(said.empty()) << what << ": exit 1 without a word";
             EXPECT_TRUE(now == old) << what << " failed, exit 1: " << same_as(now, old) << "\n" << said;
+            if (error.words) {
+                EXPECT_NE(said.find(error.words), std::string::npos) << what << ": exit 1\n" << said;
+            }
         } else {
             ADD_FAILURE() << what << ": the build ended with " << status << " (killed, crashed or hung)\n" << said;
         }
+        // Every message in the system's words, naming files by the paths the user knows.
+        for (const char* wrong : {"Unknown error", "Unknown Error", "/proc/self/fd"})
+            EXPECT_EQ(said.find(wrong), std::string::npos) << what << ": exit " << status << "\n" << said;
         forget(run.folder);
     };
     while (next < mine.size() || !running.empty()) {
@@ -289,7 +374,7 @@ TEST_P(IoFaultSweep, EveryExitZeroWroteTheCleanFilesEveryExitOneKeptTheOld) {
             const FAULT& f = mine[next];
             const std::string folder = fresh(f.call + "-" + std::to_string(f.when));
             BUILD_RUN run;
-            const std::string inject = "inject=" + f.call + ":error=EIO:when=" + std::to_string(f.when);
+            const std::string inject = "inject=" + f.call + ":error=" + error.name + ":when=" + std::to_string(f.when);
             // Only traced calls are counted and injected into.
             ASSERT_TRUE(start_build(run, folder,
                                     {STRACE, "-f", "-qq", "-o", folder + ".strace", "-e", "trace=" + f.call, "-e", inject}));
@@ -299,9 +384,15 @@ TEST_P(IoFaultSweep, EveryExitZeroWroteTheCleanFilesEveryExitOneKeptTheOld) {
         check(running.front().first, running.front().second);
         running.erase(running.begin());
     }
-    std::printf("%zu faults: %d builds exited 0, %d exited 1\n", mine.size(), exit_zero, exit_one);
+    std::printf("%zu faults (%s): %d builds exited 0, %d exited 1\n", mine.size(), error.name, exit_zero, exit_one);
 }
 
-INSTANTIATE_TEST_SUITE_P(Shards, IoFaultSweep, ::testing::Range(0, int(SHARDS)));
+INSTANTIATE_TEST_SUITE_P(Shards, IoFaultSweep,
+                         ::testing::Combine(::testing::Range(0, int(SHARDS)),
+                                            ::testing::Range(0, int(sizeof fault_errors / sizeof fault_errors[0]))),
+                         [](const ::testing::TestParamInfo<std::tuple<int, int>>& info) {
+                             return std::string(fault_errors[std::get<1>(info.param)].name) + "_" +
+                                    std::to_string(std::get<0>(info.param));
+                         });
 
 }  // namespace

@@ -141,7 +141,7 @@ TEST_P(FailedBuildTable, LeavesTheWadTheSwdAndThePreviewAsTheyWere) {
         ASSERT_EQ(mkdir(path("game.SWD").c_str(), 0755), 0);
     }
     const OUTPUTS before = outputs();
-    ASSERT_EQ(before.tga.size(), size_t(18 + PREVIEW_MARK_SIZE + PAGE_BYTES));
+    ASSERT_EQ(before.tga.size(), size_t(18 + PREVIEW_ID_SIZE + PAGE_BYTES));
 
     write_text(path("game.was"), c.script);
     clear_box_log();
@@ -294,10 +294,10 @@ const PREVIEW_CASE preview_cases[] = {
     {"an unmarked TGA that is not the WAD's pages", "fx.TGA", "that file is no preview of a build"},
     {"an artist's sheet of the name in another letter case", "fx.tga", "fx.tga beside it is no preview of a build"},
     {"a folder of the preview's name", "fx.TGA", "that file is no preview of a build"},
-    {"a preview written before previews were marked", "fx.TGA", nullptr},
+    {"a preview written before previews were marked", "fx.TGA", "that file is no preview of a build"},
     {"a marked preview of the SWD beside it", "fx.TGA", nullptr},
     {"a marked preview whose pixels were edited", "fx.TGA",
-     "that preview was edited: it does not show the pages of the WAD or the SWD beside it"},
+     "that preview was edited: its pixels differ from the checksum in its mark"},
     {"an edited preview of the name in another letter case", "fx.tga", "fx.tga beside it is an edited preview"},
 };
 
@@ -335,7 +335,7 @@ TEST_P(PreviewTable, OnlyAPreviewOfABuildIsReplaced) {
     } else {
         // Mark and header kept, as an image editor keeps them.
         std::vector<uint8> tga = fresh;
-        for (size_t i = 18 + PREVIEW_MARK_SIZE; i < 18 + PREVIEW_MARK_SIZE + 50 * 3; i++) tga[i] = 0xEE;
+        for (size_t i = 18 + PREVIEW_ID_SIZE; i < 18 + PREVIEW_ID_SIZE + 50 * 3; i++) tga[i] = 0xEE;
         ASSERT_FALSE(tga == fresh);
         write_bytes(file, tga);
     }
@@ -372,8 +372,8 @@ TEST_F(WadOutputsTest, APreviewEditedInAnImageEditorIsKeptByTheNextBuild) {
     PROGRAM_RUN r = program("game.was");
     EXPECT_EQ(r.status, 0) << r.output;
     EXPECT_TRUE(read_bytes(path("game.TGA")) == edited) << "the edited preview was replaced";
-    EXPECT_NE(log_text().find("Preview game.TGA not written: that preview was edited: it does not show the pages of "
-                              "the WAD or the SWD beside it\n"),
+    EXPECT_NE(log_text().find("Preview game.TGA not written: that preview was edited: its pixels differ from the "
+                              "checksum in its mark\n"),
               std::string::npos)
         << log_text();
 }

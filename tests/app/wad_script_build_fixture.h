@@ -87,7 +87,7 @@ protected:
 };
 
 
-// A preview as a build marks it: 256 by 256 of one byte value.
+// A preview with the mark of earlier versions (no checksum): 256 by 256 of one byte value.
 inline std::vector<uint8> marked_preview(uint8 fill) {
     std::vector<uint8> tga(size_t(PREVIEW_HEADER_SIZE + PREVIEW_MARK_SIZE) + PAGE_BYTES, fill);
     const uint8 head[18] = {PREVIEW_MARK_SIZE, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 1, 24, 0};
@@ -99,8 +99,8 @@ inline std::vector<uint8> marked_preview(uint8 fill) {
 // A marked preview as it was written before previews were marked: the same
 // pixels behind the same header without the image ID.
 inline std::vector<uint8> unmarked(std::vector<uint8> tga) {
-    if (tga.size() < 18u + PREVIEW_MARK_SIZE || tga[0] != PREVIEW_MARK_SIZE) return tga;
-    tga.erase(tga.begin() + 18, tga.begin() + 18 + PREVIEW_MARK_SIZE);
+    if (tga.size() < 18u + tga[0]) return tga;
+    tga.erase(tga.begin() + 18, tga.begin() + 18 + tga[0]);
     tga[0] = 0;
     return tga;
 }

@@ -236,7 +236,7 @@ TEST_P(BesideScriptTest, OnlyAPreviewIsReplaced) {
         const std::string note = line.substr(0, line.size() - 3) + "TGA not written: " + c.note + "\n";
         EXPECT_EQ(object_lines(), note + "Static Object: 0 \n" + note);
     } else {
-        EXPECT_EQ(after.size(), size_t(18 + PREVIEW_MARK_SIZE + 196608));
+        EXPECT_EQ(after.size(), size_t(18 + PREVIEW_ID_SIZE + 196608));
         EXPECT_FALSE(after == before) << "the old preview was not replaced";
         EXPECT_EQ(object_lines(), "Static Object: 0 \n");
     }

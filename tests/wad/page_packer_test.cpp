@@ -1,6 +1,7 @@
 // The page packer: first fit, largest first, reductions, the preview.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <random>
 
@@ -321,18 +322,33 @@ TEST_F(PagePreview, HeaderMarkAndBottomUpRows) {
     fill_block(set, 2 * PAGE_TEXELS + 255 * PAGE_SIDE + 255, 1, 1, blue, true);  // last texel
     ASSERT_EQ(write_page_preview(path("p.tga").c_str(), set, 3), 1);
     std::vector<uint8_t> f = read_bytes(path("p.tga"));
-    ASSERT_EQ(f.size(), size_t(PREVIEW_HEADER_SIZE + PREVIEW_MARK_SIZE + 3 * PAGE_BYTES));
-    const uint8_t head[18] = {PREVIEW_MARK_SIZE, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 3, 24, 0};
+    ASSERT_EQ(f.size(), size_t(PREVIEW_HEADER_SIZE + PREVIEW_ID_SIZE + 3 * PAGE_BYTES));
+    const uint8_t head[18] = {PREVIEW_ID_SIZE, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 3, 24, 0};
     EXPECT_EQ(std::memcmp(f.data(), head, 18), 0);
     EXPECT_EQ(std::string(f.begin() + 18, f.begin() + 18 + PREVIEW_MARK_SIZE), "Kinetor WAD page preview");
     // First row in the file is the last row of the last page, B G R.
-    const size_t pixels = 18 + PREVIEW_MARK_SIZE;
+    const size_t pixels = 18 + PREVIEW_ID_SIZE;
     EXPECT_EQ(f[pixels + 255 * 3], 250);
     EXPECT_EQ(f[pixels + 255 * 3 + 2], 1);
     size_t last_row = pixels + size_t(3 * PAGE_SIDE - 1) * PAGE_SIDE * 3;
     EXPECT_EQ(f[last_row], 20);
     EXPECT_EQ(f[last_row + 1], 10);
     EXPECT_EQ(f[last_row + 2], 200);
+    // The ID goes on with the checksum of every byte behind it.
+    uint64_t sum = 0xcbf29ce484222325ull;
+    for (size_t i = pixels; i < f.size(); i++) sum = (sum ^ f[i]) * 0x100000001b3ull;
+    char hex[17];
+    std::snprintf(hex, sizeof hex, "%016llx", (unsigned long long)sum);
+    EXPECT_EQ(std::string(f.begin() + 18, f.begin() + pixels), std::string("Kinetor WAD page preview fnv1a64 ") + hex);
+}
+
+TEST(PreviewChecksum, IsSixtyFourBitFnv1a) {
+    EXPECT_EQ(preview_checksum(nullptr, 0), 0xcbf29ce484222325ull);
+    EXPECT_EQ(preview_checksum(reinterpret_cast<const uint8*>("a"), 1), 0xaf63dc4c8601ec8cull);
+    EXPECT_EQ(preview_checksum(reinterpret_cast<const uint8*>("foobar"), 6), 0x85944171f73967e8ull);
+    // In pieces as at once.
+    const uint8* foobar = reinterpret_cast<const uint8*>("foobar");
+    EXPECT_EQ(preview_checksum(foobar + 2, 4, preview_checksum(foobar, 2)), 0x85944171f73967e8ull);
 }
 
 }  // namespace

@@ -177,7 +177,7 @@ TEST_F(SpritePackTest, PillowSheetsOfBothOriginsPackTexelForTexel) {
         expect_sprites_packed(sheet, swd, 10);
         // The preview: the pages bottom row first, as B G R.
         std::vector<uint8> tga = read_bytes(path("game.TGA"));
-        const size_t pixels = 18 + PREVIEW_MARK_SIZE;  // behind the header and the mark
+        const size_t pixels = 18 + PREVIEW_ID_SIZE;  // behind the header and the mark
         ASSERT_EQ(tga.size(), pixels + 196608u);
         const uint8* last_row = &swd.texels[255 * 256 * 3];
         EXPECT_EQ(tga[pixels], last_row[2]);

@@ -284,7 +284,12 @@ TEST_F(FileTest, ErrorBoxTexts) {
         {ENAMETOOLONG, "  Name too long\nf.x"},
         {ENOTEMPTY, "  Directory not empty\nf.x"},
         {EPERM, "  Not owner\nf.x"},
-        {EOVERFLOW, " Unknown Error!! \nf.x"},
+        // Past the program's own table, the C library's words.
+        {EDQUOT, "  Disk quota exceeded\nf.x"},
+        {EOVERFLOW, "  Value too large for defined data type\nf.x"},
+        {ESTALE, "  Stale file handle\nf.x"},
+        {FILE_EMPTY, "  File is empty\nf.x"},
+        {99999, " Unknown Error!! \nf.x"},
     };
     for (const Case& c : cases) {
         errno = c.error;
