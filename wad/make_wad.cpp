@@ -174,6 +174,7 @@ int build_wad_from_script() {
     // The WAD, the SWD and the preview replace the old ones together once
     // all three are written: a build that fails leaves the three as they were.
     WAD_OUTPUTS outputs;
+    if (!bind_wad_outputs(turn, outputs)) return 0;
     OUTPUTS_IN_USE in_use(outputs);
     if (!make_sprite_wad(path, ws.slots, ws.slot_count, &outputs.swd)) {
         show_message("ERROR: Whilst Making Sprite WAD");

@@ -129,6 +129,12 @@ struct WAD_TURN {
     ~WAD_TURN();
 };
 int take_wad_turn(const char* script_path, WAD_TURN& turn);
+// The stages of the outputs bound to the turn's folder and the outputs'
+// names in it: the build writes them where the turn resolved them. 1, or 0
+// (message shown).
+int bind_wad_outputs(const WAD_TURN& turn, WAD_OUTPUTS& outputs);
+// The name of the lock that gives builds of the WAD named wad_name their turn.
+std::string wad_lock_name(const std::string& wad_name);
 void end_wad_turn(WAD_TURN& turn);
 // Puts the staged outputs in place: every target is first checked to be one
 // this user can replace, each staged file gets a lasting name beside its

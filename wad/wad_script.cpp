@@ -174,7 +174,7 @@ int next_line(LINE_READER& in, size_t keep, std::string& problem) {
 bool save_text(const char* path, const std::string& text) {
     SAVE_STAGE stage;
     if (!stage_save(path, text.data(), text.size(), stage) || !commit_save(stage)) {
-        show_file_error(path);
+        show_save_error(path);
         return false;
     }
     return true;
