@@ -167,6 +167,9 @@ int letsgo(int argc, char** argv) {
         install_hooks();
         // Saves of an earlier run that was killed may have left temporaries.
         remove_stale_temporaries_at_start();
+        // A batch build whose files overlap is refused before anything is
+        // written, kinetor.log included.
+        if (argc == 2 && !check_batch_build(argv[1])) return 1;
         // Without a screen the editor thread ends at once.
         if (!start_editor()) return 1;
         if (argc == 2) run_batch(argv[1]);
