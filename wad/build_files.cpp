@@ -6,6 +6,7 @@
 #include <unistd.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -146,15 +147,35 @@ int check_build_files(const char* script_path, char (*slots)[256], int slot_coun
     char vsk[PATH_CAPACITY];
     if (interpolation_path(script_path, vsk, sizeof vsk)) set.read(vsk);
     // The projects and sheets the slots name, as the build opens them.
-    const std::vector<std::string> named = wad_state.named_files;
-    wad_state.named_files.clear();
-    name_script_files(slots, slot_count);
-    std::vector<std::string> opened;
-    opened.swap(wad_state.named_files);
-    wad_state.named_files = named;
-    for (const std::string& path : opened) {
-        set.read(path);
-        read_project(set, path);
+    std::vector<std::string> projects, sheets;
+    for (int k = 0; k < slot_count; k++) {
+        if (!slot_defined(slots[k])) continue;
+        const char* value = slot_value(slots[k]);
+        const bool sprite = slot_is_sprite(slots[k]);
+        if (sprite) {
+            value += 6;
+            while (*value >= '0' && *value <= '9') value++;
+            if (std::strncmp(value, " TO SPRITE", 10) == 0) {
+                value += 10;
+                while (*value >= '0' && *value <= '9') value++;
+            }
+            while (*value == ' ' || *value == '\t') value++;
+        }
+        char mapped[PATH_CAPACITY];
+        std::string problem;
+        if (!*value || !map_fixed_path(value, mapped, sizeof mapped, problem)) continue;  // the build says so
+        (sprite ? sheets : projects).push_back(mapped);
+    }
+    for (std::vector<std::string>* list : {&projects, &sheets}) {
+        std::sort(list->begin(), list->end());
+        list->erase(std::unique(list->begin(), list->end()), list->end());
+    }
+    for (const std::string& project : projects) read_project(set, project);
+    for (const std::string& sheet : sheets) {
+        set.read(sheet);
+        char tga[PATH_CAPACITY];
+        std::snprintf(tga, sizeof tga, "%s", sheet.c_str());
+        if (change_ext(tga, "TGA", sizeof tga)) set.read(tga);
     }
 
     static const char* const outputs[WAD_OUTPUT_COUNT] = {"WAD", "SWD", "TGA"};
