@@ -15,6 +15,8 @@
 #include <sys/file.h>
 #include <sys/wait.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
+#include <linux/magic.h>
 #include <ctime>
 #include <unistd.h>
 
@@ -614,6 +616,22 @@ int resolve_landing(const char* path, LANDING& landing) {
             }
         }
         if (++links > LINKS_FOLLOWED_MOST) return fail(ELOOP);
+        // A folder's descriptor named in /proc (the private folder is used
+        // so) is the kernel's to follow: its text is only a path, which a
+        // swap would redirect. The text is what messages show.
+        struct statfs fs;
+        if (!last && fstatfs(at, &fs) == 0 && fs.f_type == PROC_SUPER_MAGIC) {
+            const int next = openat(at, part.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+            if (next >= 0) {
+                char shown[PATH_MAX];
+                const ssize_t n = readlinkat(at, part.c_str(), shown, sizeof shown);
+                close(at);
+                at = next;
+                text = n > 0 && size_t(n) < sizeof shown && shown[0] == '/' ? std::string(shown, size_t(n))
+                                                                             : joined(text, part);
+                continue;
+            }
+        }
         std::vector<char> target(size_t(st.st_size > 0 && st.st_size < PATH_MAX ? st.st_size : PATH_MAX) + 1);
         const ssize_t n = readlinkat(at, part.c_str(), target.data(), target.size());
         if (n < 0) return fail(errno);

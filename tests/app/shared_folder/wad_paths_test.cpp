@@ -155,6 +155,39 @@ TEST_F(ScriptBuildTest, AFolderSwappedAfterTheResolutionRedirectsNothing) {
     }
 }
 
+// A folder named by its descriptor (/proc/self/fd/N, as the private folder
+// is) stays that folder when its name is swapped for a link; messages show
+// its own path.
+TEST_F(ScriptBuildTest, AFolderNamedByItsDescriptorIsWrittenThroughIt) {
+    ASSERT_EQ(mkdir(path("private").c_str(), 0700), 0);
+    ASSERT_EQ(mkdir(path("elsewhere").c_str(), 0700), 0);
+    const int fd = open(path("private").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    const std::string via = "/proc/self/fd/" + std::to_string(fd) + "/f.dat";
+    LANDING at;
+    ASSERT_EQ(resolve_landing(via.c_str(), at), 1) << std::strerror(errno);
+    EXPECT_EQ(at.path, path("private/f.dat"));
+    ASSERT_EQ(rename(path("private").c_str(), path("moved").c_str()), 0);
+    ASSERT_EQ(symlink("elsewhere", path("private").c_str()), 0);
+    EXPECT_EQ(save_file(via.c_str(), "new", 3), 3);
+    close(fd);
+    EXPECT_EQ(folder_contents(path("moved")), (std::map<std::string, std::string>{{"f.dat", "new"}}));
+    EXPECT_TRUE(folder_contents(path("elsewhere")).empty());
+    if (geteuid() != 0) return;
+    // The folder's own path closed to its user: only its descriptor reaches it.
+    ASSERT_EQ(chmod(dir.c_str(), 0777), 0);
+    EXPECT_EQ(as_user(BUILDER, [&] {
+                  const std::string own = path("own");
+                  if (mkdir(own.c_str(), 0700) != 0 || mkdir((own + "/private").c_str(), 0700) != 0) return 1;
+                  const int held = open((own + "/private").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+                  if (held < 0 || chmod(own.c_str(), 0) != 0) return 2;
+                  const std::string name = "/proc/self/fd/" + std::to_string(held) + "/f.dat";
+                  if (save_file(name.c_str(), "new", 3) != 3) return 3;
+                  return faccessat(held, "f.dat", F_OK, 0) == 0 ? 0 : 4;
+              }),
+              0);
+}
+
 // --- A folder link planted mid-path --------------------------------------------------
 
 enum MAKER { MADE_BY_PLANTER, MADE_BY_BUILDER, MADE_BY_ROOT };
