@@ -295,6 +295,42 @@ TEST_P(MidPathTable, ALinkAnotherUserPlantedReachesNothing) {
 
 INSTANTIATE_TEST_SUITE_P(Table, MidPathTable, ::testing::ValuesIn(mid_path_cases), NameFromWhat());
 
+// kinetor.log is written line by line through the same resolution: a link
+// another user put in its place (in a sticky folder of theirs, where the
+// builder can neither remove it nor is kept from following it) is never
+// written through, and a lost log line does not stop the build.
+TEST_F(ScriptBuildTest, AnotherUsersLinkNamedKinetorLogIsNeverWrittenThrough) {
+    if (geteuid() != 0) GTEST_SKIP() << "acting as other users needs root (fork and setresuid to 65534 and 65533)";
+    if (as_user(BUILDER, [] { return access(KINETOR_PROGRAM, X_OK) == 0 ? 0 : 1; }) != 0)
+        GTEST_SKIP() << "user 65534 cannot reach " << KINETOR_PROGRAM << " (a folder above it is closed to others)";
+    write_text(path("game.was"), "ROBOT:robot.prk\r\n");
+    unlink(path("kinetor.log").c_str());
+    DIR* d = opendir(dir.c_str());
+    while (dirent* e = d ? readdir(d) : nullptr)
+        if (e->d_name[0] != '.') chmod(path(e->d_name).c_str(), 0666);
+    if (d) closedir(d);
+    ASSERT_EQ(chown(dir.c_str(), PLANTER, PLANTER), 0);
+    ASSERT_EQ(chmod(dir.c_str(), 01777), 0);
+    const std::string priv = path("private"), tmp = path("tmp");
+    ASSERT_EQ(as_user(BUILDER, [&] {
+                  if (mkdir(priv.c_str(), 0700) != 0 || mkdir(tmp.c_str(), 0700) != 0) return 1;
+                  const int fd = open((priv + "/notes").c_str(), O_WRONLY | O_CREAT, 0600);
+                  return fd >= 0 && write(fd, "mine", 4) == 4 && close(fd) == 0 ? 0 : 1;
+              }),
+              0);
+    ASSERT_EQ(as_user(PLANTER, [&] { return symlink((priv + "/notes").c_str(), path("kinetor.log").c_str()) == 0 ? 0 : 1; }),
+              0);
+    RUN_OPTIONS as_builder;
+    as_builder.user = BUILDER;
+    const PROGRAM_RUN r = run_program({"game.was"}, dir, tmp, 60000, 0, {}, {}, as_builder);
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(folder_contents(priv), (std::map<std::string, std::string>{{"notes", "mine"}}));
+    struct stat st;
+    ASSERT_EQ(lstat(path("kinetor.log").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link itself is kept";
+    ASSERT_EQ(chown(dir.c_str(), 0, 0), 0);
+}
+
 // --- One set of files ---------------------------------------------------------------
 
 struct OVERLAP_CASE {
