@@ -165,6 +165,9 @@ bool start_editor() {
 int letsgo(int argc, char** argv) {
     try {
         install_hooks();
+        // A batch build whose files overlap is refused before anything is
+        // written, kinetor.log included.
+        if (argc == 2 && !check_batch_build(argv[1])) return 1;
         // Saves of an earlier run that was killed may have left temporaries.
         remove_stale_temporaries_at_start();
         // Without a screen the editor thread ends at once.

@@ -13,10 +13,12 @@
 
 void write_log(const char* text) {
     if (project_mode) return;
-    // Never through a link another user could have planted.
-    std::string landing;
-    const int fd = output_landing("kinetor.log", landing)
-                       ? open(landing.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666)
+    // Never through a link another user could have planted, and written
+    // through the folder it was resolved to.
+    LANDING landing;
+    const int fd = resolve_landing("kinetor.log", landing)
+                       ? openat(landing.folder, landing.name.c_str(),
+                                O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666)
                        : -1;
     std::FILE* f = fd >= 0 ? fdopen(fd, "a") : nullptr;
     if (!f) {

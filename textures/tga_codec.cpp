@@ -180,9 +180,9 @@ bool is_special_target(const char* path) {
 int write_in_place(const char* path, const std::vector<uint8>& bytes) {
     errno = 0;
     // Never through a link another user could have planted.
-    std::string landing;
-    if (!output_landing(path, landing)) { show_file_error(path); return 0; }
-    int fd = open(landing.c_str(), O_WRONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    LANDING landing;
+    if (!resolve_landing(path, landing)) { show_save_error(path); return 0; }
+    int fd = openat(landing.folder, landing.name.c_str(), O_WRONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) { show_file_error(path); return 0; }
     size_t done = 0;
     bool ok = true;

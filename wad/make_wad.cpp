@@ -166,6 +166,8 @@ int build_wad_from_script() {
     path[sizeof path - 1] = 0;
     // Builds of one WAD take turns, from before the log is begun to after
     // their files are in place.
+    // The script's slots may have changed since it was read (Edit Name).
+    if (!check_build_files(path, ws.slots, ws.slot_count)) return 0;
     WAD_TURN turn;
     if (!take_wad_turn(path, turn)) return 0;
     if (!open_build_folder()) return 0;
@@ -174,6 +176,7 @@ int build_wad_from_script() {
     // The WAD, the SWD and the preview replace the old ones together once
     // all three are written: a build that fails leaves the three as they were.
     WAD_OUTPUTS outputs;
+    if (!bind_wad_outputs(turn, outputs)) return 0;
     OUTPUTS_IN_USE in_use(outputs);
     if (!make_sprite_wad(path, ws.slots, ws.slot_count, &outputs.swd)) {
         show_message("ERROR: Whilst Making Sprite WAD");
@@ -270,7 +273,9 @@ int make_wad() {
         system_request("Save Current Project Before Wadding?", 0, 0, 15) == 1)
         save_prk_set();
     if (!take_script_path(ws)) return 0;
-    ws.slot_count = read_objects_h(ws.slots);
+    // objects.txt is written once the build's files are known to be apart.
+    std::string objects_txt;
+    ws.slot_count = read_objects_h(ws.slots, &objects_txt);
     if (!ws.slot_count) return 0;
     if (!batch_mode && !file_request("Load WAD Script", ws.script_path)) return 0;
 
@@ -280,6 +285,8 @@ int make_wad() {
         show_message(("ERROR: " + problem).c_str());
         return 0;
     }
+    if (!check_build_files(ws.script_path, ws.slots, ws.slot_count)) return 0;
+    write_objects_txt(objects_txt);
     ws.script_found = r == SCRIPT_READ;
     if (r == SCRIPT_MISSING) {
         // Unattended, the question is answered at once: say why it was asked.
@@ -295,6 +302,22 @@ int make_wad() {
     if (!built) return 0;
     if (!batch_mode) show_message("Wad file created");
     return 1;
+}
+
+int check_batch_build(const char* script) {
+    char mapped[PATH_CAPACITY];
+    std::string problem;
+    // Anything else that is wrong the build itself says, in its own order.
+    if (!script || !*script || !map_fixed_path(script, mapped, sizeof mapped, problem)) return 1;
+    std::unique_ptr<SLOT_ENTRY[]> slots(new SLOT_ENTRY[SLOT_CAPACITY]);
+    const sint32 version = wad_state.object_version, normal = wad_state.normal_slot_count;
+    std::string objects_txt;
+    const int count = read_objects_h(slots.get(), &objects_txt, true);
+    wad_state.object_version = version;
+    wad_state.normal_slot_count = normal;
+    if (count <= 0) return 1;
+    if (read_wad_script(mapped, slots.get(), count, problem) == SCRIPT_FAILED) return 1;
+    return check_build_files(mapped, slots.get(), count);
 }
 
 int make_wad(void*) {

@@ -132,6 +132,18 @@ struct WAD_TURN {
     ~WAD_TURN();
 };
 int take_wad_turn(const char* script_path, WAD_TURN& turn);
+// The stages of the outputs bound to the turn's folder and the outputs'
+// names in it: the build writes them where the turn resolved them. 1, or 0
+// (message shown).
+int bind_wad_outputs(const WAD_TURN& turn, WAD_OUTPUTS& outputs);
+// Every file a build of the script reads and writes (the script, objects.h,
+// sounds.txt, effects.txt, the interpolation file, the sections of the
+// projects and the sheets the slots name; the WAD, SWD, preview, stower.log,
+// objects.txt, kinetor.log and the turns' locks), each resolved to the file
+// it reaches: 1 when no written file is another written one or an input;
+// 0 after a message naming both, or naming a link another user made on the
+// way to one of the outputs.
+int check_build_files(const char* script_path, char (*slots)[256], int slot_count);
 // The name of the WAD's lock file beside it: "." + the WAD's name + ".lock",
 // or a fixed-length form made from a hash of the name where that would pass
 // the file system's limit on a name.

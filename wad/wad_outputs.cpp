@@ -744,8 +744,10 @@ WAD_TURN::~WAD_TURN() { end_wad_turn(*this); }
 
 int take_wad_turn(const char* script_path, WAD_TURN& turn) {
     end_wad_turn(turn);
-    // Where each output lands, its links followed as a save follows them.
-    std::string landing[WAD_OUTPUT_COUNT], wad_named;
+    // Where each output lands, resolved once, part by part, as a save
+    // resolves it; the build then works through the folder it landed in.
+    LANDING landing[WAD_OUTPUT_COUNT];
+    std::string wad_named;
     struct stat script;
     const bool script_there = stat(script_path, &script) == 0;
     for (int i = 0; i < WAD_OUTPUT_COUNT; i++) {
@@ -755,31 +757,39 @@ int take_wad_turn(const char* script_path, WAD_TURN& turn) {
             show_message("ERROR: Cannot create wad file!\nthe name is too long");
             return 0;
         }
-        if (!output_landing(named, landing[i])) {
+        if (!resolve_landing(named, landing[i])) {
             const int error = errno;
-            if (error == EACCES)
-                refuse_turn(shown(named) + " is a link another user made in a folder others can write: it is not "
-                                           "followed\nremove it, then build again");
+            if (error == EACCES && !landing_refusal().empty())
+                refuse_turn(landing_refusal() + "\nremove it, then build again");
             else
                 show_fault("ERROR: Cannot build the WAD", named, error);
             return 0;
         }
         if (i == 0) wad_named = named;
         struct stat st;
-        if (script_there && stat(landing[i].c_str(), &st) == 0 && same_file(st, script)) {
+        if (script_there && fstatat(landing[i].folder, landing[i].name.c_str(), &st, 0) == 0 && same_file(st, script)) {
             refuse_turn("the script " + shown(script_path) + " is the build's own " + shown(named) +
                         ", which the build replaces\ngive the script a name of its own (the extension WAS)");
             return 0;
         }
     }
+    LANDING log;
+    if (!resolve_landing(LOG_NAME, log)) {
+        const int error = errno;
+        if (error == EACCES && !landing_refusal().empty())
+            refuse_turn(landing_refusal() + "\nremove it, then build again");
+        else
+            show_fault("ERROR: Cannot build the WAD", LOG_NAME, error);
+        return 0;
+    }
     struct stat st;
-    if (script_there && stat(LOG_NAME, &st) == 0 && same_file(st, script)) {
+    if (script_there && fstatat(log.folder, log.name.c_str(), &st, 0) == 0 && same_file(st, script)) {
         refuse_turn("the script " + shown(script_path) + " is the build's log " + LOG_NAME +
                     "\ngive the script a name of its own (the extension WAS)");
         return 0;
     }
-    turn.folder_path = folder_of(landing[0]);
-    turn.folder = open(turn.folder_path.c_str(), O_RDONLY | O_DIRECTORY | O_NOCTTY | O_CLOEXEC);
+    turn.folder_path = folder_of(landing[0].path);
+    turn.folder = fcntl(landing[0].folder, F_DUPFD_CLOEXEC, 0);
     if (turn.folder < 0 || fstat(turn.folder, &turn.folder_stat) != 0) {
         show_fault("ERROR: Cannot build the WAD", turn.folder_path, errno);
         end_wad_turn(turn);
@@ -787,9 +797,9 @@ int take_wad_turn(const char* script_path, WAD_TURN& turn) {
     }
     // The three are replaced together only within one folder.
     for (int i = 0; i < WAD_OUTPUT_COUNT; i++) {
-        turn.outputs[i] = name_of(landing[i]);
-        if (i > 0 && (stat(folder_of(landing[i]).c_str(), &st) != 0 || !same_file(st, turn.folder_stat))) {
-            refuse_turn(shown(landing[i]) + " is not in the folder of " + shown(landing[0]) +
+        turn.outputs[i] = landing[i].name;
+        if (i > 0 && !same_file(landing[i].folder_stat, turn.folder_stat)) {
+            refuse_turn(shown(landing[i].path) + " is not in the folder of " + shown(landing[0].path) +
                         " (a link leads there): the build replaces its files together only in one folder");
             end_wad_turn(turn);
             return 0;
@@ -805,22 +815,17 @@ int take_wad_turn(const char* script_path, WAD_TURN& turn) {
         end_wad_turn(turn);
         return 0;
     }
-    // Then the log's: builds of other WADs may write this folder's log.
-    const int here = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    turn.log_fd = here < 0 ? -1 : open_lock_file(here, LOG_LOCK);
+    // Then the log's, in the folder the log landed in: builds of other WADs
+    // may write it.
+    const std::string log_lock = folder_of(log.path) == "." ? LOG_LOCK : folder_of(log.path) + "/" + LOG_LOCK;
+    turn.log_fd = open_lock_file(log.folder, LOG_LOCK);
     int log_error = errno;
     if (turn.log_fd >= 0 && !hold_lock(turn.log_fd, std::string("Waiting for another build writing ") + LOG_NAME))
         log_error = errno;
     else if (turn.log_fd >= 0)
         log_error = 0;
     if (log_error) {
-        if (here >= 0)
-            show_lock_fault("ERROR: Cannot take the turn of the build log", here, LOG_LOCK, LOG_LOCK, log_error);
-        else
-            show_fault("ERROR: Cannot take the turn of the build log", LOG_LOCK, log_error);
-    }
-    if (here >= 0) close(here);
-    if (log_error) {
+        show_lock_fault("ERROR: Cannot take the turn of the build log", log.folder, LOG_LOCK, log_lock, log_error);
         end_wad_turn(turn);
         return 0;
     }
@@ -829,6 +834,25 @@ int take_wad_turn(const char* script_path, WAD_TURN& turn) {
         return 0;
     }
     remove_left_outputs(turn);
+    return 1;
+}
+
+int bind_wad_outputs(const WAD_TURN& turn, WAD_OUTPUTS& outputs) {
+    SAVE_STAGE* const stages[] = {&outputs.wad, &outputs.swd, &outputs.sprite_preview, &outputs.texture_preview};
+    const int output_of[] = {0, 1, 2, 2};
+    for (int i = 0; i < 4; i++) {
+        LANDING at;
+        at.folder = turn.folder;  // borrowed: copied by bind_stage
+        at.folder_stat = turn.folder_stat;
+        at.name = turn.outputs[output_of[i]];
+        at.path = in_folder(turn, at.name);
+        const int bound = bind_stage(*stages[i], at);
+        at.folder = -1;
+        if (!bound) {
+            show_fault("ERROR: Cannot build the WAD", turn.folder_path, errno);
+            return 0;
+        }
+    }
     return 1;
 }
 
@@ -937,17 +961,18 @@ int commit_wad_outputs(WAD_TURN& turn, WAD_OUTPUTS& outputs) {
 }
 
 FILE* open_build_log(const char* mode) {
-    // Never through a link another user could have planted.
-    std::string path;
-    if (!output_landing(LOG_NAME, path)) return nullptr;
+    // Never through a link another user could have planted, and written
+    // through the folder it was resolved to.
+    LANDING log;
+    if (!resolve_landing(LOG_NAME, log)) return nullptr;
     struct stat st;
-    if (stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    if (fstatat(log.folder, log.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) {
         errno = S_ISDIR(st.st_mode) ? EISDIR : FILE_NOT_REGULAR;
         return nullptr;
     }
     const bool truncate = mode[0] == 'w';
-    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC |
-                                          (truncate ? 0 : O_APPEND), 0666);
+    const int fd = openat(log.folder, log.name.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC |
+                                                         (truncate ? 0 : O_APPEND), 0666);
     if (fd < 0) {
         if (errno == ENXIO) errno = FILE_NOT_REGULAR;  // a FIFO that no one reads
         return nullptr;

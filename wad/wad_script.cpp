@@ -174,7 +174,7 @@ int next_line(LINE_READER& in, size_t keep, std::string& problem) {
 bool save_text(const char* path, const std::string& text) {
     SAVE_STAGE stage;
     if (!stage_save(path, text.data(), text.size(), stage) || !commit_save(stage)) {
-        show_file_error(path);
+        show_save_error(path);
         return false;
     }
     return true;
@@ -347,18 +347,24 @@ void undefine_slot(char* entry) {
     std::snprintf(entry + name, SLOT_TEXT_SIZE - name, ":%s", UNDEFINED_VALUE);
 }
 
-int read_objects_h(SLOT_ENTRY* table) {
+void write_objects_txt(const std::string& text) {
+    char path[PATH_CAPACITY];
+    std::string problem;
+    if (map_fixed_path(OBJECTS_TXT, path, sizeof path, problem)) save_text(path, text);
+}
+
+int read_objects_h(SLOT_ENTRY* table, std::string* objects_txt, bool quiet) {
     LINE_READER in;
     std::string problem;
     int r = open_lines(OBJECTS_H, in, problem);
     if (r == SECTION_MISSING) {
-        show_message("ERROR: Could not find 'objects.h' file");
+        if (!quiet) show_message("ERROR: Could not find 'objects.h' file");
         return 0;
     }
     std::vector<SLOT_NAME> names;
     sint32 version = 0, normal = 0;
     if (r != SECTION_READ || !parse_objects_h(in, names, version, normal, problem)) {
-        show_message(("ERROR: " + problem).c_str());
+        if (!quiet) show_message(("ERROR: " + problem).c_str());
         return 0;
     }
     const int count = int(names.size());
@@ -375,8 +381,10 @@ int read_objects_h(SLOT_ENTRY* table) {
         std::snprintf(line, sizeof line, "%3.d ", k);
         text += line + printable_text(table[k]) + "\r\n";
     }
-    char path[PATH_CAPACITY];
-    if (map_fixed_path(OBJECTS_TXT, path, sizeof path, problem)) save_text(path, text);
+    if (objects_txt)
+        *objects_txt = text;
+    else
+        write_objects_txt(text);
     return count;
 }
 

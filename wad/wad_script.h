@@ -49,7 +49,11 @@ void reset_wad_script();
 // a byte order mark skipped). The number of slots; 0 after a message naming the
 // file, the line and the fault (table and counts then unchanged): a name too
 // long for its entry or holding ':', more names than the table holds.
-int read_objects_h(SLOT_ENTRY* table);
+// With objects_txt the text of objects.txt goes there instead, for
+// write_objects_txt once the build's files are checked.
+// quiet: no message when it cannot be read.
+int read_objects_h(SLOT_ENTRY* table, std::string* objects_txt = nullptr, bool quiet = false);
+void write_objects_txt(const std::string& text);
 
 // The value of an entry: the text after its first ':' ("" without one).
 const char* slot_value(const char* entry);
@@ -90,6 +94,11 @@ int build_wad_from_script();
 
 // The commands: make_wad 1 built, 0 not.
 int make_wad();
+// Before a batch start writes anything (kinetor.log included): the build
+// of script is refused (0, message on stderr) when check_build_files
+// refuses it; 1 otherwise, also when the script or objects.h cannot be
+// read (the build then says so).
+int check_batch_build(const char* script);
 int make_wad(void* arg);
 void merge_default_wad();
 int merge_default_wad(void* arg);

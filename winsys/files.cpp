@@ -11,9 +11,12 @@
 #include <fcntl.h>
 #include <strings.h>
 #include <pthread.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/wait.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
+#include <linux/magic.h>
 #include <ctime>
 #include <unistd.h>
 
@@ -353,22 +356,33 @@ std::string save_temporary_stem(const std::string& name) {
 // A writer holds a lock on its temporary until the rename, so one that is
 // not locked was left by one that was killed. Only this user's regular files
 // of the pattern go.
-void remove_unlocked_files(const char* folder, bool (*matches)(const char* name, const void* context),
-                           const void* context) {
-    DIR* d = opendir(folder && *folder ? folder : ".");
-    if (!d) return;
-    int dfd = dirfd(d);
+void remove_unlocked_files_at(int folder, bool (*matches)(const char* name, const void* context),
+                              const void* context) {
+    const int listing = openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* d = listing >= 0 ? fdopendir(listing) : nullptr;
+    if (!d) {
+        if (listing >= 0) close(listing);
+        return;
+    }
     uid_t me = geteuid();
     while (dirent* e = readdir(d)) {
         if (!matches(e->d_name, context)) continue;
-        int fd = openat(dfd, e->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        int fd = openat(folder, e->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
         if (fd < 0) continue;
         struct stat st;
         if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == me && flock(fd, LOCK_EX | LOCK_NB) == 0)
-            unlinkat(dfd, e->d_name, 0);
+            unlinkat(folder, e->d_name, 0);
         close(fd);
     }
     closedir(d);
+}
+
+void remove_unlocked_files(const char* folder, bool (*matches)(const char* name, const void* context),
+                           const void* context) {
+    const int fd = open(folder && *folder ? folder : ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    remove_unlocked_files_at(fd, matches, context);
+    close(fd);
 }
 
 void remove_stale_save_temporaries(const char* folder) {
@@ -395,9 +409,9 @@ static void fill_random_suffix(char* name, size_t length) {
 
 // A locked temporary without a name in folder; -1 when the file system
 // cannot make one (the caller falls back to a named temporary).
-static int make_unnamed_temporary(const std::string& folder) {
+static int make_unnamed_temporary(int folder) {
 #ifdef O_TMPFILE
-    int fd = open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    int fd = openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
     if (fd < 0) return -1;
     if (flock(fd, LOCK_EX) != 0) {
         close(fd);
@@ -411,19 +425,22 @@ static int make_unnamed_temporary(const std::string& folder) {
 #endif
 }
 
-// A new locked temporary named in name; -1 with errno on failure.
-static int make_save_temporary(std::vector<char>& name, const std::string& pattern) {
-    for (int attempt = 0; attempt < 4; attempt++) {
+// A new locked temporary in folder named after pattern ("XXXXXX" last, filled
+// at random), its name in name; -1 with errno on failure.
+static int make_save_temporary(int folder, std::vector<char>& name, const std::string& pattern) {
+    for (int attempt = 0; attempt < 16; attempt++) {
         name.assign(pattern.begin(), pattern.end());
         name.push_back(0);
-        int fd = mkostemp(name.data(), O_CLOEXEC);
+        fill_random_suffix(name.data(), pattern.size());
+        int fd = openat(folder, name.data(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0600);
+        if (fd < 0 && errno == EEXIST) continue;
         if (fd < 0) return -1;
         // Another save's clean-up may have taken it before the lock was held.
         struct stat st;
         if (flock(fd, LOCK_EX) == 0 && fstat(fd, &st) == 0 && st.st_nlink > 0) return fd;
         close(fd);
     }
-    errno = EAGAIN;
+    errno = EEXIST;
     return -1;
 }
 
@@ -439,11 +456,21 @@ std::string name_of(const std::string& path) {
 
 // The rename reaches the disk with the folder. A folder that cannot be read
 // or does not sync (EINVAL) keeps the rename as it stands.
-bool sync_folder(const std::string& folder) {
-    int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+static bool sync_folder_at(int folder) {
+    int fd = openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return true;
     bool ok = fsync(fd) == 0 || errno == EINVAL || errno == ENOTSUP;
     int error = errno;
+    close(fd);
+    errno = error;
+    return ok;
+}
+
+bool sync_folder(const std::string& folder) {
+    int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return true;
+    const bool ok = sync_folder_at(fd);
+    const int error = errno;
     close(fd);
     errno = error;
     return ok;
@@ -463,46 +490,215 @@ static void start_writeback(int fd, size_t& from, size_t done) {
 #endif
 }
 
+bool others_can_write(const struct stat& folder) {
+    return (folder.st_mode & (S_IWGRP | S_IWOTH)) != 0 || folder.st_uid != geteuid();
+}
+
 bool others_can_write(const std::string& folder) {
     struct stat st;
     if (stat(folder.c_str(), &st) != 0) return false;
-    return (st.st_mode & (S_IWGRP | S_IWOTH)) != 0 || st.st_uid != geteuid();
+    return others_can_write(st);
 }
 
-// Each link of a chain is checked where it lies: one another user could
-// have planted in a shared folder is never followed, however it is reached.
-int output_landing(const char* path, std::string& landing) {
+// --- Where a write lands -----------------------------------------------------------
+
+LANDING::~LANDING() { clear(); }
+
+void LANDING::clear() {
+    if (folder >= 0) close(folder);
+    folder = -1;
+    folder_stat = {};
+    name.clear();
+    path.clear();
+}
+
+int copy_landing(const LANDING& from, LANDING& to) {
+    if (&from == &to) return 1;
+    to.clear();
+    if (from.folder < 0) {
+        errno = EBADF;
+        return 0;
+    }
+    to.folder = fcntl(from.folder, F_DUPFD_CLOEXEC, 0);
+    if (to.folder < 0) return 0;
+    to.folder_stat = from.folder_stat;
+    to.name = from.name;
+    to.path = from.path;
+    return 1;
+}
+
+static thread_local std::string last_refusal;
+
+const std::string& landing_refusal() { return last_refusal; }
+
+namespace {
+enum { LINKS_FOLLOWED_MOST = 40 };
+
+std::string joined(const std::string& folder, const std::string& name) {
+    return folder.empty() ? name : folder == "/" ? "/" + name : folder + "/" + name;
+}
+
+// The components of a path, last first, so the next one is at the back.
+void push_components(std::vector<std::string>& rest, const std::string& path) {
+    size_t end = path.size();
+    // A path that ends in '/' names a folder: an empty last component says so.
+    bool last = true;
+    for (;;) {
+        const size_t slash = end == 0 ? std::string::npos : path.find_last_of('/', end - 1);
+        const size_t start = slash == std::string::npos ? 0 : slash + 1;
+        std::string part = path.substr(start, end - start);
+        if (!part.empty() || last) rest.push_back(part);
+        last = false;
+        if (slash == std::string::npos) break;
+        end = slash;
+    }
+}
+
+std::string owner_words(uid_t uid) {
+    struct passwd pw, *found = nullptr;
+    char buffer[1024];
+    if (getpwuid_r(uid, &pw, buffer, sizeof buffer, &found) == 0 && found && found->pw_name)
+        return found->pw_name;
+    return "uid " + std::to_string(unsigned(uid));
+}
+
+int open_folder(const char* path) { return open(path, O_PATH | O_DIRECTORY | O_CLOEXEC); }
+
+// The landing's folder opened to read where it can be (a sync and a listing
+// need that), else as a path only.
+int readable_folder(int folder) {
+    const int fd = openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return folder;
+    close(folder);
+    return fd;
+}
+}  // namespace
+
+int resolve_landing(const char* path, LANDING& landing) {
+    landing.clear();
+    last_refusal.clear();
     if (!path || !*path) {
         errno = ENOENT;
         return 0;
     }
+    if (std::strlen(path) >= PATH_MAX) {
+        errno = ENAMETOOLONG;
+        return 0;
+    }
     const uid_t me = geteuid();
-    std::string at = path;
-    for (int hop = 0; hop < 40; hop++) {
+    std::vector<std::string> rest;
+    push_components(rest, path);
+    std::string text = path[0] == '/' ? "/" : "";
+    int at = open_folder(path[0] == '/' ? "/" : ".");
+    if (at < 0) return 0;
+    // Where a link to nothing lands: the first link met as the last component.
+    int dangling = -1;
+    std::string dangling_name, dangling_text;
+    int links = 0;
+    auto fail = [&](int error) {
+        close(at);
+        if (dangling >= 0) close(dangling);
+        errno = error;
+        return 0;
+    };
+    auto land = [&](int folder, const std::string& name, const std::string& folder_text) {
+        landing.folder = readable_folder(folder);
+        if (fstat(landing.folder, &landing.folder_stat) != 0) {
+            const int error = errno;
+            landing.clear();
+            errno = error;
+            return 0;
+        }
+        landing.name = name;
+        landing.path = joined(folder_text, name);
+        return 1;
+    };
+    while (!rest.empty()) {
+        const std::string part = rest.back();
+        rest.pop_back();
+        const bool last = rest.empty();
+        if (part.empty() || part == "." || part == "..") {
+            if (last) return fail(EISDIR);  // the path names a folder
+            if (part.empty() || part == ".") continue;
+        }
+        if (!last) {
+            const int next = openat(at, part.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (next >= 0) {
+                close(at);
+                at = next;
+                text = joined(text, part);
+                continue;
+            }
+            if (errno != ENOTDIR && errno != ELOOP && !(errno == ENOENT && dangling >= 0)) return fail(errno);
+        }
         struct stat st;
-        if (lstat(at.c_str(), &st) != 0) {
-            landing = path;  // nothing there: a link to nothing is itself replaced
-            return 1;
+        if (fstatat(at, part.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            const int error = errno;
+            if (error == ENOENT && last && dangling < 0) return land(at, part, text);
+            if ((error == ENOENT || error == ENOTDIR) && dangling >= 0) {
+                close(at);
+                at = -1;
+                const int folder = dangling;
+                dangling = -1;
+                return land(folder, dangling_name, dangling_text);
+            }
+            return fail(error);
         }
         if (!S_ISLNK(st.st_mode)) {
-            landing = at;
-            return 1;
+            if (!last) return fail(ENOTDIR);
+            if (dangling >= 0) close(dangling);
+            return land(at, part, text);
         }
-        if (st.st_uid != me && others_can_write(folder_of(at))) {
-            errno = EACCES;
-            return 0;
+        // A link: followed here, by hand, once its folder says it may be.
+        if (st.st_uid != me && st.st_uid != 0) {
+            struct stat folder;
+            if (fstat(at, &folder) != 0) return fail(errno);
+            if (others_can_write(folder)) {
+                last_refusal = printable_text(joined(text, part).c_str()) + " is a link another user made (its owner: " +
+                               printable_text(owner_words(st.st_uid).c_str()) +
+                               ") in a folder others can write: it is not followed";
+                return fail(EACCES);
+            }
         }
-        std::vector<char> link(size_t(st.st_size > 0 ? st.st_size : PATH_MAX) + 1);
-        const ssize_t n = readlink(at.c_str(), link.data(), link.size());
-        if (n <= 0 || size_t(n) >= link.size()) {
-            if (n >= 0) errno = ENAMETOOLONG;
-            return 0;
+        if (++links > LINKS_FOLLOWED_MOST) return fail(ELOOP);
+        // A folder's descriptor named in /proc (the private folder is used
+        // so) is the kernel's to follow: its text is only a path, which a
+        // swap would redirect. The text is what messages show.
+        struct statfs fs;
+        if (!last && fstatfs(at, &fs) == 0 && fs.f_type == PROC_SUPER_MAGIC) {
+            const int next = openat(at, part.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+            if (next >= 0) {
+                char shown[PATH_MAX];
+                const ssize_t n = readlinkat(at, part.c_str(), shown, sizeof shown);
+                close(at);
+                at = next;
+                text = n > 0 && size_t(n) < sizeof shown && shown[0] == '/' ? std::string(shown, size_t(n))
+                                                                             : joined(text, part);
+                continue;
+            }
         }
-        const std::string to(link.data(), size_t(n));
-        at = to[0] == '/' ? to : folder_of(at) + "/" + to;
+        std::vector<char> target(size_t(st.st_size > 0 && st.st_size < PATH_MAX ? st.st_size : PATH_MAX) + 1);
+        const ssize_t n = readlinkat(at, part.c_str(), target.data(), target.size());
+        if (n < 0) return fail(errno);
+        if (n == 0) return fail(ENOENT);
+        if (size_t(n) >= target.size()) return fail(ENAMETOOLONG);
+        const std::string to(target.data(), size_t(n));
+        if (last && dangling < 0) {
+            dangling = fcntl(at, F_DUPFD_CLOEXEC, 0);
+            if (dangling < 0) return fail(errno);
+            dangling_name = part;
+            dangling_text = text;
+        }
+        push_components(rest, to);
+        if (to[0] == '/') {
+            const int root = open_folder("/");
+            if (root < 0) return fail(errno);
+            close(at);
+            at = root;
+            text = "/";
+        }
     }
-    errno = ELOOP;
-    return 0;
+    return fail(ENOENT);
 }
 
 // Sets errno and gives 0: the stage's failures are quiet, the caller reports.
@@ -527,50 +723,57 @@ sint64 next_one_piece(void* context, const uint8** piece) {
 }
 }  // namespace
 
+int bind_stage(SAVE_STAGE& stage, const LANDING& at) {
+    discard_save(stage);
+    stage.bound = false;
+    if (!copy_landing(at, stage.at)) return 0;
+    stage.bound = true;
+    return 1;
+}
+
 // The temporary of a save whose bytes come in pieces, each written before
-// the next is asked for.
+// the next is asked for. Everything after the resolution goes through the
+// folder's descriptor, so a folder swapped meanwhile redirects nothing.
 int stage_save_pieces(const char* path, size_t size, SAVE_PIECE_HANDLER next, void* context,
                              SAVE_STAGE& stage) {
     discard_save(stage);
+    last_refusal.clear();
     errno = 0;
     if (!path || !*path) return stage_fails(stage, ENOENT);
     if (size > size_t(FILE_SIZE_LIMIT)) return stage_fails(stage, EFBIG);
     // A link is replaced where it points, so the link itself stays.
-    std::string target;
-    if (!output_landing(path, target)) return stage_fails(stage, errno);
+    if (!stage.bound && !resolve_landing(path, stage.at)) return stage_fails(stage, errno);
+    const int folder = stage.at.folder;
+    const char* name = stage.at.name.c_str();
     struct stat st;
     mode_t mode = new_file_mode();
-    if (stat(target.c_str(), &st) == 0) {
+    if (fstatat(folder, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISLNK(st.st_mode)) {
         if (!S_ISREG(st.st_mode)) return stage_fails(stage, not_regular_error(st.st_mode));
         // The rename needs only the folder's permission: a file the user may
         // not write is refused here, as opening it to write would be.
-        int probe = open(target.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC);
+        int probe = openat(folder, name, O_WRONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC);
         if (probe < 0) return stage_fails(stage, errno);
         close(probe);
         mode = st.st_mode & 07777;
     }
     // The temporary sits beside the target so the rename stays on one file system.
-    size_t slash = target.find_last_of('/');
-    std::string folder = folder_of(target);
-    std::string stem = save_temporary_stem(name_of(target));
-    std::string pattern = (slash == std::string::npos ? "" : target.substr(0, slash + 1)) + stem + "XXXXXX";
-    if (pattern.size() >= PATH_MAX) return stage_fails(stage, ENAMETOOLONG);
-    remove_stale_save_temporaries(folder.c_str());
+    const std::string pattern = save_temporary_stem(stage.at.name) + "XXXXXX";
+    remove_unlocked_files_at(folder, [](const char* entry, const void*) { return is_save_temporary(entry); }, nullptr);
     int fd = make_unnamed_temporary(folder);
     if (fd >= 0) {
         stage.unnamed = true;
         stage.temporary.clear();
     } else {
-        std::vector<char> name;
-        fd = make_save_temporary(name, pattern);
+        std::vector<char> temporary;
+        fd = make_save_temporary(folder, temporary, pattern);
         if (fd < 0) return stage_fails(stage, errno);
         stage.unnamed = false;
-        stage.temporary = name.data();
+        stage.temporary = temporary.data();
     }
     stage.fd = fd;
     stage.pattern = pattern;
-    stage.target = target;
-    stage.folder = folder;
+    stage.target = stage.at.path;
+    stage.folder = folder_of(stage.at.path);
     stage.size = size;
     size_t done = 0, written_back = 0;
     for (;;) {
@@ -604,9 +807,10 @@ int stage_save(const char* path, const void* data, size_t size, SAVE_STAGE& stag
 
 namespace {
 // What placing one stage needs, made before any helper is forked: the
-// helper reads it and allocates nothing.
+// helper reads it and allocates nothing. Names are in the stage's folder.
 struct COMMIT_STEP {
     int fd;
+    int folder;
     bool unnamed;
     const char* target;
     const char* temporary;  // a named temporary; empty when unnamed
@@ -619,9 +823,9 @@ struct COMMIT_STEP {
 // name is taken). Linking needs no privilege through /proc; with it, the
 // descriptor itself will do.
 int link_written_file(const COMMIT_STEP& step, const char* name) {
-    int rc = linkat(AT_FDCWD, step.proc, AT_FDCWD, name, AT_SYMLINK_FOLLOW);
+    int rc = linkat(AT_FDCWD, step.proc, step.folder, name, AT_SYMLINK_FOLLOW);
 #ifdef AT_EMPTY_PATH
-    if (rc != 0 && errno == ENOENT) rc = linkat(step.fd, "", AT_FDCWD, name, AT_EMPTY_PATH);
+    if (rc != 0 && errno == ENOENT) rc = linkat(step.fd, "", step.folder, name, AT_EMPTY_PATH);
 #endif
     return rc;
 }
@@ -631,7 +835,7 @@ int link_written_file(const COMMIT_STEP& step, const char* name) {
 // Where no target exists the file takes its name in one step; over one it
 // needs a name first, as no call links a file over another.
 int place_step(const COMMIT_STEP& step, char* scratch) {
-    if (!step.unnamed) return rename(step.temporary, step.target) == 0 ? 0 : errno;
+    if (!step.unnamed) return renameat(step.folder, step.temporary, step.folder, step.target) == 0 ? 0 : errno;
     if (link_written_file(step, step.target) == 0) return 0;
     if (errno != EEXIST) return errno;
     if (step.pattern_length + 1 > size_t(PATH_MAX)) return ENAMETOOLONG;
@@ -640,9 +844,9 @@ int place_step(const COMMIT_STEP& step, char* scratch) {
         fill_random_suffix(scratch, step.pattern_length);
         if (link_written_file(step, scratch) == 0) {
             // Nothing stands between the two calls.
-            if (rename(scratch, step.target) == 0) return 0;
+            if (renameat(step.folder, scratch, step.folder, step.target) == 0) return 0;
             const int error = errno;
-            unlink(scratch);
+            unlinkat(step.folder, scratch, 0);
             return error;
         }
         if (errno != EEXIST) return errno;
@@ -705,9 +909,13 @@ bool place_steps_in_helper(const COMMIT_STEP* steps, int count, int* placed, int
     return true;
 }
 
-bool names_a_file(const std::string& path) {
+bool names_a_file(int folder, const std::string& name) {
     struct stat st;
-    return lstat(path.c_str(), &st) == 0;
+    return fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+bool same_folder(const SAVE_STAGE& a, const SAVE_STAGE& b) {
+    return a.at.folder_stat.st_dev == b.at.folder_stat.st_dev && a.at.folder_stat.st_ino == b.at.folder_stat.st_ino;
 }
 }  // namespace
 
@@ -722,13 +930,14 @@ int commit_saves(SAVE_STAGE* stages, int count, int* failed) {
         if (stage.fd < 0) continue;
         COMMIT_STEP step{};
         step.fd = stage.fd;
+        step.folder = stage.at.folder;
         step.unnamed = stage.unnamed;
-        step.target = stage.target.c_str();
+        step.target = stage.at.name.c_str();
         step.temporary = stage.temporary.c_str();
         step.pattern = stage.pattern.c_str();
         step.pattern_length = stage.pattern.size();
         std::snprintf(step.proc, sizeof step.proc, "/proc/self/fd/%d", stage.fd);
-        replaces = replaces || (stage.unnamed && names_a_file(stage.target));
+        replaces = replaces || (stage.unnamed && names_a_file(stage.at.folder, stage.at.name));
         steps.push_back(step);
         which.push_back(i);
     }
@@ -762,8 +971,8 @@ int commit_saves(SAVE_STAGE* stages, int count, int* failed) {
     // Each folder reaches the disk once, after its last rename.
     for (int k = 0; k < n; k++) {
         bool last = true;
-        for (int j = k + 1; j < n; j++) last = last && stages[which[j]].folder != stages[which[k]].folder;
-        if (last && !sync_folder(stages[which[k]].folder)) {
+        for (int j = k + 1; j < n; j++) last = last && !same_folder(stages[which[j]], stages[which[k]]);
+        if (last && !sync_folder_at(stages[which[k]].at.folder)) {
             if (failed) *failed = which[k];
             return 0;
         }
@@ -780,21 +989,22 @@ int name_stage(SAVE_STAGE& stage, const char* suffix) {
     std::vector<char> name(stage.pattern.begin(), stage.pattern.end());
     name.insert(name.end(), suffix, suffix + std::strlen(suffix));
     name.push_back(0);
-    if (name.size() > size_t(PATH_MAX)) {
+    if (name.size() > size_t(NAME_MAX) + 1) {
         errno = ENAMETOOLONG;
         return 0;
     }
     COMMIT_STEP step{};
     step.fd = stage.fd;
+    step.folder = stage.at.folder;
     step.unnamed = stage.unnamed;
     std::snprintf(step.proc, sizeof step.proc, "/proc/self/fd/%d", stage.fd);
     for (int attempt = 0; attempt < 16; attempt++) {
         fill_random_suffix(name.data(), random_end);
         // Linked, never renamed: a name that is taken is never replaced.
         const int rc = stage.unnamed ? link_written_file(step, name.data())
-                                     : link(stage.temporary.c_str(), name.data());
+                                     : linkat(stage.at.folder, stage.temporary.c_str(), stage.at.folder, name.data(), 0);
         if (rc == 0) {
-            if (!stage.unnamed) unlink(stage.temporary.c_str());
+            if (!stage.unnamed) unlinkat(stage.at.folder, stage.temporary.c_str(), 0);
             stage.unnamed = false;
             stage.temporary = name.data();
             return 1;
@@ -806,23 +1016,36 @@ int name_stage(SAVE_STAGE& stage, const char* suffix) {
 }
 
 void discard_save(SAVE_STAGE& stage) {
-    if (stage.fd < 0) return;
+    if (stage.fd < 0) {
+        if (!stage.bound) stage.at.clear();
+        return;
+    }
     int saved_errno = errno;
     // An unnamed temporary goes with its descriptor.
-    if (!stage.temporary.empty()) unlink(stage.temporary.c_str());
+    if (!stage.temporary.empty()) unlinkat(stage.at.folder, stage.temporary.c_str(), 0);
     close(stage.fd);
     stage.fd = -1;
     stage.unnamed = false;
     stage.temporary.clear();
+    if (!stage.bound) stage.at.clear();
     errno = saved_errno;
 }
 
 SAVE_STAGE::~SAVE_STAGE() { discard_save(*this); }
 
+void show_save_error(const char* path) {
+    if (errno == EACCES && !landing_refusal().empty()) {
+        const std::string box = "  Permission denied\n" + std::string(path ? path : "") + "\n" + landing_refusal();
+        system_request(box.c_str(), 0, 0, 7);
+        return;
+    }
+    show_file_error(path);
+}
+
 sint32 save_file_pieces(const char* path, size_t size, SAVE_PIECE_HANDLER next, void* context) {
     SAVE_STAGE stage;
     if (!stage_save_pieces(path, size, next, context, stage) || !commit_save(stage)) {
-        show_file_error(path);
+        show_save_error(path);
         return 0;
     }
     return sint32(size);
@@ -831,7 +1054,7 @@ sint32 save_file_pieces(const char* path, size_t size, SAVE_PIECE_HANDLER next, 
 sint32 save_file(const char* path, const void* data, size_t size) {
     SAVE_STAGE stage;
     if (!stage_save(path, data, size, stage) || !commit_save(stage)) {
-        show_file_error(path);
+        show_save_error(path);
         return 0;
     }
     return sint32(size);

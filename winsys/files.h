@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <string>
+#include <sys/stat.h>
 
 #include "platform/byte_io.h"
 #include "platform/platform.h"
@@ -98,9 +99,41 @@ sint32 save_file_pieces(const char* path, size_t size, SAVE_PIECE_HANDLER next, 
 // it under a fresh temporary name and renames that over the target, both in
 // a forked helper that does only that, so a kill of the program between the
 // two calls leaves no name behind (here, where no helper can be made).
+// Where a write lands, resolved once, part by part, from a descriptor
+// (resolve_landing): the folder it lands in, held open, its last component
+// there and the path as the user knows it, for messages.
+struct LANDING {
+    int folder = -1;
+    struct stat folder_stat = {};
+    std::string name;
+    std::string path;
+    LANDING() = default;
+    LANDING(const LANDING&) = delete;
+    LANDING& operator=(const LANDING&) = delete;
+    ~LANDING();
+    void clear();
+};
+// Walks path from the current folder (or "/") one component at a time,
+// never letting the system follow a link: each link is read and followed
+// here. In a folder other users can write (open to group or others, or
+// owned by another user) a link is followed only when this user or root
+// owns it; any other is refused, at any part of the path: 0 with errno
+// EACCES and landing_refusal() naming the link and its owner. A last
+// component that is a link to nothing lands on the link itself, which a
+// save then replaces. 1 with landing set, or 0 with errno.
+int resolve_landing(const char* path, LANDING& landing);
+// Why the last resolve_landing on this thread refused a link; empty when it did not.
+const std::string& landing_refusal();
+// A second landing of the same folder and name (the descriptor duplicated).
+int copy_landing(const LANDING& from, LANDING& to);
+
 struct SAVE_STAGE {
-    std::string target, temporary, folder;
+    std::string target;     // as the user knows it
+    std::string temporary;  // the temporary's name in the landing's folder
+    std::string folder;     // the landing's folder, as the user knows it
     std::string pattern;   // the name the commit links an unnamed temporary under, "XXXXXX" last
+    LANDING at;            // the folder written through and the target's name in it
+    bool bound = false;    // at was given (bind_stage): every save of this stage lands there
     bool unnamed = false;  // fd is an O_TMPFILE file; temporary is empty until the commit
     int fd = -1;
     size_t size = 0;
@@ -109,6 +142,9 @@ struct SAVE_STAGE {
     SAVE_STAGE& operator=(const SAVE_STAGE&) = delete;
     ~SAVE_STAGE();
 };
+// Makes every later stage_save of stage land at a copy of at, whatever path
+// it is given: writes that were resolved once stay where they were resolved.
+int bind_stage(SAVE_STAGE& stage, const LANDING& at);
 int stage_save(const char* path, const void* data, size_t size, SAVE_STAGE& stage);
 // stage_save of bytes that come in pieces, as save_file_pieces takes them.
 int stage_save_pieces(const char* path, size_t size, SAVE_PIECE_HANDLER next, void* context, SAVE_STAGE& stage);
@@ -126,16 +162,10 @@ void discard_save(SAVE_STAGE& stage);
 int name_stage(SAVE_STAGE& stage, const char* suffix);
 // True for the names save_file gives its temporaries.
 bool is_save_temporary(const char* name);
-// Where a write of path lands: its symbolic links followed, hop by hop, to
-// the file they name (a link to nothing is itself replaced, so it lands on
-// path). In a folder other users can write (open to group or others, or
-// owned by another user) a link this user does not own is never followed:
-// 0 with errno EACCES, as the kernel guards sticky folders. 1 with landing
-// set, or 0 with errno. Every save takes its target from here.
-int output_landing(const char* path, std::string& landing);
 // Users other than this one can write folder: it is open to group or
 // others, or owned by another user.
 bool others_can_write(const std::string& folder);
+bool others_can_write(const struct stat& folder);
 // The folder of a path ("." without one, "/" for the root) and its last component.
 std::string folder_of(const std::string& path);
 std::string name_of(const std::string& path);
@@ -146,6 +176,8 @@ bool sync_folder(const std::string& folder);
 // user and that nobody holds locked: what killed writers left.
 void remove_unlocked_files(const char* folder, bool (*matches)(const char* name, const void* context),
                            const void* context);
+void remove_unlocked_files_at(int folder, bool (*matches)(const char* name, const void* context),
+                              const void* context);
 // Removes from folder the temporaries of saves that are no longer running
 // (this program's naming pattern only, regular files of this user that no
 // save holds locked). Saves do it before writing; the program at start-up.
@@ -162,6 +194,9 @@ void name_folder_descriptor(int fd, const std::string& path);
 std::string shown_paths(const char* text);
 // The error box for errno and the path.
 void show_file_error(const char* path);
+// show_file_error for a failed write: a link the resolution refused is named
+// with its owner.
+void show_save_error(const char* path);
 // Text for an error number: the program's table, else the C library's
 // words; null only for a number neither knows.
 const char* file_error_text(int error);

@@ -464,7 +464,12 @@ TEST_F(FileFaults, SavesNeverGoThroughALinkAnotherUserCouldHavePlanted) {
         EXPECT_EQ(saved, c.followed ? 100 : 0);
         if (!c.followed) {
             const std::vector<std::string>& shown = box_log();
-            EXPECT_TRUE(!shown.empty() && shown.back() == "  Permission denied\n" + link);
+            // The box names the link that was refused and its owner.
+            const std::string refused = c.chained ? path("open") + "/hop" : link;
+            EXPECT_TRUE(!shown.empty() && shown.back() == "  Permission denied\n" + link + "\n" + refused +
+                                              " is a link another user made (its owner: nobody) in a folder "
+                                              "others can write: it is not followed")
+                << (shown.empty() ? "" : shown.back());
         }
         struct stat st;
         ASSERT_EQ(lstat(link.c_str(), &st), 0);

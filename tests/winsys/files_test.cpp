@@ -236,9 +236,10 @@ TEST_F(FileTest, ANamedStageLastsUntilItIsCommittedOrDiscarded) {
         SAVE_STAGE stage;
         ASSERT_EQ(stage_save(path("t.WAD").c_str(), "new", 3, stage), 1);
         ASSERT_EQ(name_stage(stage, ".new"), 1);
-        const std::string named = stage.temporary;
-        ASSERT_EQ(named.substr(0, dir.size() + 1), dir + "/");
-        const std::string name = named.substr(dir.size() + 1);
+        // A name in the stage's folder, the target's.
+        const std::string name = stage.temporary;
+        ASSERT_EQ(name.find('/'), std::string::npos);
+        const std::string named = dir + "/" + name;
         EXPECT_EQ(name.substr(0, save_temporary_stem("t.WAD").size()), save_temporary_stem("t.WAD"));
         EXPECT_EQ(name.substr(name.size() - 4), ".new");
         EXPECT_FALSE(is_save_temporary(name.c_str()));

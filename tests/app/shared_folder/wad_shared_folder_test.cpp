@@ -499,7 +499,8 @@ TEST_P(PlantedTable, ChangesNothingOutsideAndMakesNoBuildWait) {
             expect_status = 0;
             expect_text = "Permission denied\nobjects.txt";
         } else {
-            expect_text = name == "stower.log" ? "Cannot create log file" : "is a link another user made";
+            expect_text = name == "stower.log" ? "stower.log is a link another user made (its owner: nobody)"
+                                               : "is a link another user made";
         }
     } else {
         // TMPDIR in a folder of the other user's: they swap the private
