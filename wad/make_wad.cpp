@@ -312,11 +312,18 @@ int check_batch_build(const char* script) {
     std::unique_ptr<SLOT_ENTRY[]> slots(new SLOT_ENTRY[SLOT_CAPACITY]);
     const sint32 version = wad_state.object_version, normal = wad_state.normal_slot_count;
     std::string objects_txt;
+    wad_state.text_read_fault.clear();
     const int count = read_objects_h(slots.get(), &objects_txt, true);
     wad_state.object_version = version;
     wad_state.normal_slot_count = normal;
-    if (count <= 0) return 1;
-    if (read_wad_script(mapped, slots.get(), count, problem) == SCRIPT_FAILED) return 1;
+    const bool failed = count <= 0 || read_wad_script(mapped, slots.get(), count, problem) == SCRIPT_FAILED;
+    // A file the check could not read is said now: the build reading it
+    // again later would build on without the check.
+    if (failed && !wad_state.text_read_fault.empty()) {
+        show_message(("ERROR: " + wad_state.text_read_fault).c_str());
+        return 0;
+    }
+    if (failed) return 1;
     return check_build_files(mapped, slots.get(), count);
 }
 

@@ -65,6 +65,9 @@ struct WAD_OUTPUTS {
 // Build-wide values, outside the record.
 struct WAD_STATE {
     sint32 object_version = 0;
+    // Why the last read of objects.h or a script failed on the file itself
+    // (not on a bad line); empty when it did not.
+    std::string text_read_fault;
     sint32 normal_slot_count = 0;
     sint16 remap[WAD_REMAP_SIZE] = {};
     sint32 texel_counter = 0;

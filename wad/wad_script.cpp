@@ -81,6 +81,7 @@ int open_lines(const char* path, LINE_READER& in, std::string& problem) {
     if (in.fd >= 0) return SECTION_READ;
     if (errno == ENOENT) return SECTION_MISSING;
     problem = file_fault(path, errno);
+    wad_state.text_read_fault = problem;
     return SECTION_FAILED;
 }
 
@@ -93,6 +94,7 @@ int fill_block(LINE_READER& in, std::string& problem) {
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
             problem = file_fault(in.path, errno);
+            wad_state.text_read_fault = problem;
             return -1;
         }
         in.at = 0;
