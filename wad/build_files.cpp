@@ -150,17 +150,8 @@ int check_build_files(const char* script_path, char (*slots)[256], int slot_coun
     std::vector<std::string> projects, sheets;
     for (int k = 0; k < slot_count; k++) {
         if (!slot_defined(slots[k])) continue;
-        const char* value = slot_value(slots[k]);
+        const char* value = slot_file(slots[k]);
         const bool sprite = slot_is_sprite(slots[k]);
-        if (sprite) {
-            value += 6;
-            while (*value >= '0' && *value <= '9') value++;
-            if (std::strncmp(value, " TO SPRITE", 10) == 0) {
-                value += 10;
-                while (*value >= '0' && *value <= '9') value++;
-            }
-            while (*value == ' ' || *value == '\t') value++;
-        }
         char mapped[PATH_CAPACITY];
         std::string problem;
         if (!*value || !map_fixed_path(value, mapped, sizeof mapped, problem)) continue;  // the build says so

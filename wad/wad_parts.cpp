@@ -22,6 +22,7 @@
 #include "files/project_set.h"
 #include "files/section_paths.h"
 #include "wad/texture_optimiser.h"
+#include "wad/wad_script.h"
 #include "winsys/requesters.h"
 
 namespace {
@@ -313,19 +314,9 @@ void add_named_file(const char* path) {
 
 void name_script_files(char (*slots)[256], int slot_count) {
     for (int i = 0; i < slot_count; i++) {
-        const char* colon = static_cast<const char*>(std::memchr(slots[i], ':', 256));
-        if (!colon) continue;
-        const char* value = colon + 1;
-        if (std::strncmp(value, "<Undefined>", 11) == 0) continue;
-        if (std::strncmp(value, "SPRITE", 6) == 0) {
-            value += 6;
-            while (*value >= '0' && *value <= '9') value++;
-            if (std::strncmp(value, " TO SPRITE", 10) == 0) {
-                value += 10;
-                while (*value >= '0' && *value <= '9') value++;
-            }
-            while (*value == ' ' || *value == '\t') value++;
-        }
+        // Slots are whole entries of 256 bytes; one with no end is skipped.
+        if (!std::memchr(slots[i], 0, 256)) continue;
+        const char* value = slot_file(slots[i]);
         if (*value) add_named_file(value);
     }
 }

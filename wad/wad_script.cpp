@@ -343,6 +343,20 @@ bool slot_defined(const char* entry) { return std::strcmp(slot_value(entry), UND
 
 bool slot_is_sprite(const char* entry) { return std::strncmp(slot_value(entry), "SPRITE", 6) == 0; }
 
+const char* slot_file(const char* entry) {
+    if (!slot_defined(entry)) return "";
+    const char* value = slot_value(entry);
+    if (!slot_is_sprite(entry)) return value;
+    value += 6;
+    while (*value >= '0' && *value <= '9') value++;
+    if (std::strncmp(value, " TO SPRITE", 10) == 0) {
+        value += 10;
+        while (*value >= '0' && *value <= '9') value++;
+    }
+    while (*value == ' ' || *value == '\t') value++;
+    return value;
+}
+
 void undefine_slot(char* entry) {
     const char* colon = std::strchr(entry, ':');
     size_t name = colon ? size_t(colon - entry) : std::strlen(entry);

@@ -59,6 +59,9 @@ void write_objects_txt(const std::string& text);
 const char* slot_value(const char* entry);
 bool slot_defined(const char* entry);
 bool slot_is_sprite(const char* entry);
+// The file a defined entry names: its project, or a sprite entry's sheet
+// (after "SPRITEn[ TO SPRITEm]"); "" for an undefined entry.
+const char* slot_file(const char* entry);
 // The entry's value becomes "<Undefined>" (its name kept).
 void undefine_slot(char* entry);
 

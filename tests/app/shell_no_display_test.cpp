@@ -16,23 +16,6 @@
 
 namespace {
 
-// An X display number nobody serves: no socket, no lock file, no TCP listener.
-int dead_display_number() {
-    for (int n = 597;; n++) {
-        struct stat st;
-        if (stat(("/tmp/.X11-unix/X" + std::to_string(n)).c_str(), &st) == 0 ||
-            stat(("/tmp/.X" + std::to_string(n) + "-lock").c_str(), &st) == 0)
-            continue;
-        const int fd = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in at{};
-        at.sin_family = AF_INET;
-        at.sin_port = htons(uint16_t(6000 + n));
-        at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        const bool listened = connect(fd, reinterpret_cast<const sockaddr*>(&at), sizeof at) == 0;
-        close(fd);
-        if (!listened) return n;
-    }
-}
 
 std::string replaced(std::string text, char mark, const std::string& with) {
     for (size_t at; (at = text.find(mark)) != std::string::npos;) text.replace(at, 1, with);

@@ -171,24 +171,6 @@ void look_at_threads(pid_t pid, THREADS_SEEN& seen) {
         if (seen.names.find("[" + n + "]") == std::string::npos) seen.names += "[" + n + "]";
 }
 
-// An X display number nobody serves: no socket, no lock file, no TCP
-// listener. Private servers take the lowest free numbers, far below it.
-int dead_display_number() {
-    for (int n = 597;; n++) {
-        struct stat st;
-        if (stat(("/tmp/.X11-unix/X" + std::to_string(n)).c_str(), &st) == 0 ||
-            stat(("/tmp/.X" + std::to_string(n) + "-lock").c_str(), &st) == 0)
-            continue;
-        const int fd = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in at{};
-        at.sin_family = AF_INET;
-        at.sin_port = htons(uint16_t(6000 + n));
-        at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        const bool listened = connect(fd, reinterpret_cast<const sockaddr*>(&at), sizeof at) == 0;
-        close(fd);
-        if (!listened) return n;
-    }
-}
 
 struct DISPLAY_CASE {
     const char* what;

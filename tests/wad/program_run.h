@@ -2,7 +2,11 @@
 // server starts it: its exit status and what it wrote.
 #pragma once
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <grp.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -98,4 +102,23 @@ inline PROGRAM_RUN run_program(const std::vector<std::string>& args, const std::
     run.output = text.str();
     unlink(out_path.c_str());
     return run;
+}
+
+// An X display number nobody serves: no socket, no lock file, no TCP
+// listener. Private servers take the lowest free numbers, far below it.
+inline int dead_display_number() {
+    for (int n = 597;; n++) {
+        struct stat st;
+        if (stat(("/tmp/.X11-unix/X" + std::to_string(n)).c_str(), &st) == 0 ||
+            stat(("/tmp/.X" + std::to_string(n) + "-lock").c_str(), &st) == 0)
+            continue;
+        const int fd = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in at{};
+        at.sin_family = AF_INET;
+        at.sin_port = htons(uint16_t(6000 + n));
+        at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        const bool listened = connect(fd, reinterpret_cast<const sockaddr*>(&at), sizeof at) == 0;
+        close(fd);
+        if (!listened) return n;
+    }
 }

@@ -8,6 +8,7 @@
 // root and act as 65534 and 65533 through fork and setresuid; elsewhere
 // they skip.
 #include "app/wad_script_build_fixture.h"
+#include "app/shared_folder/other_users.h"
 
 #include <grp.h>
 #include <signal.h>
@@ -27,17 +28,6 @@ namespace {
 
 const uid_t OTHER = 65534, THIRD = 65533;
 const char STRACE[] = "/usr/bin/strace";
-
-int as_user(uid_t user, const std::function<int()>& f) {
-    const pid_t pid = fork();
-    if (pid == 0) {
-        if (setgroups(0, nullptr) != 0 || setresgid(user, user, user) != 0 || setresuid(user, user, user) != 0) _exit(99);
-        _exit(f());
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 bool users_reach_programs() {
     for (uid_t u : {OTHER, THIRD})

@@ -4,6 +4,7 @@
 // files are one file, or one of the files it reads, is refused before it
 // writes anything.
 #include "app/wad_script_build_fixture.h"
+#include "app/shared_folder/other_users.h"
 
 #include <grp.h>
 #include <pwd.h>
@@ -20,19 +21,6 @@
 namespace {
 
 const uid_t BUILDER = 65534, PLANTER = 65533;
-
-int as_user(uid_t user, const std::function<int()>& f) {
-    const pid_t pid = fork();
-    if (pid == 0) {
-        if (user != 0 &&
-            (setgroups(0, nullptr) != 0 || setresgid(user, user, user) != 0 || setresuid(user, user, user) != 0))
-            _exit(99);
-        _exit(f());
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 std::string owner_words(uid_t uid) {
     const struct passwd* pw = getpwuid(uid);

@@ -6,6 +6,7 @@
 // The tests that need a second user run as root and act as user 65534 (and
 // 65533) through fork and setresuid; elsewhere they skip.
 #include "app/wad_script_build_fixture.h"
+#include "app/shared_folder/other_users.h"
 
 #include <grp.h>
 #include <signal.h>
@@ -26,8 +27,6 @@ namespace {
 
 const uid_t OTHER = 65534, THIRD = 65533;
 
-int as_user(uid_t user, const std::function<int()>& f);
-
 // The second user must reach the programs too: a checkout below a folder
 // closed to others (mktemp -d makes one) keeps it out.
 bool other_reaches_programs() {
@@ -43,19 +42,6 @@ bool other_reaches_programs() {
             GTEST_SKIP() << "user 65534 cannot reach " << KINETOR_PROGRAM                                       \
                          << " (a folder above it is closed to others)";                                         \
     } while (0)
-
-// f run in a child as user: its result as the exit status (99: the ids
-// could not be taken). Nothing else runs in the test at the time.
-int as_user(uid_t user, const std::function<int()>& f) {
-    const pid_t pid = fork();
-    if (pid == 0) {
-        if (setgroups(0, nullptr) != 0 || setresgid(user, user, user) != 0 || setresuid(user, user, user) != 0) _exit(99);
-        _exit(f());
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 RUN_OPTIONS user_program(uid_t user) {
     RUN_OPTIONS o;
