@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "support/test_support.h"
+#include "wad/program_run.h"
 
 extern char** environ;
 
@@ -262,16 +263,10 @@ std::vector<FAULT> calls_of_build(const std::string& trace) {
     std::map<std::string, std::map<int, bool>> writing;
     std::map<std::string, std::map<std::string, std::map<int, bool>>> quota;
     bool started = false;
+    std::string pid, name;
     while (std::getline(in, line)) {
-        // "<pid> <call>(<arguments>) = <result>"
-        const size_t digits = line.find_first_not_of("0123456789");
-        if (digits == 0 || digits == std::string::npos || line[digits] != ' ') continue;
-        const size_t start = line.find_first_not_of(' ', digits);
-        const size_t open = line.find('(', start);
-        if (start == std::string::npos || open == std::string::npos ||
-            line.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789_", start) != open)
-            continue;
-        const std::string pid = line.substr(0, digits), name = line.substr(start, open - start);
+        if (!strace_call_line(line, pid, name)) continue;
+        const size_t open = line.find('(');
         if (main_pid.empty()) main_pid = pid;
         // Memory maps and the program's own start are no file calls of the build.
         if (name == "mmap" || name == "execve") continue;

@@ -122,3 +122,18 @@ inline int dead_display_number() {
         if (!listened) return n;
     }
 }
+
+// One line of "strace -f -o": "<pid> <call>(<arguments>) = <result>". False
+// for lines of another form (resumed calls, signals, exits).
+inline bool strace_call_line(const std::string& line, std::string& pid, std::string& call) {
+    const size_t digits = line.find_first_not_of("0123456789");
+    if (digits == 0 || digits == std::string::npos || line[digits] != ' ') return false;
+    const size_t start = line.find_first_not_of(' ', digits);
+    const size_t open = line.find('(', start);
+    if (start == std::string::npos || open == std::string::npos ||
+        line.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789_", start) != open)
+        return false;
+    pid = line.substr(0, digits);
+    call = line.substr(start, open - start);
+    return true;
+}

@@ -79,18 +79,11 @@ std::vector<CALL> main_calls(const std::string& trace) {
     std::string line, main_pid;
     std::map<std::string, int> counts;
     std::vector<CALL> calls;
+    std::string pid, name;
     while (std::getline(in, line)) {
-        const size_t digits = line.find_first_not_of("0123456789");
-        if (digits == 0 || digits == std::string::npos || line[digits] != ' ') continue;
-        const size_t start = line.find_first_not_of(' ', digits);
-        const size_t open = line.find('(', start);
-        if (start == std::string::npos || open == std::string::npos ||
-            line.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789_", start) != open)
-            continue;
-        const std::string pid = line.substr(0, digits);
+        if (!strace_call_line(line, pid, name)) continue;
         if (main_pid.empty()) main_pid = pid;
         if (pid != main_pid) continue;
-        const std::string name = line.substr(start, open - start);
         calls.push_back({name, ++counts[name], line});
     }
     return calls;
