@@ -76,6 +76,7 @@ struct ASSEMBLY {
     bool count_given = false;
     uint64_t left = 0;            // bytes of the current part still to give
     int fd = -1;
+    const char* failed = nullptr;  // the part that could not be read
     uint8 word[4];
     uint8 chunk[CHUNK_BYTES];
 };
@@ -107,7 +108,10 @@ sint64 next_wad_piece(void* context, const uint8** piece) {
             a.left = a.bytes[a.block];
             if (a.left) {
                 a.fd = open(a.build->parts[blocks[a.block].part].path, O_RDONLY | O_CLOEXEC);
-                if (a.fd < 0) return -1;
+                if (a.fd < 0) {
+                    a.failed = a.build->parts[blocks[a.block].part].path;
+                    return -1;
+                }
             }
             put_u32(a.word, a.counts[a.block]);
             *piece = a.word;
@@ -122,7 +126,10 @@ sint64 next_wad_piece(void* context, const uint8** piece) {
         size_t want = a.left < CHUNK_BYTES ? size_t(a.left) : size_t(CHUNK_BYTES);
         if (!read_exactly(a.fd, a.chunk, want)) {
             if (errno == 0) errno = EIO;  // the part is shorter than it was
+            a.failed = a.build->parts[blocks[a.block].part].path;
+            const int error = errno;
             close_fd(a);
+            errno = error;
             return -1;
         }
         a.left -= want;
@@ -186,8 +193,9 @@ int assemble_wad(WAD_BUILD* build) {
     close_fd(*a);
     if (written && !wad_state.outputs) written = commit_save(stage) != 0;
     if (!written) {
+        // A part that could not be read is named, not the WAD it was for.
         const char* why = file_error_text(errno);
-        std::string text = std::string("ERROR: Cannot create wad file!\n") + wad_path + ": " +
+        std::string text = std::string("ERROR: Cannot create wad file!\n") + (a->failed ? a->failed : wad_path) + ": " +
                            (why ? why : std::strerror(errno));
         show_message(text.c_str());
         build->failed = true;

@@ -650,6 +650,23 @@ int resolve_landing(const char* path, LANDING& landing) {
             return land(at, part, text);
         }
         // A link: followed here, by hand, once its folder says it may be.
+        // It is judged and read through one descriptor of it, so a link
+        // swapped in under its name after the look is not the one read.
+        const int link_fd = openat(at, part.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+        if (link_fd < 0) return fail(errno);
+        std::vector<char> target(PATH_MAX + 1);
+        ssize_t n = -1;
+        int link_error = 0;
+        if (fstat(link_fd, &st) != 0) link_error = errno;
+        else if (S_ISLNK(st.st_mode) && (n = readlinkat(link_fd, "", target.data(), target.size())) < 0) link_error = errno;
+        close(link_fd);
+        if (link_error) return fail(link_error);
+        if (!S_ISLNK(st.st_mode)) {
+            // No link any more: the name is looked at again.
+            if (++links > LINKS_FOLLOWED_MOST) return fail(ELOOP);
+            rest.push_back(part);
+            continue;
+        }
         if (st.st_uid != me && st.st_uid != 0) {
             struct stat folder;
             if (fstat(at, &folder) != 0) return fail(errno);
@@ -668,18 +685,13 @@ int resolve_landing(const char* path, LANDING& landing) {
         if (!last && fstatfs(at, &fs) == 0 && fs.f_type == PROC_SUPER_MAGIC) {
             const int next = openat(at, part.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
             if (next >= 0) {
-                char shown[PATH_MAX];
-                const ssize_t n = readlinkat(at, part.c_str(), shown, sizeof shown);
                 close(at);
                 at = next;
-                text = n > 0 && size_t(n) < sizeof shown && shown[0] == '/' ? std::string(shown, size_t(n))
-                                                                             : joined(text, part);
+                text = n > 0 && size_t(n) < target.size() && target[0] == '/' ? std::string(target.data(), size_t(n))
+                                                                                : joined(text, part);
                 continue;
             }
         }
-        std::vector<char> target(size_t(st.st_size > 0 && st.st_size < PATH_MAX ? st.st_size : PATH_MAX) + 1);
-        const ssize_t n = readlinkat(at, part.c_str(), target.data(), target.size());
-        if (n < 0) return fail(errno);
         if (n == 0) return fail(ENOENT);
         if (size_t(n) >= target.size()) return fail(ENAMETOOLONG);
         const std::string to(target.data(), size_t(n));
