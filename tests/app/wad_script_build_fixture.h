@@ -10,9 +10,40 @@
 #include "wad/texture_optimiser.h"
 
 #include <dirent.h>
+#include <grp.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstring>
+#include <initializer_list>
+#include <string>
+
+// Why the users given cannot take part in a test, "" when they can: the
+// programs and the folder the test folder is made in must be in their reach.
+// A checkout, or a TMPDIR, below a folder closed to others keeps them out.
+inline std::string out_of_reach(std::initializer_list<uid_t> users, const std::string& test_folder) {
+    const std::string above = test_folder.substr(0, test_folder.rfind('/'));
+    for (uid_t user : users) {
+        const pid_t pid = fork();
+        if (pid == 0) {
+            if (setgroups(0, nullptr) != 0 || setresgid(user, user, user) != 0 || setresuid(user, user, user) != 0)
+                _exit(3);
+            if (access(KINETOR_PROGRAM, X_OK) != 0 || access(KINETOR_HELD_PROGRAM, X_OK) != 0) _exit(1);
+            _exit(access(above.c_str(), X_OK) == 0 ? 0 : 2);
+        }
+        int status = 0;
+        if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return "cannot start a child as another user";
+        const std::string who = "user " + std::to_string(user);
+        switch (WEXITSTATUS(status)) {
+        case 0: break;
+        case 1: return who + " cannot reach " KINETOR_PROGRAM " (a folder above it is closed to others)";
+        case 2: return who + " cannot reach the test folder " + above + " (a folder above it is closed to others; TMPDIR names it)";
+        default: return who + ": its ids could not be taken";
+        }
+    }
+    return "";
+}
 
 class ScriptBuildTest : public WadBuildTest {
 protected:

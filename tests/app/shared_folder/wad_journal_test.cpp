@@ -29,19 +29,11 @@ namespace {
 const uid_t OTHER = 65534, THIRD = 65533;
 const char STRACE[] = "/usr/bin/strace";
 
-bool users_reach_programs() {
-    for (uid_t u : {OTHER, THIRD})
-        if (as_user(u, [] { return access(KINETOR_PROGRAM, X_OK) == 0 && access(KINETOR_HELD_PROGRAM, X_OK) == 0 ? 0 : 1; }) != 0)
-            return false;
-    return true;
-}
-
 #define NEEDS_OTHER_USERS()                                                                                  \
     do {                                                                                                     \
         if (geteuid() != 0) GTEST_SKIP() << "acting as other users needs root (fork and setresuid to 65534)"; \
-        if (!users_reach_programs())                                                                         \
-            GTEST_SKIP() << "users 65534 and 65533 cannot reach " << KINETOR_PROGRAM                         \
-                         << " (a folder above it is closed to others)";                                      \
+        const std::string why_not = out_of_reach({OTHER, THIRD}, dir);                                       \
+        if (!why_not.empty()) GTEST_SKIP() << why_not;                                                       \
     } while (0)
 
 #define NEEDS_STRACE() \

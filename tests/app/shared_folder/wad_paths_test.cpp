@@ -161,7 +161,7 @@ TEST_F(ScriptBuildTest, AFolderNamedByItsDescriptorIsWrittenThroughIt) {
     close(fd);
     EXPECT_EQ(folder_contents(path("moved")), (std::map<std::string, std::string>{{"f.dat", "new"}}));
     EXPECT_TRUE(folder_contents(path("elsewhere")).empty());
-    if (geteuid() != 0) return;
+    if (geteuid() != 0 || !out_of_reach({BUILDER}, dir).empty()) return;
     // The folder's own path closed to its user: only its descriptor reaches it.
     ASSERT_EQ(chmod(dir.c_str(), 0777), 0);
     EXPECT_EQ(as_user(BUILDER, [&] {
@@ -201,8 +201,8 @@ class MidPathTable : public ScriptBuildTest, public ::testing::WithParamInterfac
 TEST_P(MidPathTable, ALinkAnotherUserPlantedReachesNothing) {
     if (geteuid() != 0) GTEST_SKIP() << "acting as other users needs root (fork and setresuid to 65534 and 65533)";
     const MID_PATH_CASE& c = GetParam();
-    if (as_user(BUILDER, [] { return access(KINETOR_PROGRAM, X_OK) == 0 ? 0 : 1; }) != 0)
-        GTEST_SKIP() << "user 65534 cannot reach " << KINETOR_PROGRAM << " (a folder above it is closed to others)";
+    const std::string why_not = out_of_reach({BUILDER, PLANTER}, dir);
+    if (!why_not.empty()) GTEST_SKIP() << why_not;
     // The team's folder: the builder works in it, outputs go to shared/out
     // through the builder's own links; the builder's private folder beside it.
     write_text(path("game.was"), "ROBOT:robot.prk\r\nFIRE:SPRITE0 TO SPRITE1   fire.tga\r\n");
@@ -289,8 +289,8 @@ INSTANTIATE_TEST_SUITE_P(Table, MidPathTable, ::testing::ValuesIn(mid_path_cases
 // written through, and a lost log line does not stop the build.
 TEST_F(ScriptBuildTest, AnotherUsersLinkNamedKinetorLogIsNeverWrittenThrough) {
     if (geteuid() != 0) GTEST_SKIP() << "acting as other users needs root (fork and setresuid to 65534 and 65533)";
-    if (as_user(BUILDER, [] { return access(KINETOR_PROGRAM, X_OK) == 0 ? 0 : 1; }) != 0)
-        GTEST_SKIP() << "user 65534 cannot reach " << KINETOR_PROGRAM << " (a folder above it is closed to others)";
+    const std::string why_not = out_of_reach({BUILDER, PLANTER}, dir);
+    if (!why_not.empty()) GTEST_SKIP() << why_not;
     write_text(path("game.was"), "ROBOT:robot.prk\r\n");
     unlink(path("kinetor.log").c_str());
     DIR* d = opendir(dir.c_str());

@@ -27,20 +27,14 @@ namespace {
 
 const uid_t OTHER = 65534, THIRD = 65533;
 
-// The second user must reach the programs too: a checkout below a folder
-// closed to others (mktemp -d makes one) keeps it out.
-bool other_reaches_programs() {
-    return as_user(OTHER, [] {
-               return access(KINETOR_PROGRAM, X_OK) == 0 && access(KINETOR_HELD_PROGRAM, X_OK) == 0 ? 0 : 1;
-           }) == 0;
-}
-
+// The second user must reach the programs and the test folder too: a
+// checkout or a TMPDIR below a folder closed to others (mktemp -d makes one)
+// keeps it out.
 #define NEEDS_A_SECOND_USER()                                                                                   \
     do {                                                                                                        \
         if (geteuid() != 0) GTEST_SKIP() << "acting as a second user needs root (fork and setresuid to 65534)"; \
-        if (!other_reaches_programs())                                                                          \
-            GTEST_SKIP() << "user 65534 cannot reach " << KINETOR_PROGRAM                                       \
-                         << " (a folder above it is closed to others)";                                         \
+        const std::string why_not = out_of_reach({OTHER}, dir);                                                 \
+        if (!why_not.empty()) GTEST_SKIP() << why_not;                                                          \
     } while (0)
 
 RUN_OPTIONS user_program(uid_t user) {
