@@ -61,6 +61,14 @@ void measure_mesh(const MESH_BUFFER& mesh, MEASURE& m) {
     }
 }
 
+// The measured box in whole units (0 where nothing was measured).
+void measured_box(const MEASURE& m, sint32 min[3], sint32 max[3]) {
+    for (int a = 0; a < 3; a++) {
+        min[a] = sat32(asr64(m.any ? m.min[a] : 0, FIXED_SHIFT));
+        max[a] = sat32(asr64(m.any ? m.max[a] : 0, FIXED_SHIFT));
+    }
+}
+
 // Bounds and radius of the last walk; all 0 when nothing took part.
 void keep_measure(const MEASURE& m) {
     BOUNDS_DISPLAY& b = bounds_display;
@@ -68,9 +76,8 @@ void keep_measure(const MEASURE& m) {
     for (int a = 0; a < 3; a++) {
         b.raw_min[a] = m.any ? m.min[a] : 0;
         b.raw_max[a] = m.any ? m.max[a] : 0;
-        b.bound_min[a] = sat32(asr64(b.raw_min[a], FIXED_SHIFT));
-        b.bound_max[a] = sat32(asr64(b.raw_max[a], FIXED_SHIFT));
     }
+    measured_box(m, b.bound_min, b.bound_max);
     b.measured_radius = m.any ? sat32(int_sqrt64(m.radius_sq) + 1) : 0;
 }
 
@@ -209,10 +216,7 @@ void refill_box_meshes() {
     walk_posed(m);
     redraw_switch = saved;
     sint32 min[3], max[3];
-    for (int a = 0; a < 3; a++) {
-        min[a] = m.any ? sat32(asr64(m.min[a], FIXED_SHIFT)) : 0;
-        max[a] = m.any ? sat32(asr64(m.max[a], FIXED_SHIFT)) : 0;
-    }
+    measured_box(m, min, max);
     fill_box_meshes(min, max);
 }
 

@@ -121,10 +121,6 @@ struct BUILD_FILES {
     }
 };
 
-void refuse(const std::string& text) {
-    show_message(("ERROR: Cannot build the WAD\n" + text).c_str());
-}
-
 // The files a project slot reads: each section of the project, as the
 // loaders find them.
 void read_project(BUILD_FILES& set, const std::string& project) {
@@ -176,13 +172,13 @@ int check_build_files(const char* script_path, char (*slots)[256], int slot_coun
         std::snprintf(output, sizeof output, "%s", script_path);
         if (!change_ext(output, outputs[i], sizeof output)) return 1;  // the build says so
         if (!set.write(output, true, i == 0 ? &wad : nullptr, i == 2)) {
-            refuse(set.refusal + "\nremove it, then build again");
+            refuse_build(set.refusal + "\nremove it, then build again");
             return 0;
         }
     }
     LANDING log;
-    if (!set.write("stower.log", true, &log)) {
-        refuse(set.refusal + "\nremove it, then build again");
+    if (!set.write(BUILD_LOG_NAME, true, &log)) {
+        refuse_build(set.refusal + "\nremove it, then build again");
         return 0;
     }
     // A failed objects.txt or kinetor.log does not stop a build.
@@ -196,7 +192,7 @@ int check_build_files(const char* script_path, char (*slots)[256], int slot_coun
         const std::string lock = wad_lock_name(wad.name);
         set.add_written(in_folder_of(wad.path, lock), wad, lock);
     }
-    if (log.folder >= 0) set.add_written(in_folder_of(log.path, ".stower.log.lock"), log, ".stower.log.lock");
+    if (log.folder >= 0) set.add_written(in_folder_of(log.path, BUILD_LOG_LOCK), log, BUILD_LOG_LOCK);
 
     for (size_t i = 0; i < set.files.size(); i++) {
         const BUILD_FILE& a = set.files[i];
@@ -209,13 +205,13 @@ int check_build_files(const char* script_path, char (*slots)[256], int slot_coun
             if (a.preview && !b.written && !b.script) continue;
             const std::string one = printable_text(a.shown.c_str()), other = printable_text(b.shown.c_str());
             if (b.script)
-                refuse("the script " + other + " is the build's own " + one +
+                refuse_build("the script " + other + " is the build's own " + one +
                        ", which the build replaces\ngive the script a name of its own (the extension WAS)");
             else if (b.written)
-                refuse(one + " and " + other + " are one file: the build would write both into it\n"
+                refuse_build(one + " and " + other + " are one file: the build would write both into it\n"
                                                "give each a file of its own, then build again");
             else
-                refuse(one + " is " + other + ", which the build reads: it would write over it\n"
+                refuse_build(one + " is " + other + ", which the build reads: it would write over it\n"
                                               "give each a file of its own, then build again");
             return 0;
         }

@@ -147,6 +147,11 @@ int bind_wad_outputs(const WAD_TURN& turn, WAD_OUTPUTS& outputs);
 // 0 after a message naming both, or naming a link another user made on the
 // way to one of the outputs.
 int check_build_files(const char* script_path, char (*slots)[256], int slot_count);
+// The build's log and the lock that gives builds writing it their turn.
+inline constexpr char BUILD_LOG_NAME[] = "stower.log";
+inline constexpr char BUILD_LOG_LOCK[] = ".stower.log.lock";
+// "ERROR: Cannot build the WAD" and why, in a box.
+void refuse_build(const std::string& text);
 // The name of the WAD's lock file beside it: "." + the WAD's name + ".lock",
 // or a fixed-length form made from a hash of the name where that would pass
 // the file system's limit on a name.

@@ -9,7 +9,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -21,7 +20,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -56,8 +54,8 @@ const char RECORD_WRITING[] = ".new";
 enum { RECORD_RANDOM = 6 };
 
 // The log's turn: builds that write one folder's stower.log take turns on it.
-const char LOG_NAME[] = "stower.log";
-const char LOG_LOCK[] = ".stower.log.lock";
+const char* const LOG_NAME = BUILD_LOG_NAME;
+const char* const LOG_LOCK = BUILD_LOG_LOCK;
 const char LOCK_SUFFIX[] = ".lock";
 
 const char* const OUTPUT_EXTENSIONS[WAD_OUTPUT_COUNT] = {"WAD", "SWD", "TGA"};
@@ -112,12 +110,8 @@ int output_index(const WAD_TURN& turn, const std::string& name) {
 }
 
 std::string owner_words(uid_t uid) {
-    std::string words = "user " + std::to_string(uid);
-    char buffer[1024];
-    struct passwd entry, *found = nullptr;
-    if (getpwuid_r(uid, &entry, buffer, sizeof buffer, &found) == 0 && found && found->pw_name)
-        words += " (" + shown(found->pw_name) + ")";
-    return words;
+    const std::string name = user_name(uid);
+    return "user " + std::to_string(uid) + (name.empty() ? "" : " (" + shown(name) + ")");
 }
 
 const char* kind_words(mode_t mode) {
@@ -253,20 +247,8 @@ std::string without_writing(const std::string& entry) { return entry.substr(0, e
 // Letters no other user can foresee; the names are taken with O_EXCL or a
 // link in any case, so a name that is there is only tried again.
 std::string random_letters() {
-    static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    static std::mt19937_64 state = [] {
-        struct timespec now;
-        clock_gettime(CLOCK_REALTIME, &now);
-        uint64_t seed = uint64_t(now.tv_nsec) ^ (uint64_t(now.tv_sec) << 20) ^ (uint64_t(getpid()) << 40);
-        try {
-            std::random_device device;
-            seed ^= uint64_t(device()) << 32 | device();
-        } catch (...) {
-        }
-        return std::mt19937_64(seed);
-    }();
-    std::string text;
-    for (int i = 0; i < RECORD_RANDOM; i++) text += letters[state() % (sizeof letters - 1)];
+    char text[RECORD_RANDOM + 1] = {};
+    fill_random_suffix(text, RECORD_RANDOM);
     return text;
 }
 
@@ -598,7 +580,6 @@ bool list_records(const WAD_TURN& turn, std::vector<std::string>& names) {
     return error == 0;
 }
 
-void refuse_turn(const std::string& text) { show_message(("ERROR: Cannot build the WAD\n" + text).c_str()); }
 
 // Records left by builds killed while they put their files in place. Each
 // of this user's own is settled the way it goes while its targets are still
@@ -682,12 +663,9 @@ int finish_killed_commit(const WAD_TURN& turn) {
 // Staged outputs and second names of old targets that killed builds of the
 // WAD left: this user's regular files that no running build holds locked.
 void remove_left_outputs(const WAD_TURN& turn) {
-    const std::string folder = "/proc/self/fd/" + std::to_string(turn.folder);
-    struct stat st;
-    if (stat(folder.c_str(), &st) != 0 || st.st_ino != turn.folder_stat.st_ino) return;  // only through the descriptor
     for (const std::string& name : turn.outputs)
-        remove_unlocked_files(
-            folder.c_str(),
+        remove_unlocked_files_at(
+            turn.folder,
             [](const char* entry, const void* context) {
                 const std::string& target = *static_cast<const std::string*>(context);
                 return is_pending_name(entry, target) || is_backup_name(entry, target);
@@ -736,6 +714,8 @@ int commit_failed(const WAD_TURN& turn, const std::vector<SAVE_STAGE*>& stages, 
 }
 }  // namespace
 
+void refuse_build(const std::string& text) { show_message(("ERROR: Cannot build the WAD\n" + text).c_str()); }
+
 std::string wad_lock_name(const std::string& wad_name) {
     return derived_stem(wad_name, sizeof LOCK_SUFFIX - 1) + LOCK_SUFFIX;
 }
@@ -748,8 +728,6 @@ int take_wad_turn(const char* script_path, WAD_TURN& turn) {
     // resolves it; the build then works through the folder it landed in.
     LANDING landing[WAD_OUTPUT_COUNT];
     std::string wad_named;
-    struct stat script;
-    const bool script_there = stat(script_path, &script) == 0;
     for (int i = 0; i < WAD_OUTPUT_COUNT; i++) {
         char named[WAD_PATH_CAPACITY];
         std::snprintf(named, sizeof named, "%s", script_path);
@@ -760,32 +738,20 @@ int take_wad_turn(const char* script_path, WAD_TURN& turn) {
         if (!resolve_landing(named, landing[i])) {
             const int error = errno;
             if (error == EACCES && !landing_refusal().empty())
-                refuse_turn(landing_refusal() + "\nremove it, then build again");
+                refuse_build(landing_refusal() + "\nremove it, then build again");
             else
                 show_fault("ERROR: Cannot build the WAD", named, error);
             return 0;
         }
         if (i == 0) wad_named = named;
-        struct stat st;
-        if (script_there && fstatat(landing[i].folder, landing[i].name.c_str(), &st, 0) == 0 && same_file(st, script)) {
-            refuse_turn("the script " + shown(script_path) + " is the build's own " + shown(named) +
-                        ", which the build replaces\ngive the script a name of its own (the extension WAS)");
-            return 0;
-        }
     }
     LANDING log;
     if (!resolve_landing(LOG_NAME, log)) {
         const int error = errno;
         if (error == EACCES && !landing_refusal().empty())
-            refuse_turn(landing_refusal() + "\nremove it, then build again");
+            refuse_build(landing_refusal() + "\nremove it, then build again");
         else
             show_fault("ERROR: Cannot build the WAD", LOG_NAME, error);
-        return 0;
-    }
-    struct stat st;
-    if (script_there && fstatat(log.folder, log.name.c_str(), &st, 0) == 0 && same_file(st, script)) {
-        refuse_turn("the script " + shown(script_path) + " is the build's log " + LOG_NAME +
-                    "\ngive the script a name of its own (the extension WAS)");
         return 0;
     }
     turn.folder_path = folder_of(landing[0].path);
@@ -799,7 +765,7 @@ int take_wad_turn(const char* script_path, WAD_TURN& turn) {
     for (int i = 0; i < WAD_OUTPUT_COUNT; i++) {
         turn.outputs[i] = landing[i].name;
         if (i > 0 && !same_file(landing[i].folder_stat, turn.folder_stat)) {
-            refuse_turn(shown(landing[i].path) + " is not in the folder of " + shown(landing[0].path) +
+            refuse_build(shown(landing[i].path) + " is not in the folder of " + shown(landing[0].path) +
                         " (a link leads there): the build replaces its files together only in one folder");
             end_wad_turn(turn);
             return 0;
@@ -880,7 +846,7 @@ int commit_wad_outputs(WAD_TURN& turn, WAD_OUTPUTS& outputs) {
     for (SAVE_STAGE* s : stages) {
         const std::string name = name_of(s->target);
         if (output_index(turn, name) < 0) {
-            refuse_turn(shown(s->target) + " is not in the folder of " + shown(in_folder(turn, turn.outputs[0])));
+            refuse_build(shown(s->target) + " is not in the folder of " + shown(in_folder(turn, turn.outputs[0])));
             return 0;
         }
         const std::string refusal = replace_refusal(turn, name);
@@ -906,7 +872,7 @@ int commit_wad_outputs(WAD_TURN& turn, WAD_OUTPUTS& outputs) {
             return 0;
         }
         if (!same_file(named, staged)) {
-            refuse_turn(shown(s->target) + " is not in the folder of " + shown(in_folder(turn, turn.outputs[0])));
+            refuse_build(shown(s->target) + " is not in the folder of " + shown(in_folder(turn, turn.outputs[0])));
             return 0;
         }
         f.staged = id_of(staged);

@@ -15,6 +15,7 @@
 #include <sys/file.h>
 #include <sys/wait.h>
 #include <sys/stat.h>
+#include <sys/random.h>
 #include <sys/vfs.h>
 #include <linux/magic.h>
 #include <ctime>
@@ -385,19 +386,24 @@ void remove_unlocked_files(const char* folder, bool (*matches)(const char* name,
     close(fd);
 }
 
-void remove_stale_save_temporaries(const char* folder) {
-    remove_unlocked_files(folder, [](const char* name, const void*) { return is_save_temporary(name); }, nullptr);
-}
+static bool names_a_save_temporary(const char* name, const void*) { return is_save_temporary(name); }
+
+void remove_stale_save_temporaries(const char* folder) { remove_unlocked_files(folder, names_a_save_temporary, nullptr); }
 
 // Six characters for the end of a temporary's name, as mkostemp would put.
-// System calls only (clock_gettime, getpid), so a commit's helper may call it.
-static void fill_random_suffix(char* name, size_t length) {
+// System calls only (getrandom, clock_gettime, getpid), so a commit's helper
+// may call it.
+void fill_random_suffix(char* name, size_t length) {
     static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     static uint64_t state = 0;
     if (state == 0) {
         struct timespec now;
         clock_gettime(CLOCK_REALTIME, &now);
-        state = uint64_t(now.tv_nsec) ^ (uint64_t(now.tv_sec) << 20) ^ (uint64_t(getpid()) << 40) ^ 0x9E3779B97F4A7C15ull;
+        uint64_t seed = 0;
+        if (getrandom(&seed, sizeof seed, GRND_NONBLOCK) != ssize_t(sizeof seed)) seed = 0;
+        state = seed ^ uint64_t(now.tv_nsec) ^ (uint64_t(now.tv_sec) << 20) ^ (uint64_t(getpid()) << 40) ^
+                0x9E3779B97F4A7C15ull;
+        if (state == 0) state = 0x9E3779B97F4A7C15ull;
     }
     for (size_t i = length - 6; i < length; i++) {
         state ^= state << 13;
@@ -466,16 +472,6 @@ static bool sync_folder_at(int folder) {
     return ok;
 }
 
-bool sync_folder(const std::string& folder) {
-    int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return true;
-    const bool ok = sync_folder_at(fd);
-    const int error = errno;
-    close(fd);
-    errno = error;
-    return ok;
-}
-
 // The disk starts on what is written every few megabytes, so the fsync at
 // the end waits for the last stretch only, not the whole file. Only a hint:
 // what it cannot start, the fsync still writes and reports.
@@ -490,15 +486,17 @@ static void start_writeback(int fd, size_t& from, size_t done) {
 #endif
 }
 
+std::string user_name(uid_t uid) {
+    struct passwd pw, *found = nullptr;
+    char buffer[1024];
+    if (getpwuid_r(uid, &pw, buffer, sizeof buffer, &found) == 0 && found && found->pw_name) return found->pw_name;
+    return "";
+}
+
 bool others_can_write(const struct stat& folder) {
     return (folder.st_mode & (S_IWGRP | S_IWOTH)) != 0 || folder.st_uid != geteuid();
 }
 
-bool others_can_write(const std::string& folder) {
-    struct stat st;
-    if (stat(folder.c_str(), &st) != 0) return false;
-    return others_can_write(st);
-}
 
 // --- Where a write lands -----------------------------------------------------------
 
@@ -555,11 +553,8 @@ void push_components(std::vector<std::string>& rest, const std::string& path) {
 }
 
 std::string owner_words(uid_t uid) {
-    struct passwd pw, *found = nullptr;
-    char buffer[1024];
-    if (getpwuid_r(uid, &pw, buffer, sizeof buffer, &found) == 0 && found && found->pw_name)
-        return found->pw_name;
-    return "uid " + std::to_string(unsigned(uid));
+    const std::string name = user_name(uid);
+    return name.empty() ? "uid " + std::to_string(unsigned(uid)) : name;
 }
 
 int open_folder(const char* path) { return open(path, O_PATH | O_DIRECTORY | O_CLOEXEC); }
@@ -770,7 +765,7 @@ int stage_save_pieces(const char* path, size_t size, SAVE_PIECE_HANDLER next, vo
     }
     // The temporary sits beside the target so the rename stays on one file system.
     const std::string pattern = save_temporary_stem(stage.at.name) + "XXXXXX";
-    remove_unlocked_files_at(folder, [](const char* entry, const void*) { return is_save_temporary(entry); }, nullptr);
+    remove_unlocked_files_at(folder, names_a_save_temporary, nullptr);
     int fd = make_unnamed_temporary(folder);
     if (fd >= 0) {
         stage.unnamed = true;
@@ -785,7 +780,6 @@ int stage_save_pieces(const char* path, size_t size, SAVE_PIECE_HANDLER next, vo
     stage.fd = fd;
     stage.pattern = pattern;
     stage.target = stage.at.path;
-    stage.folder = folder_of(stage.at.path);
     stage.size = size;
     size_t done = 0, written_back = 0;
     for (;;) {

@@ -86,19 +86,6 @@ typedef sint64 (*SAVE_PIECE_HANDLER)(void* context, const uint8** piece);
 // fail the save, the old file kept.
 sint32 save_file_pieces(const char* path, size_t size, SAVE_PIECE_HANDLER next, void* context);
 
-// save_file in two steps, so several files can be written before any is
-// replaced: stage_save writes the bytes to a synced, locked temporary beside
-// the target (1), commit_save renames it over the target (1). Both are quiet:
-// 0 leaves errno set and no temporary behind. A stage dropped without commit
-// is discarded.
-//
-// Where the file system offers it the temporary has no name (O_TMPFILE)
-// until the commit, so a save killed while writing leaves nothing behind;
-// elsewhere it is a named temporary from the start. The commit links it
-// straight under a target that does not exist; over one that does it links
-// it under a fresh temporary name and renames that over the target, both in
-// a forked helper that does only that, so a kill of the program between the
-// two calls leaves no name behind (here, where no helper can be made).
 // Where a write lands, resolved once, part by part, from a descriptor
 // (resolve_landing): the folder it lands in, held open, its last component
 // there and the path as the user knows it, for messages.
@@ -127,10 +114,22 @@ const std::string& landing_refusal();
 // A second landing of the same folder and name (the descriptor duplicated).
 int copy_landing(const LANDING& from, LANDING& to);
 
+// save_file in two steps, so several files can be written before any is
+// replaced: stage_save writes the bytes to a synced, locked temporary beside
+// the target (1), commit_save renames it over the target (1). Both are quiet:
+// 0 leaves errno set and no temporary behind. A stage dropped without commit
+// is discarded.
+//
+// Where the file system offers it the temporary has no name (O_TMPFILE)
+// until the commit, so a save killed while writing leaves nothing behind;
+// elsewhere it is a named temporary from the start. The commit links it
+// straight under a target that does not exist; over one that does it links
+// it under a fresh temporary name and renames that over the target, both in
+// a forked helper that does only that, so a kill of the program between the
+// two calls leaves no name behind (here, where no helper can be made).
 struct SAVE_STAGE {
     std::string target;     // as the user knows it
     std::string temporary;  // the temporary's name in the landing's folder
-    std::string folder;     // the landing's folder, as the user knows it
     std::string pattern;   // the name the commit links an unnamed temporary under, "XXXXXX" last
     LANDING at;            // the folder written through and the target's name in it
     bool bound = false;    // at was given (bind_stage): every save of this stage lands there
@@ -162,16 +161,17 @@ void discard_save(SAVE_STAGE& stage);
 int name_stage(SAVE_STAGE& stage, const char* suffix);
 // True for the names save_file gives its temporaries.
 bool is_save_temporary(const char* name);
-// Users other than this one can write folder: it is open to group or
+// Users other than this one can write the folder: it is open to group or
 // others, or owned by another user.
-bool others_can_write(const std::string& folder);
 bool others_can_write(const struct stat& folder);
+// The name of the user uid, "" when there is none.
+std::string user_name(uid_t uid);
+// Random letters in the last six characters of name (length long): names
+// another user cannot foresee, for files taken with O_EXCL or a link.
+void fill_random_suffix(char* name, size_t length);
 // The folder of a path ("." without one, "/" for the root) and its last component.
 std::string folder_of(const std::string& path);
 std::string name_of(const std::string& path);
-// Syncs a folder, so the renames in it reach the disk; false when it could
-// be opened and did not sync.
-bool sync_folder(const std::string& folder);
 // Removes from folder the files matches takes that are regular files of this
 // user and that nobody holds locked: what killed writers left.
 void remove_unlocked_files(const char* folder, bool (*matches)(const char* name, const void* context),
