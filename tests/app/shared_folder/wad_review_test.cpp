@@ -131,16 +131,18 @@ TEST_F(ScriptBuildTest, APartThatCannotBeReadBackIsNamedNotTheWad) {
     std::string line, pid, part_fd;
     int reads = 0, at = 0;
     bool opened = false;
+    std::string own, name;
     while (std::getline(trace, line)) {
-        const std::string own = line.substr(0, line.find(' '));
+        // strace pads short process numbers: the call is read by its form.
+        if (!strace_call_line(line, own, name)) continue;
         if (pid.empty()) pid = own;
         if (own != pid) continue;
-        const std::string call = line.substr(own.size() + 1);
-        if (call.compare(0, 5, "read(") == 0) {
+        const std::string arguments = line.substr(line.find('(') + 1);
+        if (name == "read") {
             reads++;
-            if (opened && call.compare(5, part_fd.size() + 1, part_fd + ",") == 0) at = reads, opened = false;
-        } else if (call.find("/stower.tru\"", 0) != std::string::npos && call.find(") = ") != std::string::npos) {
-            part_fd = call.substr(call.rfind(") = ") + 4);
+            if (opened && arguments.compare(0, part_fd.size() + 1, part_fd + ",") == 0) at = reads, opened = false;
+        } else if (arguments.find("/stower.tru\"") != std::string::npos && arguments.find(") = ") != std::string::npos) {
+            part_fd = arguments.substr(arguments.rfind(") = ") + 4);
             opened = true;
         }
     }
