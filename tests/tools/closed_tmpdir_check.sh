@@ -25,6 +25,11 @@ if [ "$status" -ne 0 ]; then
   echo "FAILED: tests acting as other users failed under a TMPDIR closed to them (exit $status)"
   exit 1
 fi
+if ! grep -q "cannot reach the test folder" "$scratch/out" && grep -q "a folder above it is closed to others" "$scratch/out"; then
+  # The checkout itself is out of their reach: no test gets as far as the folder.
+  echo "SKIPPED: users 65534 and 65533 cannot reach the test programs (a folder above the checkout is closed to others)"
+  exit 77
+fi
 if ! grep -q "cannot reach the test folder" "$scratch/out"; then
   cat "$scratch/out"
   echo "FAILED: no test said that the other users cannot reach the test folder"
